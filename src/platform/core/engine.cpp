@@ -1,0 +1,147 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+
+namespace ob {
+namespace {
+Engine* g_engine = nullptr;
+}
+
+Engine::Engine(EngineConfig config) {
+  assert(!g_engine && "only one Engine at a time");
+  g_engine = this;
+  clock_.fixedDelta = config.fixedStep;
+  Random::seed(config.seed);
+}
+
+Engine::~Engine() {
+  world_.unloadAll(true);
+  g_engine = nullptr;
+}
+
+Engine& Engine::current() {
+  assert(g_engine && "no Engine is running");
+  return *g_engine;
+}
+Engine* Engine::currentOrNull() { return g_engine; }
+
+void Engine::addSystem(System* s) {
+  if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
+}
+void Engine::removeSystem(System* s) { std::erase(systems_, s); }
+
+void Engine::registerScene(int index, SceneBuilder builder) { scenes_[index] = std::move(builder); }
+
+void Engine::loadScene(int index) {
+  if (!scenes_.count(index)) {
+    log::warning("loadScene: no scene number %d", index);
+    return;
+  }
+  pendingScene_ = index;
+}
+
+void Engine::loadSceneNow(int index) {
+  if (!scenes_.count(index)) {
+    log::warning("loadScene: no scene number %d", index);
+    return;
+  }
+  doLoadScene(index);
+}
+
+void Engine::doLoadScene(int index) {
+  pendingScene_ = -1;
+  for (System* s : systems_) s->onSceneUnloading();
+  world_.unloadScene();
+  activeScene_ = index;
+  world_.beginBuild();
+  scenes_[index]();
+  world_.endBuild();
+  for (System* s : systems_) s->onSceneLoaded(index);
+}
+
+void Engine::step(float realSeconds) {
+  if (pendingScene_ >= 0) doLoadScene(pendingScene_);
+  Clock& c = clock_;
+  c.frame++;
+  c.unscaledDelta = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  c.delta = c.unscaledDelta * c.scale;
+  c.unscaledTime += c.unscaledDelta;
+  c.time += c.delta;
+
+  for (System* s : systems_) s->onInput();
+
+  c.accumulator += c.delta;
+  while (c.accumulator >= c.fixedDelta * 0.9999) {
+    c.accumulator -= c.fixedDelta;
+    c.fixedTime += c.fixedDelta;
+    c.inFixed = true;
+    world_.runFixedUpdate();
+    for (System* s : systems_) s->onFixedStep(c.fixedDelta);
+    world_.runFixedStepRoutines();
+    c.inFixed = false;
+  }
+
+  world_.runStartAndUpdate();
+  world_.runScheduledCalls();
+  for (System* s : systems_) s->onUpdate(c.delta);
+  world_.runLateUpdate();
+  for (System* s : systems_) s->onDraw();
+  world_.runEndOfFrameRoutines();
+  for (System* s : systems_) s->onFrameEnd();
+  world_.flushDestroyed();
+}
+
+void Engine::advance(float seconds, float frameSeconds) {
+  const int frames = std::max(1, static_cast<int>(seconds / frameSeconds + 0.5f));
+  runFrames(frames, frameSeconds);
+}
+
+void Engine::runFrames(int frames, float frameSeconds) {
+  for (int i = 0; i < frames; ++i) step(frameSeconds);
+}
+
+void Engine::sendAppEvent(AppEvent e) {
+  for (System* s : systems_) s->onAppEvent(e);
+  for (std::size_t i = 0; i < world_.objects().size(); ++i) {
+    GameObject* o = world_.objects()[i].get();
+    if (!o || !o->alive() || !o->activeInHierarchy()) continue;
+    for (std::size_t j = 0; j < o->components().size(); ++j) {
+      Component* c = o->components()[j].get();
+      if (!c->isActiveAndEnabled()) continue;
+      switch (e) {
+        case AppEvent::FocusLost: c->onApplicationFocus(false); break;
+        case AppEvent::FocusGained: c->onApplicationFocus(true); break;
+        case AppEvent::EnteringBackground: c->onApplicationPause(true); break;
+        case AppEvent::EnteredForeground: c->onApplicationPause(false); break;
+        case AppEvent::Quit: break;
+      }
+    }
+  }
+  if (e == AppEvent::Quit) quitRequested_ = true;
+}
+
+void loadScene(int index) { Engine::current().loadScene(index); }
+int activeScene() { return Engine::current().activeScene(); }
+
+// ---- Time ----
+namespace Time {
+float deltaTime() {
+  const auto& c = Engine::current().clock();
+  return c.inFixed ? c.fixedDelta : c.delta;
+}
+float unscaledDeltaTime() { return Engine::current().clock().unscaledDelta; }
+float fixedDeltaTime() { return Engine::current().clock().fixedDelta; }
+void setFixedDeltaTime(float s) { Engine::current().clock().fixedDelta = std::clamp(s, 0.001f, 1.0f); }
+double time() { return Engine::current().clock().time; }
+double unscaledTime() { return Engine::current().clock().unscaledTime; }
+float timeScale() { return Engine::current().clock().scale; }
+void setTimeScale(float s) { Engine::current().clock().scale = std::max(0.0f, s); }
+long long frameCount() { return Engine::current().clock().frame; }
+bool inFixedStep() { return Engine::current().clock().inFixed; }
+}  // namespace Time
+
+}  // namespace ob

@@ -1,0 +1,116 @@
+// The engine: time, the frame loop, scenes by number, and the services plugged in as systems.
+//
+// One frame, in this order (Engine::step):
+//   0. A scene load asked for during the previous frame happens here, at the frame boundary.
+//   1. Input: systems' onInput() (touches, keys, pointer events to the interface).
+//   2. As many fixed steps as scaled time allows; each runs fixedUpdate() hooks, then the
+//      systems' onFixedStep() (the physics step, with trigger and contact hooks), then the
+//      routines waiting for a fixed step.
+//   3. start() for components on their first active frame, then update() hooks.
+//   4. Scheduled calls whose time has come, then routines whose waits are over.
+//   5. Systems' onUpdate() (navigation agents, animation and its events).
+//   6. lateUpdate() hooks.
+//   7. Systems' onDraw() (drawing, interface, audio mixing hand-off).
+//   8. Routines waiting for the end of the frame.
+//   9. Systems' onFrameEnd() (the settings store commits the frame's writes here).
+//  10. Objects and components destroyed during the frame are freed.
+// Only one Engine exists at a time; the free functions of scene.h and time.h act on it.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+
+namespace ob {
+
+enum class AppEvent { FocusLost, FocusGained, EnteringBackground, EnteredForeground, Quit };
+
+// A service plugged into the frame loop. Every hook is optional.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void onInput() {}
+  virtual void onFixedStep(float /*dtSeconds*/) {}
+  virtual void onUpdate(float /*dtSeconds*/) {}
+  virtual void onDraw() {}
+  virtual void onFrameEnd() {}
+  virtual void onSceneUnloading() {}     // Before the old scene's objects are destroyed
+  virtual void onSceneLoaded(int /*index*/) {}   // After the new scene is built and awoken
+  virtual void onAppEvent(AppEvent) {}
+};
+
+using SceneBuilder = std::function<void()>;   // Creates the scene's objects with createObject()
+
+struct EngineConfig {
+  float fixedStep = Time::kDefaultFixedStep;
+  std::uint64_t seed = 12345;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  static Engine& current();
+  static Engine* currentOrNull();
+
+  World& world() { return world_; }
+  void addSystem(System* system);          // Not owned; must outlive the engine or be removed
+  void removeSystem(System* system);
+  template <class T> T* system() const {
+    for (System* s : systems_)
+      if (auto* t = dynamic_cast<T*>(s)) return t;
+    return nullptr;
+  }
+
+  // Scenes by number.
+  void registerScene(int index, SceneBuilder builder);
+  void loadScene(int index);               // Asynchronous: happens at the next frame boundary
+  void loadSceneNow(int index);            // At once (start-up and tests)
+  int activeScene() const { return activeScene_; }
+  bool sceneLoadPending() const { return pendingScene_ >= 0; }
+
+  // One frame of realSeconds (capped at Time::kMaxFrameSeconds). The headless runner and the
+  // window loop both drive the game through this.
+  void step(float realSeconds);
+  void advance(float seconds, float frameSeconds = 1.0f / 60.0f);   // Frames until that much real time has run
+  void runFrames(int frames, float frameSeconds = 1.0f / 60.0f);
+
+  void sendAppEvent(AppEvent e);            // Lifecycle: to systems, then to components' hooks
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // Time state (read through ob::Time).
+  struct Clock {
+    float delta = 0.0f;
+    float unscaledDelta = 0.0f;
+    float fixedDelta = Time::kDefaultFixedStep;
+    double time = 0.0;
+    double unscaledTime = 0.0;
+    double fixedTime = 0.0;
+    double accumulator = 0.0;
+    float scale = 1.0f;
+    long long frame = 0;
+    bool inFixed = false;
+  };
+  Clock& clock() { return clock_; }
+
+ private:
+  void doLoadScene(int index);
+  World world_;
+  Clock clock_;
+  std::vector<System*> systems_;
+  std::map<int, SceneBuilder> scenes_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  bool quitRequested_ = false;
+};
+
+void loadScene(int index);    // Asynchronous scene load by number
+int activeScene();            // Number of the active scene
+
+}  // namespace ob

@@ -1,0 +1,120 @@
+// The World: every live scene object, the templates, and the scheduled calls and routines
+// that run on their behalf. One per engine; reached through the free functions of scene.h.
+// This header is included by scene.h; engine code and tests may use World directly.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
+
+namespace ob {
+
+class Component;
+class GameObject;
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+
+  static World& current();           // The running engine's world (asserts there is one)
+  static World* currentOrNull();
+
+  GameObject* create(std::string name, GameObject* parent);
+  GameObject* createTemplate(std::string name);
+  GameObject* instantiate(const GameObject& original, GameObject* parent, const Vec3* position, const Quat* rotation);
+  void destroy(GameObject* o, float delaySeconds);
+  void destroy(Component* c);
+  void destroyImmediate(GameObject* o);
+  void keepAcrossLoads(GameObject* o);
+
+  GameObject* find(std::string_view nameOrPath) const;
+  std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  std::vector<GameObject*> roots() const;
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }   // May hold nulls mid-frame
+  int liveObjectCount() const;
+
+  // Scene building: awake is held back until the whole scene exists.
+  void beginBuild();
+  void endBuild();
+  bool building() const { return buildDepth_ > 0; }
+  void reportContentError(std::string_view message);
+  int contentErrorCount() const { return contentErrors_; }
+
+  // Frame phases, called by the engine in order (see engine.h).
+  void runFixedUpdate();
+  void runStartAndUpdate();
+  void runScheduledCalls();           // Scheduled calls whose time has come, then due routines
+  void runLateUpdate();
+  void runFixedStepRoutines();
+  void runEndOfFrameRoutines();
+  void flushDestroyed();              // Frees what was destroyed during the frame
+  void unloadScene();                 // Destroys everything not kept across loads
+  void unloadAll(bool includingKept);
+
+  // Scheduled calls and routines (Component forwards here).
+  void invoke(Component& c, std::string_view op, float delay, float repeat);
+  void cancelInvoke(const Component& c, std::string_view op);   // Empty op: all of the component's
+  bool isInvoking(const Component& c, std::string_view op) const;
+  RoutineId startRoutine(Component& c, Routine r);
+  void stopRoutine(const Component& c, RoutineId id);
+  void stopAllRoutines(const Component& c);
+  void childRoutine(Routine::Handle parent, Routine child);   // Internal: a routine awaiting another
+
+  // Called by GameObject/Component when activity changes.
+  void activityChanged(GameObject& o, bool wasActive);
+  void componentEnabledChanged(Component& c);
+  void componentAdded(Component& c);
+
+ private:
+  struct Invocation;
+  struct RoutineEntry;
+  void awaken(GameObject& o);
+  void awakenTree(GameObject& o);
+  void enableComponent(Component& c);
+  void disableComponent(Component& c);
+  void cancelAllFor(const Component& c);
+  void destroyNow(GameObject& o);
+  void destroyComponentNow(Component& c);
+  void resumeRoutine(std::size_t index);
+  void resumeWhere(WaitKind kind);
+  void finishRoutine(RoutineId id);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<std::unique_ptr<GameObject>> templates_;
+  std::vector<GameObject*> pendingAwake_;
+  std::vector<std::unique_ptr<Invocation>> invocations_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::vector<std::unique_ptr<GameObject>> graveyard_;   // Destroyed, freed at flushDestroyed
+  std::vector<std::unique_ptr<Component>> componentGraveyard_;
+  long long nextSeq_ = 1;
+  RoutineId nextRoutine_ = 1;
+  int buildDepth_ = 0;
+  int contentErrors_ = 0;
+  bool hasNulls_ = false;
+};
+
+template <class T> T* findComponent() {
+  for (const auto& o : World::current().objects())
+    if (o && o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) return t;
+  return nullptr;
+}
+
+template <class T> std::vector<T*> findComponents() {
+  std::vector<T*> out;
+  for (const auto& o : World::current().objects())
+    if (o && o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) out.push_back(t);
+  return out;
+}
+
+}  // namespace ob
