@@ -1,0 +1,46 @@
+// Saved progress: every key the game keeps in the settings store, with its type and meaning.
+// Readers use the plain reads (ob::settings::Store::getInt/getFloat/getString), which give 0,
+// 0.0f or the empty text for an absent key; every key below reads so on a fresh install.
+// Keys are spelled exactly as saved: renaming one loses that value on every installed game.
+#pragma once
+#include <string_view>
+
+namespace ob::game::saved {
+
+// On/off switches have inverted sense, so that an absent key means on.
+inline constexpr int kSwitchOn = 0;
+inline constexpr int kSwitchOff = 1;
+
+// int: the mission being played or to be played next, 1..10; 11 once mission 10 is done (endless).
+inline constexpr std::string_view kLevel = "Level";
+// int: the highest mission reached; the menu's mission list unlocks up to it. Never decreases.
+inline constexpr std::string_view kMenuLevel = "MenuLevel";
+// int: 1 once the main menu has run its first-run set-up.
+inline constexpr std::string_view kFirstplay = "Firstplay";
+// int: sound effects, kSwitchOn or kSwitchOff (music is separate).
+inline constexpr std::string_view kSound = "Sound";
+// int: music, kSwitchOn or kSwitchOff.
+inline constexpr std::string_view kMusic = "Music";
+// int: vibration, kSwitchOn or kSwitchOff.
+inline constexpr std::string_view kVibration = "Vibration";
+// int: 1 once mission 4 is complete and the laboratory has opened.
+inline constexpr std::string_view kLabUnlocked = "LabUnlocked";
+// int: extra guns unlocked for purchase, 0..3, in the order MP5K, M870, AKM. Only grows.
+inline constexpr std::string_view kGuns = "Guns";
+// int: extra guns bought with rewarded videos, 0..3, in the same order. Only grows.
+inline constexpr std::string_view kSwitchGun = "SwitchGun";
+// text: the last gun equipped by the switch button or bought with a video: "Glock", "AKM", "MP5K", "M870".
+inline constexpr std::string_view kWeapon = "Weapon";
+// int: set to 0 after every purchase paid by a rewarded video; nothing reads it.
+inline constexpr std::string_view kRewardUpgrade = "reward_Upgrade";
+// real: enemy health reached by the difficulty progression; 0 leaves the spawner's own start value.
+inline constexpr std::string_view kZombieHp = "ZombieHP";
+// real: enemy move speed reached; 0 leaves the spawner's own start value.
+inline constexpr std::string_view kZombieSpeed = "ZombieSpeed";
+// int: the mission at which enemy strength was last raised.
+inline constexpr std::string_view kDifficulty = "Difficulty";
+// int each: 1 once the new-creature cue has played on reaching missions 3, 5, 6 and 9, in that order.
+inline constexpr std::string_view kNewCreature[4] = {"NewCreature-1", "NewCreature-2", "NewCreature-3",
+                                                     "NewCreature-4"};
+
+}  // namespace ob::game::saved
