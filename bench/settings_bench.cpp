@@ -1,13 +1,13 @@
 // Settings store costs: a read (every frame for some readers), a write that changes a value (each
 // commit), a write of the held value, and opening a file with a full set of keys.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -15,12 +15,10 @@ using ob::settings::Store;
 
 // A settings file in its own temporary folder, removed when the benchmark ends.
 struct TempFile {
-  TempFile() {
-    dir = std::filesystem::temp_directory_path() / ("ob-settings-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "settings.db").string();
+  TempFile() : dir(ob::test::makeTempDir()), path((dir / "settings.db").string()) {}
+  ~TempFile() {
+    if (dir != std::filesystem::temp_directory_path()) std::filesystem::remove_all(dir);
   }
-  ~TempFile() { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;
   std::string path;
 };

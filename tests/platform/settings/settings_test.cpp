@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/engine_fixture.h"
 
 namespace fs = std::filesystem;
 using ob::settings::Store;
@@ -29,16 +30,13 @@ namespace {
 class SettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '-';
-    dir = fs::temp_directory_path() / ("ob-settings-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = ob::test::makeTempDir();
+    ASSERT_NE(dir, fs::temp_directory_path()) << "no temporary folder could be made";
     path = (dir / "settings.db").string();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    if (dir != fs::temp_directory_path()) fs::remove_all(dir);
+  }
 
   fs::path dir;
   std::string path;
