@@ -1,0 +1,21 @@
+#include <cstdio>
+
+#include "app/app.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace ob::app {
+
+int runHeadless(const Options& options) {
+  Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
+  registerScenes();
+  engine.loadSceneNow(0);
+  constexpr float kFrame = 1.0f / 60.0f;
+  const int frames = options.frames >= 0 ? options.frames : 600;
+  for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.step(kFrame);
+  engine.sendAppEvent(AppEvent::Quit);
+  log::info("headless: ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
+  return 0;
+}
+
+}  // namespace ob::app

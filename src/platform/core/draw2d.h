@@ -1,0 +1,54 @@
+// What the interface hands to the renderer each frame, and the textures both share.
+//
+// The interface (platform/ui) fills a DrawList2D in screen pixels (origin lower left) during
+// onDraw; the renderer (platform/render) draws it over the 3D frame in order. Textures are RGBA8
+// images kept in one registry; id 0 is a 1x1 white texture, so untextured quads use it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace ob {
+
+using TextureId = int;   // 0: plain white
+
+struct Image2D {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;   // width * height * 4 bytes, first row at the top
+};
+
+TextureId registerTexture(Image2D image);          // Store an image; returns its id (>= 1)
+void updateTexture(TextureId id, Image2D image);   // Replace the pixels (the renderer re-uploads)
+const Image2D* textureImage(TextureId id);         // Null for an unknown id
+int textureVersion(TextureId id);                  // Grows on every update; 0 for unknown
+
+struct Vertex2D {
+  Vec2 position;     // Screen pixels, origin lower left
+  Vec2 uv;           // Texture coordinates, (0,0) top left of the image
+  Color color;
+};
+
+struct DrawCommand2D {
+  TextureId texture = 0;
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+  Rect clip;          // Screen pixels; width 0 means no clipping
+};
+
+struct DrawList2D {
+  std::vector<Vertex2D> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<DrawCommand2D> commands;
+
+  void clear() { vertices.clear(); indices.clear(); commands.clear(); }
+  // A quad from rect (screen pixels) with uv rect (u0,v0)-(u1,v1); merges into the last command when it can.
+  void addQuad(Rect rect, Vec2 uv0, Vec2 uv1, Color color, TextureId texture = 0);
+  // A quad from four corners (lower left, lower right, upper right, upper left).
+  void addQuad(const Vec2 corners[4], const Vec2 uvs[4], Color color, TextureId texture = 0);
+};
+
+DrawList2D& frameDrawList2D();   // The list the interface fills and the renderer draws this frame
+
+}  // namespace ob
