@@ -11,6 +11,10 @@ namespace {
 Engine* g_engine = nullptr;
 }
 
+System::~System() {
+  if (g_engine) g_engine->removeSystem(this);
+}
+
 Engine::Engine(EngineConfig config) {
   assert(!g_engine && "only one Engine at a time");
   g_engine = this;

@@ -29,10 +29,11 @@ namespace ob {
 
 enum class AppEvent { FocusLost, FocusGained, EnteringBackground, EnteredForeground, Quit };
 
-// A service plugged into the frame loop. Every hook is optional.
+// A service plugged into the frame loop. Every hook is optional. A system that is destroyed
+// while the engine runs takes itself out of the loop; components must then find it missing.
 class System {
  public:
-  virtual ~System() = default;
+  virtual ~System();
   virtual void onInput() {}
   virtual void onFixedStep(float /*dtSeconds*/) {}
   virtual void onUpdate(float /*dtSeconds*/) {}
