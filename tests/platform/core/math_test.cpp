@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/math.h"
+#include "platform/core/random.h"
 #include "support/engine_fixture.h"
 
 namespace ob {
@@ -94,6 +95,33 @@ TEST_F(TransformTest, FindingByNamePathAndTag) {
   EXPECT_EQ(findWithTag("Shop"), nullptr);
   EXPECT_EQ(ui->transform().find("InGameUI/Info"), &info->transform()) << "child lookup includes inactive";
   EXPECT_EQ(findObject("UI/Missing"), nullptr);
+}
+
+}  // namespace
+}  // namespace ob
+
+namespace ob {
+namespace {
+
+TEST(RandomTest, SameSeedSameGameAndRangesHold) {
+  Random::seed(7);
+  std::vector<float> first;
+  for (int i = 0; i < 20; ++i) first.push_back(Random::range(0.0f, 10.0f));
+  Random::seed(7);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::range(0.0f, 10.0f), first[static_cast<std::size_t>(i)]);
+  bool sawLow = false;
+  bool sawHigh = false;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = Random::range(0, 4);   // Half-open: 0..3
+    ASSERT_GE(n, 0);
+    ASSERT_LT(n, 4);
+    sawLow |= n == 0;
+    sawHigh |= n == 3;
+    EXPECT_NEAR(Random::onUnitSphere().length(), 1.0f, 1e-4f);
+    EXPECT_LE(Random::insideUnitSphere().length(), 1.0f + 1e-6f);
+  }
+  EXPECT_TRUE(sawLow && sawHigh);
+  EXPECT_EQ(Random::range(5, 5), 5) << "an empty range gives its start";
 }
 
 }  // namespace
