@@ -1,0 +1,277 @@
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/input/input.h"
+
+namespace ob {
+namespace {
+
+bool catchesPointer(const GameObject& o) {
+  for (const auto& c : o.components()) {
+    if (!c->alive() || !c->enabled()) continue;
+    if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget) return true;
+    if (dynamic_cast<const Joystick*>(c.get())) return true;
+  }
+  return false;
+}
+
+bool hasSelectable(const GameObject& o) {
+  for (const auto& c : o.components())
+    if (c->alive() && dynamic_cast<const Selectable*>(c.get())) return true;
+  return false;
+}
+
+bool underAnotherCanvas(const GameObject& o) {
+  for (const Transform* t = o.transform().parent(); t; t = t->parent())
+    if (const Canvas* c = t->gameObject().getComponent<Canvas>(); c && c->enabled()) return true;
+  return false;
+}
+
+}  // namespace
+
+UiSystem::UiSystem() = default;
+UiSystem::~UiSystem() = default;
+
+UiSystem* UiSystem::current() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->system<UiSystem>() : nullptr;
+}
+
+Vec2 UiSystem::screenSize() const { return InputSystem::current() ? Input::screenSize() : fallbackScreen_; }
+
+// ---- Layout ----
+
+void UiSystem::layout() {
+  elements_.clear();
+  if (!World::currentOrNull()) return;
+  const Vec2 screen = screenSize();
+  std::vector<Canvas*> canvases = findComponents<Canvas>();
+  std::erase_if(canvases, [](const Canvas* c) { return underAnotherCanvas(c->gameObject()); });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  for (Canvas* canvas : canvases) {
+    const float sf = canvas->computeScale(screen);
+    canvas->scaleFactor_ = sf;
+    canvas->size_ = screen / sf;
+    const Rect root{0.0f, 0.0f, canvas->size_.x, canvas->size_.y};
+    const Affine2 toScreen{{sf, sf}, {0.0f, 0.0f}};
+    GameObject& o = canvas->gameObject();
+    if (auto* rt = o.getComponent<RectTransform>()) rt->setLayout(root, toScreen, toScreen);
+    elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root)});
+    const Transform& t = o.transform();
+    for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), root, toScreen);
+  }
+}
+
+void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen) {
+  if (!o.activeInHierarchy()) return;
+  if (auto* slider = o.getComponent<Slider>()) slider->refreshVisuals();
+  RectTransform* rt = o.getComponent<RectTransform>();
+  const Rect r = rt ? rt->computeRect(parentRect) : parentRect;
+  const Vec2 pv = rt ? rt->pivot : Vec2{0.5f, 0.5f};
+  const Vec2 pivotAt{r.x + r.width * pv.x, r.y + r.height * pv.y};
+  const Vec3 ls = o.transform().localScale();
+  const Affine2 toScreen = parentToScreen.then(Affine2::scaleAbout(pivotAt, {ls.x, ls.y}));
+  if (rt) rt->setLayout(r, parentToScreen, toScreen);
+  elements_.push_back({Ref<GameObject>(&o), r, toScreen, toScreen.apply(r)});
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), r, toScreen);
+}
+
+// ---- Drawing ----
+
+void UiSystem::onDraw() {
+  layout();
+  DrawList2D& list = frameDrawList2D();
+  list.clear();
+  for (const Element& e : elements_) {
+    GameObject* o = e.object.get();
+    if (!o) continue;
+    const auto& comps = o->components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      auto* b = dynamic_cast<Button*>(comps[i].get());
+      if (!b || !b->alive()) continue;
+      if (!b->targetGraphic) b->targetGraphic = o->getComponent<Graphic>();
+      if (Graphic* g = b->targetGraphic.get()) g->setStateTint(b->enabled() ? b->currentTint() : Color::white());
+    }
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      const auto* g = dynamic_cast<const Graphic*>(comps[i].get());
+      if (g && g->alive() && g->enabled()) g->draw(list, e.rect, e.toScreen);
+    }
+  }
+}
+
+// ---- Hit testing ----
+
+GameObject* UiSystem::raycast(Vec2 p) const {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    GameObject* o = it->object.get();
+    if (!o || !o->activeInHierarchy() || !it->screenRect.contains(p)) continue;
+    if (catchesPointer(*o)) return o;
+  }
+  return nullptr;
+}
+
+GameObject* UiSystem::raycastWorld(Vec2 p) const {
+  if (!worldRay_ || !World::currentOrNull()) return nullptr;
+  Vec3 origin;
+  Vec3 dir;
+  if (!worldRay_(p, origin, dir)) return nullptr;
+  GameObject* best = nullptr;
+  int bestOrder = std::numeric_limits<int>::min();
+  float bestDistance = std::numeric_limits<float>::max();
+  for (SpriteRenderer* s : findComponents<SpriteRenderer>()) {
+    if (!s->raycastTarget || !s->drawable()) continue;
+    const Transform& t = s->transform();
+    const Vec3 normal = t.forward();
+    const float denom = dot(dir, normal);
+    if (std::fabs(denom) < kEpsilon) continue;
+    const float along = dot(t.position() - origin, normal) / denom;
+    if (along < 0.0f) continue;
+    const Vec3 local = t.inverseTransformPoint(origin + dir * along);
+    Vec2 c[4];
+    s->localCorners(c);
+    if (local.x < c[0].x || local.x > c[2].x || local.y < c[0].y || local.y > c[2].y) continue;
+    if (s->sortingOrder > bestOrder || (s->sortingOrder == bestOrder && along < bestDistance)) {
+      best = &s->gameObject();
+      bestOrder = s->sortingOrder;
+      bestDistance = along;
+    }
+  }
+  return best;
+}
+
+bool UiSystem::isPointerOverUi(Vec2 p) const { return raycast(p) != nullptr; }
+
+bool UiSystem::isFingerOnUi(int fingerId) const {
+  const Pointer* s = latest(fingerId);
+  return s && s->onUi;
+}
+
+GameObject* UiSystem::pressedObject(int fingerId) const {
+  const Pointer* s = latest(fingerId);
+  return s && !s->lifted ? s->receiver.get() : nullptr;
+}
+
+GameObject* UiSystem::receiverFor(GameObject* hit) const {
+  if (!hit || hasSelectable(*hit)) return hit;
+  for (Transform* t = hit->transform().parent(); t; t = t->parent())
+    if (hasSelectable(t->gameObject())) return &t->gameObject();
+  return hit;
+}
+
+// ---- Routing ----
+
+UiSystem::Pointer* UiSystem::held(int id) {
+  for (Pointer& s : pointers_)
+    if (s.id == id && !s.lifted) return &s;
+  return nullptr;
+}
+
+const UiSystem::Pointer* UiSystem::latest(int id) const {
+  for (auto it = pointers_.rbegin(); it != pointers_.rend(); ++it)
+    if (it->id == id) return &*it;
+  return nullptr;
+}
+
+void UiSystem::deliver(GameObject& receiver, Hook hook, const PointerEvent& e) {
+  const auto& comps = receiver.components();
+  for (std::size_t i = 0; i < comps.size(); ++i) {   // A hook may add components
+    Component* c = comps[i].get();
+    if (!c->alive() || !c->isActiveAndEnabled()) continue;
+    switch (hook) {
+      case Hook::Down: c->onPointerDown(e); break;
+      case Hook::Up: c->onPointerUp(e); break;
+      case Hook::Click: c->onPointerClick(e); break;
+    }
+  }
+}
+
+void UiSystem::pointerDown(int id, Vec2 p) {
+  if (held(id)) pointerCancel(id);
+  std::erase_if(pointers_, [id](const Pointer& s) { return s.id == id; });
+  GameObject* hit = raycast(p);
+  const bool onUi = hit != nullptr;
+  if (!hit) hit = raycastWorld(p);
+  GameObject* receiver = receiverFor(hit);
+  pointers_.push_back({id, Ref<GameObject>(receiver), p, onUi, false, false});
+  if (receiver) deliver(*receiver, Hook::Down, {p, id});
+}
+
+void UiSystem::pointerMove(int id, Vec2 p) {
+  Pointer* s = held(id);
+  if (!s || s->position == p) return;
+  s->position = p;
+  GameObject* r = s->receiver.get();
+  if (!r || !r->activeInHierarchy()) return;
+  const PointerEvent e{p, id};
+  const auto& comps = r->components();
+  for (std::size_t i = 0; i < comps.size(); ++i)
+    if (auto* sel = dynamic_cast<Selectable*>(comps[i].get()); sel && sel->alive() && sel->isActiveAndEnabled())
+      sel->onPointerDrag(e);
+}
+
+void UiSystem::pointerUp(int id, Vec2 p) {
+  Pointer* s = held(id);
+  if (!s) return;
+  s->lifted = true;
+  s->position = p;
+  const Ref<GameObject> pressed = s->receiver;   // s may move when hooks feed more pointers
+  GameObject* r = pressed.get();
+  if (!r) return;
+  deliver(*r, Hook::Up, {p, id});
+  GameObject* hit = raycast(p);
+  if (!hit) hit = raycastWorld(p);
+  if (pressed.get() && receiverFor(hit) == pressed.get()) deliver(*pressed.get(), Hook::Click, {p, id});
+}
+
+void UiSystem::pointerCancel(int id) {
+  Pointer* s = held(id);
+  if (!s) return;
+  s->lifted = true;
+  const Ref<GameObject> pressed = s->receiver;
+  const Vec2 p = s->position;
+  if (GameObject* r = pressed.get()) deliver(*r, Hook::Up, {p, id});
+}
+
+void UiSystem::routeTouches() {
+  const std::vector<Touch>& touches = Input::touches();
+  for (const Touch& t : touches) {
+    switch (t.phase) {
+      case TouchPhase::Began:
+        pointerDown(t.fingerId, t.position);
+        if (Pointer* s = held(t.fingerId)) s->fromInput = true;
+        break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: pointerMove(t.fingerId, t.position); break;
+      case TouchPhase::Ended: pointerUp(t.fingerId, t.position); break;
+      case TouchPhase::Canceled: pointerCancel(t.fingerId); break;
+    }
+  }
+  // A finger that vanished from the input without ending is cancelled.
+  std::vector<int> lost;
+  for (const Pointer& s : pointers_)
+    if (s.fromInput && !s.lifted &&
+        std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == s.id; }))
+      lost.push_back(s.id);
+  for (int id : lost) pointerCancel(id);
+}
+
+void UiSystem::onInput() {
+  std::erase_if(pointers_, [](const Pointer& s) { return s.lifted; });
+  layout();
+  if (!InputSystem::current()) return;
+  routeTouches();
+  const Vec2 axes{Input::axis("Horizontal"), Input::axis("Vertical")};
+  for (Joystick* j : findComponents<Joystick>()) j->applyKeys(axes);
+}
+
+void UiSystem::onSceneUnloading() {
+  pointers_.clear();
+  elements_.clear();
+}
+
+}  // namespace ob

@@ -1,0 +1,99 @@
+// The interface service: lays canvases out, routes the pointer, builds the 2D draw list.
+//
+// Add it to the engine after the InputSystem. Each frame:
+//   onInput  lays every canvas out for the current screen size, then turns this frame's touches
+//            (Input::touches(); the mouse is finger 0) into pointer events, then feeds the
+//            input axes to the joysticks. Hooks run here, before any update().
+//   onDraw   lays out again (gameplay may have moved things) and refills frameDrawList2D()
+//            with every visible element, in drawing order. The renderer draws the list later
+//            in the same frame, so it is added after this system.
+//
+// Routing, per finger. A press goes to the topmost raycast target under it (interface elements
+// on top, then world sprites with raycastTarget); when that object has no Selectable the
+// nearest ancestor with one takes it (widgets.h). Every enabled component of that object gets
+// onPointerDown; while the finger moves, its Selectables get onPointerDrag; on lifting it gets
+// onPointerUp, and onPointerClick as well when the finger lifts over the same object. A
+// cancelled touch releases without a click.
+//
+// Interface elements are only hit where they were in the latest layout.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/text.h"
+#include "platform/ui/tweeners.h"
+#include "platform/ui/widgets.h"
+
+namespace ob {
+
+class UiSystem : public System {
+ public:
+  // A ray into the world through a screen point (pixels), for world sprites; false when none.
+  using WorldPointerRay = std::function<bool(Vec2 screen, Vec3& origin, Vec3& direction)>;
+
+  UiSystem();
+  ~UiSystem() override;
+
+  void onInput() override;
+  void onDraw() override;
+  void onSceneUnloading() override;          // Forgets held fingers and the layout
+
+  static UiSystem* current();                // The running engine's interface service, or null
+
+  // Queries (latest layout).
+  bool isPointerOverUi(Vec2 screen) const;   // An interface raycast target is under the point
+  bool isFingerOnUi(int fingerId) const;     // That finger landed on an interface element; true until the frame after it lifts
+  GameObject* raycast(Vec2 screen) const;    // The topmost interface raycast target under the point, or null
+  GameObject* raycastWorld(Vec2 screen) const;   // The top world sprite with raycastTarget, or null
+  GameObject* pressedObject(int fingerId) const; // What that finger's press went to, or null
+
+  // Pointer events fed directly, for builds and tools without an InputSystem. Fingers read
+  // from the InputSystem use the same paths.
+  void pointerDown(int pointerId, Vec2 screen);
+  void pointerMove(int pointerId, Vec2 screen);
+  void pointerUp(int pointerId, Vec2 screen);
+  void pointerCancel(int pointerId);
+
+  void layout();                             // Lay every canvas out now
+  Vec2 screenSize() const;                   // Input::screenSize(), or the fallback without an InputSystem
+  void setFallbackScreenSize(Vec2 pixels) { fallbackScreen_ = pixels; }
+  void setWorldPointerRay(WorldPointerRay ray) { worldRay_ = std::move(ray); }
+  int elementCount() const { return static_cast<int>(elements_.size()); }   // Laid-out elements
+
+ private:
+  struct Element {
+    Ref<GameObject> object;
+    Rect rect;            // Canvas units
+    Affine2 toScreen;
+    Rect screenRect;      // Pixels
+  };
+  struct Pointer {
+    int id = 0;
+    Ref<GameObject> receiver;
+    Vec2 position;
+    bool onUi = false;
+    bool lifted = false;
+    bool fromInput = false;
+  };
+  enum class Hook { Down, Up, Click };
+
+  void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen);
+  GameObject* receiverFor(GameObject* hit) const;
+  void deliver(GameObject& receiver, Hook hook, const PointerEvent& e);
+  Pointer* held(int pointerId);
+  const Pointer* latest(int pointerId) const;
+  void routeTouches();
+
+  std::vector<Element> elements_;
+  std::vector<Pointer> pointers_;
+  Vec2 fallbackScreen_{1280.0f, 720.0f};
+  WorldPointerRay worldRay_;
+};
+
+}  // namespace ob
