@@ -1,0 +1,256 @@
+#include "platform/render/particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/time.h"
+
+namespace ob {
+namespace {
+
+constexpr float kGravity = 9.81f;   // m/s^2
+
+std::uint64_t nextSeed() {
+  static std::uint64_t counter = 0x9e3779b97f4a7c15ull;
+  counter += 0x9e3779b97f4a7c15ull;
+  return counter;
+}
+
+// A unit vector inside the cone of half-angle spread (degrees) around axis; u, v uniform in [0, 1).
+Vec3 coneDirection(Vec3 axis, float spreadDegrees, float u, float v) {
+  const Vec3 a = axis.sqrLength() > kEpsilon ? axis.normalized() : Vec3::forward();
+  const float cosMax = std::cos(clamp(spreadDegrees, 0.0f, 180.0f) * kDeg2Rad);
+  const float cosT = 1.0f - u * (1.0f - cosMax);   // Uniform over the spherical cap
+  const float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
+  const float phi = 2.0f * kPi * v;
+  const Vec3 helper = std::fabs(a.y) < 0.99f ? Vec3::up() : Vec3::right();
+  const Vec3 b1 = cross(helper, a).normalized();
+  const Vec3 b2 = cross(a, b1);
+  return a * cosT + (b1 * std::cos(phi) + b2 * std::sin(phi)) * sinT;
+}
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+ParticleSettings ParticleSettings::muzzleFlash() {
+  ParticleSettings s;
+  s.duration = 0.06f;
+  s.playOnAwake = false;
+  s.burstCount = 6;
+  s.lifetimeMin = 0.04f;
+  s.lifetimeMax = 0.06f;
+  s.speedMin = 0.5f;
+  s.speedMax = 3.0f;
+  s.spreadDegrees = 12.0f;
+  s.sizeStart = 0.22f;
+  s.sizeEnd = 0.08f;
+  s.sizeJitter = 0.4f;
+  s.colorStart = {1.0f, 0.9f, 0.55f, 1.0f};
+  s.colorEnd = {1.0f, 0.45f, 0.1f, 0.0f};
+  s.worldSpace = false;   // It stays on the muzzle while the gun moves
+  s.blend = ParticleBlend::Additive;
+  s.texture = EffectTexture::Star;
+  return s;
+}
+
+ParticleSettings ParticleSettings::blood() {
+  ParticleSettings s;
+  s.duration = 0.1f;
+  s.burstCount = 18;
+  s.lifetimeMin = 0.35f;
+  s.lifetimeMax = 0.8f;
+  s.speedMin = 0.6f;
+  s.speedMax = 2.4f;
+  s.spreadDegrees = 180.0f;
+  s.radius = 0.05f;
+  s.sizeStart = 0.09f;
+  s.sizeEnd = 0.04f;
+  s.sizeJitter = 0.5f;
+  s.colorStart = {0.55f, 0.02f, 0.02f, 0.95f};
+  s.colorEnd = {0.3f, 0.0f, 0.0f, 0.0f};
+  s.gravity = 1.0f;
+  s.drag = 1.5f;
+  return s;
+}
+
+ParticleSettings ParticleSettings::sparks() {
+  ParticleSettings s;
+  s.duration = 0.1f;
+  s.burstCount = 12;
+  s.lifetimeMin = 0.15f;
+  s.lifetimeMax = 0.4f;
+  s.speedMin = 2.5f;
+  s.speedMax = 7.0f;
+  s.axis = Vec3::up();
+  s.spreadDegrees = 55.0f;
+  s.sizeStart = 0.03f;
+  s.sizeEnd = 0.015f;
+  s.colorStart = {1.0f, 0.85f, 0.4f, 1.0f};
+  s.colorEnd = {1.0f, 0.35f, 0.05f, 0.0f};
+  s.gravity = 1.0f;
+  s.stretch = 0.02f;
+  s.blend = ParticleBlend::Additive;
+  return s;
+}
+
+ParticleSettings ParticleSettings::smoke() {
+  ParticleSettings s;
+  s.duration = 0.3f;
+  s.burstCount = 4;
+  s.ratePerSecond = 12.0f;
+  s.lifetimeMin = 1.2f;
+  s.lifetimeMax = 2.0f;
+  s.speedMin = 0.2f;
+  s.speedMax = 0.6f;
+  s.spreadDegrees = 30.0f;
+  s.radius = 0.03f;
+  s.sizeStart = 0.08f;
+  s.sizeEnd = 0.45f;
+  s.sizeJitter = 0.3f;
+  s.colorStart = {0.75f, 0.75f, 0.75f, 0.35f};
+  s.colorEnd = {0.6f, 0.6f, 0.6f, 0.0f};
+  s.gravity = -0.03f;
+  s.drag = 1.0f;
+  s.texture = EffectTexture::Puff;
+  return s;
+}
+
+ParticleSettings ParticleSettings::shellCases() {
+  ParticleSettings s;
+  s.duration = 0.05f;
+  s.burstCount = 1;
+  s.lifetimeMin = 0.8f;
+  s.lifetimeMax = 1.0f;
+  s.speedMin = 1.8f;
+  s.speedMax = 2.6f;
+  s.axis = Vec3{1.0f, 0.6f, -0.2f};
+  s.spreadDegrees = 12.0f;
+  s.sizeStart = 0.025f;
+  s.sizeEnd = 0.025f;
+  s.colorStart = {0.85f, 0.65f, 0.25f, 1.0f};
+  s.colorEnd = {0.75f, 0.55f, 0.2f, 1.0f};
+  s.gravity = 1.0f;
+  s.stretch = 0.012f;
+  s.texture = EffectTexture::SoftDot;
+  return s;
+}
+
+void ParticleSystem::play() {
+  if (rng_ == 0) rng_ = nextSeed();
+  playing_ = true;
+  emitting_ = true;
+  elapsed_ = 0.0f;
+  rateDebt_ = 0.0f;
+  emit(settings.burstCount);
+}
+
+void ParticleSystem::stop(bool clearParticles) {
+  emitting_ = false;
+  if (clearParticles) particles_.clear();
+  playing_ = false;
+}
+
+void ParticleSystem::emit(int count) {
+  if (rng_ == 0) rng_ = nextSeed();
+  const int room = std::max(settings.maxParticles - particleCount(), 0);
+  for (int i = 0; i < std::min(count, room); ++i) particles_.push_back(spawn());
+}
+
+float ParticleSystem::random01() {
+  // splitmix64: small, fast, and independent of the game's generator.
+  rng_ += 0x9e3779b97f4a7c15ull;
+  std::uint64_t z = rng_;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  return static_cast<float>(z >> 40) / static_cast<float>(1ull << 24);
+}
+
+Particle ParticleSystem::spawn() {
+  Particle p;
+  const float u = random01();
+  const float v = random01();
+  const Vec3 localDir = coneDirection(settings.axis, settings.spreadDegrees, u, v);
+  const float speed = settings.speedMin + (settings.speedMax - settings.speedMin) * random01();
+  Vec3 offset;
+  if (settings.radius > 0.0f) {
+    const Vec3 d = coneDirection(Vec3::up(), 180.0f, random01(), random01());
+    offset = d * (settings.radius * std::cbrt(random01()));
+  }
+  p.lifetime = std::max(settings.lifetimeMin + (settings.lifetimeMax - settings.lifetimeMin) * random01(), 1e-3f);
+  p.sizeScale = 1.0f + clamp01(settings.sizeJitter) * (random01() * 2.0f - 1.0f);
+  if (settings.worldSpace) {
+    const Transform& t = transform();
+    Vec3 dir = t.rotation() * localDir;
+    if (!finite(dir) || dir.sqrLength() < 1e-6f) dir = localDir;   // A degenerate rotation emits unturned
+    p.position = t.position() + offset;
+    p.velocity = dir.normalized() * speed;
+  } else {
+    p.position = offset;
+    p.velocity = localDir * speed;
+  }
+  return p;
+}
+
+void ParticleSystem::simulate(float dt) {
+  if (dt <= 0.0f) return;
+  Vec3 gravity = Vec3::down() * (kGravity * settings.gravity);
+  if (!settings.worldSpace) {
+    const Vec3 local = transform().inverseTransformDirection(gravity);
+    gravity = finite(local) ? local : gravity;
+  }
+  const float keep = std::max(0.0f, 1.0f - clamp(settings.drag, 0.0f, 20.0f) * dt);
+  for (Particle& p : particles_) {
+    p.age += dt;
+    p.velocity = (p.velocity + gravity * dt) * keep;
+    p.position += p.velocity * dt;
+  }
+  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+
+  if (emitting_) {
+    const float duration = std::max(settings.duration, 1e-3f);
+    float remaining = dt;
+    while (emitting_ && remaining > 0.0f) {
+      const float step = std::min(remaining, duration - elapsed_);
+      rateDebt_ += settings.ratePerSecond * step;
+      const int due = static_cast<int>(rateDebt_);
+      rateDebt_ -= static_cast<float>(due);
+      emit(due);
+      elapsed_ += step;
+      remaining -= step;
+      if (elapsed_ >= duration) {
+        if (settings.looping) {
+          elapsed_ = 0.0f;
+          emit(settings.burstCount);
+        } else {
+          emitting_ = false;
+        }
+      }
+    }
+  }
+  if (!emitting_ && particles_.empty()) playing_ = false;
+}
+
+void ParticleSystem::onEnable() {
+  if (settings.playOnAwake) play();
+}
+
+void ParticleSystem::update() {
+  if (playing_ || !particles_.empty()) simulate(Time::deltaTime());
+}
+
+void ParticleSystem::onDisable() { stop(true); }
+
+Vec3 ParticleSystem::worldPosition(const Particle& p) const {
+  return settings.worldSpace ? p.position : transform().transformPoint(p.position);
+}
+
+float ParticleSystem::size(const Particle& p) const {
+  const float t = clamp01(p.age / p.lifetime);
+  return lerpUnclamped(settings.sizeStart, settings.sizeEnd, t) * p.sizeScale;
+}
+
+Color ParticleSystem::color(const Particle& p) const { return lerp(settings.colorStart, settings.colorEnd, p.age / p.lifetime); }
+
+}  // namespace ob

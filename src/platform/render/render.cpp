@@ -1,0 +1,818 @@
+#include "platform/render/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <unordered_map>
+
+#include "platform/core/draw2d.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/decal.h"
+#include "platform/render/gl_internal.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particles.h"
+#include "platform/render/window.h"
+#include "platform/ui/sprite.h"
+
+namespace ob {
+namespace {
+
+// ---- What a frame draws, gathered once and shared by every camera ----
+
+struct Drawables {
+  std::vector<MeshRenderer*> meshes;
+  std::vector<Decal*> decals;
+  std::vector<Billboard*> billboards;
+  std::vector<ParticleSystem*> effects;
+  std::vector<SpriteRenderer*> sprites;
+};
+
+Drawables gather() {
+  Drawables d;
+  for (MeshRenderer* m : findComponents<MeshRenderer>())
+    if (m->mesh && !m->mesh->indices.empty()) d.meshes.push_back(m);
+  d.decals = findComponents<Decal>();
+  d.billboards = findComponents<Billboard>();
+  for (ParticleSystem* p : findComponents<ParticleSystem>())
+    if (p->particleCount() > 0) d.effects.push_back(p);
+  for (SpriteRenderer* s : findComponents<SpriteRenderer>())
+    if (s->drawable()) d.sprites.push_back(s);
+  return d;
+}
+
+// The six planes of a view-projection's frustum, each as (normal, offset) with inside >= 0.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& vp) {
+    auto row = [&](int r) { return Vec4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
+    const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s}; };
+    planes[0] = add(r3, r0, 1.0f);
+    planes[1] = add(r3, r0, -1.0f);
+    planes[2] = add(r3, r1, 1.0f);
+    planes[3] = add(r3, r1, -1.0f);
+    planes[4] = add(r3, r2, 1.0f);
+    planes[5] = add(r3, r2, -1.0f);
+  }
+  bool sphereVisible(Vec3 c, float radius) const {
+    for (const Vec4& p : planes) {
+      const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+      if (len <= 0.0f) continue;
+      if ((p.x * c.x + p.y * c.y + p.z * c.z + p.w) / len < -radius) return false;
+    }
+    return true;
+  }
+};
+
+// The world-space bounding sphere of a mesh renderer.
+void meshSphere(const MeshRenderer& m, Vec3& centre, float& radius) {
+  const Vec3 lo = m.mesh->boundsMin();
+  const Vec3 hi = m.mesh->boundsMax();
+  const Transform& t = m.transform();
+  const Vec3 s = t.lossyScale();
+  const float maxScale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+  centre = t.transformPoint((lo + hi) * 0.5f);
+  radius = (hi - lo).length() * 0.5f * maxScale;
+}
+
+// One blended thing to draw, ordered by sorting order, then farthest first.
+enum class BlendKind { Mesh, Decal, Billboard, Effect, Sprite };
+struct BlendItem {
+  BlendKind kind = BlendKind::Mesh;
+  Component* component = nullptr;
+  int order = 0;
+  float distance = 0.0f;
+};
+
+// What one camera sees: opaque meshes and the blended items in draw order.
+struct CameraView {
+  Camera* camera = nullptr;
+  Mat4 view;
+  Mat4 projection;
+  std::vector<MeshRenderer*> opaque;
+  std::vector<BlendItem> blended;
+  int quads = 0;
+};
+
+CameraView planCamera(Camera& cam, const Drawables& d) {
+  CameraView v;
+  v.camera = &cam;
+  v.view = cam.viewMatrix();
+  v.projection = cam.projectionMatrix();
+  const Frustum frustum(v.projection * v.view);
+  const Vec3 eye = cam.transform().position();
+  auto dist = [&](Vec3 p) { return (p - eye).length(); };
+  for (MeshRenderer* m : d.meshes) {
+    Vec3 c;
+    float r = 0.0f;
+    meshSphere(*m, c, r);
+    if (!frustum.sphereVisible(c, r)) continue;
+    if (m->material.color.a < 1.0f)
+      v.blended.push_back({BlendKind::Mesh, m, 0, dist(c)});
+    else
+      v.opaque.push_back(m);
+  }
+  for (Decal* dc : d.decals) {
+    const Vec3 p = dc->transform().position();
+    if (!frustum.sphereVisible(p, dc->size)) continue;
+    v.blended.push_back({BlendKind::Decal, dc, 0, dist(p)});
+    v.quads += 1;
+  }
+  for (Billboard* b : d.billboards) {
+    const Vec3 p = b->transform().position();
+    if (!frustum.sphereVisible(p, std::max(b->size.x, b->size.y))) continue;
+    v.blended.push_back({BlendKind::Billboard, b, 0, dist(p)});
+    v.quads += 1;
+  }
+  for (ParticleSystem* e : d.effects) {
+    v.blended.push_back({BlendKind::Effect, e, 0, dist(e->transform().position())});
+    v.quads += e->particleCount();
+  }
+  for (SpriteRenderer* s : d.sprites) {
+    v.blended.push_back({BlendKind::Sprite, s, s->sortingOrder, dist(s->transform().position())});
+    v.quads += 1;
+  }
+  std::stable_sort(v.blended.begin(), v.blended.end(), [](const BlendItem& a, const BlendItem& b) {
+    if (a.order != b.order) return a.order < b.order;
+    return a.distance > b.distance;
+  });
+  return v;
+}
+
+// ---- Shaders ----
+
+const char* kMeshVertex = R"(
+in vec3 aPos;
+in vec3 aNormal;
+in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform vec2 uUvScale;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUv;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = (uNormalMatrix * vec4(aNormal, 0.0)).xyz;
+  vUv = aUv * uUvScale;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec3 uEmissive;
+uniform int uLit;
+uniform vec3 uLightDir;      // The way the light travels
+uniform vec3 uLightColor;    // Colour times intensity
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform int uFog;
+uniform vec2 uFogRange;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  vec4 base = uColor * texture(uTexture, vUv);
+  vec3 rgb = base.rgb;
+  if (uLit != 0) {
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    rgb = base.rgb * (uAmbient + uLightColor * diffuse);
+  }
+  rgb += uEmissive;
+  if (uFog != 0) {
+    float f = clamp((distance(vWorld, uEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    rgb = mix(rgb, uFogColor, f);
+  }
+  fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kQuadVertex = R"(
+in vec3 aPos;
+in vec2 aUv;
+in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vWorld = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kQuadFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uTexture;
+uniform vec3 uEye;
+uniform int uFog;
+uniform vec2 uFogRange;
+uniform vec3 uFogColor;
+uniform int uAdditive;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor * texture(uTexture, vUv);
+  if (uFog != 0) {
+    float f = clamp((distance(vWorld, uEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    if (uAdditive != 0) c.rgb *= 1.0 - f; else c.rgb = mix(c.rgb, uFogColor, f);
+  }
+  fragColor = c;
+}
+)";
+
+struct QuadVertex {
+  Vec3 position;
+  Vec2 uv;
+  Color color;
+};
+
+// A run of blended quads drawn with one call: same texture, blend and offset.
+struct QuadRun {
+  TextureId texture = 0;
+  bool additive = false;
+  bool decal = false;
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+  const MeshRenderer* mesh = nullptr;   // A blended mesh in the sequence instead of quads
+};
+
+}  // namespace
+
+// ---- GPU state: programs, uploaded meshes and textures, streaming buffers ----
+
+struct RenderSystem::Gpu {
+  struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> uniforms;
+    GLint at(const char* name) {
+      auto it = uniforms.find(name);
+      if (it != uniforms.end()) return it->second;
+      const GLint loc = gl::GetUniformLocation(id, name);
+      uniforms.emplace(name, loc);
+      return loc;
+    }
+  };
+  struct MeshUpload {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLuint ibo = 0;
+    GLsizei count = 0;
+    std::weak_ptr<const Mesh> source;
+  };
+  struct TextureUpload {
+    GLuint id = 0;
+    int version = 0;
+    bool repeat = false;
+  };
+
+  bool ok = false;
+  bool gles = false;
+  Program mesh;
+  Program quad;
+  std::unordered_map<std::uint64_t, MeshUpload> meshes;
+  std::unordered_map<TextureId, TextureUpload> textures;
+  GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+  GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
+  std::vector<QuadVertex> quadVertices;
+  std::vector<std::uint32_t> quadIndices;
+  std::vector<QuadRun> runs;
+  int drawCalls = 0;
+  long long frames = 0;
+
+  explicit Gpu(bool isGles) : gles(isGles) {
+    ok = build(mesh, kMeshVertex, kMeshFragment, {"aPos", "aNormal", "aUv"}) &&
+         build(quad, kQuadVertex, kQuadFragment, {"aPos", "aUv", "aColor"});
+    if (!ok) return;
+    makeStream(quadVao, quadVbo, quadIbo, false);
+    makeStream(overlayVao, overlayVbo, overlayIbo, true);
+  }
+
+  ~Gpu() {
+    for (auto& [id, m] : meshes) freeMesh(m);
+    for (auto& [id, t] : textures) gl::DeleteTextures(1, &t.id);
+    const GLuint vaos[2] = {quadVao, overlayVao};
+    const GLuint buffers[4] = {quadVbo, quadIbo, overlayVbo, overlayIbo};
+    gl::DeleteVertexArrays(2, vaos);
+    gl::DeleteBuffers(4, buffers);
+    gl::DeleteProgram(mesh.id);
+    gl::DeleteProgram(quad.id);
+  }
+
+  GLuint compile(GLenum kind, const char* body) {
+    const char* header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    const char* sources[2] = {header, body};
+    const GLuint s = gl::CreateShader(kind);
+    gl::ShaderSource(s, 2, sources, nullptr);
+    gl::CompileShader(s);
+    GLint status = 0;
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &status);
+    if (!status) {
+      char text[1024] = {};
+      gl::GetShaderInfoLog(s, sizeof text, nullptr, text);
+      log::warning("render: shader does not compile: %s", text);
+    }
+    return s;
+  }
+
+  bool build(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> attributes) {
+    const GLuint v = compile(GL_VERTEX_SHADER, vs);
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fs);
+    p.id = gl::CreateProgram();
+    gl::AttachShader(p.id, v);
+    gl::AttachShader(p.id, f);
+    GLuint location = 0;
+    for (const char* a : attributes) gl::BindAttribLocation(p.id, location++, a);
+    gl::LinkProgram(p.id);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
+    GLint status = 0;
+    gl::GetProgramiv(p.id, GL_LINK_STATUS, &status);
+    if (!status) {
+      char text[1024] = {};
+      gl::GetProgramInfoLog(p.id, sizeof text, nullptr, text);
+      log::warning("render: shader program does not link: %s", text);
+      return false;
+    }
+    gl::UseProgram(p.id);
+    gl::Uniform1i(p.at("uTexture"), 0);
+    return true;
+  }
+
+  // A vertex array over streaming buffers: world quads (3D positions) or the 2D overlay.
+  static void makeStream(GLuint& vao, GLuint& vbo, GLuint& ibo, bool overlay) {
+    gl::GenVertexArrays(1, &vao);
+    gl::GenBuffers(1, &vbo);
+    gl::GenBuffers(1, &ibo);
+    gl::BindVertexArray(vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    for (GLuint i = 0; i < 3; ++i) gl::EnableVertexAttribArray(i);
+    if (overlay) {
+      const GLsizei stride = sizeof(Vertex2D);
+      gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, position)));
+      gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, uv)));
+      gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex2D, color)));
+    } else {
+      const GLsizei stride = sizeof(QuadVertex);
+      gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+      gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+      gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    }
+    gl::BindVertexArray(0);
+  }
+
+  static void freeMesh(MeshUpload& m) {
+    gl::DeleteVertexArrays(1, &m.vao);
+    gl::DeleteBuffers(1, &m.vbo);
+    gl::DeleteBuffers(1, &m.ibo);
+  }
+
+  MeshUpload& upload(const MeshPtr& mesh) {
+    auto it = meshes.find(mesh->id());
+    if (it != meshes.end()) return it->second;
+    MeshUpload m;
+    m.source = mesh;
+    m.count = static_cast<GLsizei>(mesh->indices.size());
+    std::vector<float> interleaved;
+    interleaved.reserve(mesh->positions.size() * 8);
+    for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
+      const Vec3 p = mesh->positions[i];
+      const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3::up();
+      const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2{};
+      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    gl::GenVertexArrays(1, &m.vao);
+    gl::GenBuffers(1, &m.vbo);
+    gl::GenBuffers(1, &m.ibo);
+    gl::BindVertexArray(m.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+                   mesh->indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    for (GLuint i = 0; i < 3; ++i) gl::EnableVertexAttribArray(i);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    gl::BindVertexArray(0);
+    return meshes.emplace(mesh->id(), m).first->second;
+  }
+
+  // Frees the uploads of meshes nobody holds any more.
+  void sweepMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.source.expired()) {
+        freeMesh(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Binds a registry texture on unit 0, uploading it first if it is new or changed.
+  void bindTexture(TextureId id, bool repeat) {
+    const Image2D* image = textureImage(id);
+    if (!image || image->width <= 0 || image->height <= 0) {
+      id = 0;
+      image = textureImage(0);
+    }
+    TextureUpload& t = textures[id];
+    const int version = textureVersion(id);
+    if (t.id == 0) gl::GenTextures(1, &t.id);
+    gl::BindTexture(GL_TEXTURE_2D, t.id);
+    if (t.version != version) {
+      gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image->rgba.data());
+      gl::GenerateMipmap(GL_TEXTURE_2D);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      t.version = version;
+      t.repeat = !repeat;   // Forces the wrap mode below
+    }
+    if (t.repeat != repeat) {
+      const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+      t.repeat = repeat;
+    }
+  }
+
+  void setFog(Program& p, Vec3 eye) {
+    gl::Uniform3f(p.at("uEye"), eye.x, eye.y, eye.z);
+    gl::Uniform1i(p.at("uFog"), RenderSettings::fog ? 1 : 0);
+    gl::Uniform2f(p.at("uFogRange"), RenderSettings::fogStart, RenderSettings::fogEnd);
+    const Color f = RenderSettings::fogColor;
+    gl::Uniform3f(p.at("uFogColor"), f.r, f.g, f.b);
+  }
+
+  void setBlend(bool additive) {
+    if (additive)
+      gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else
+      gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
+  void drawMesh(const MeshRenderer& r, const Mat4& viewProj, Vec3 eye) {
+    MeshUpload& m = upload(r.mesh);
+    const Transform& t = r.transform();
+    const Mat4 model = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
+    const Mat4 normals = normalMatrix(model);
+    gl::UseProgram(mesh.id);
+    gl::UniformMatrix4fv(mesh.at("uModel"), 1, GL_FALSE, model.m);
+    gl::UniformMatrix4fv(mesh.at("uNormalMatrix"), 1, GL_FALSE, normals.m);
+    gl::UniformMatrix4fv(mesh.at("uViewProj"), 1, GL_FALSE, viewProj.m);
+    const Material& mat = r.material;
+    gl::Uniform2f(mesh.at("uUvScale"), mat.textureScale.x, mat.textureScale.y);
+    gl::Uniform4f(mesh.at("uColor"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+    gl::Uniform3f(mesh.at("uEmissive"), mat.emissive.r, mat.emissive.g, mat.emissive.b);
+    gl::Uniform1i(mesh.at("uLit"), mat.lit ? 1 : 0);
+    setFog(mesh, eye);
+    bindTexture(mat.texture, true);
+    gl::BindVertexArray(m.vao);
+    gl::DrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+  }
+
+  void setLight() {
+    gl::UseProgram(mesh.id);
+    Vec3 dir = Vec3{0.3f, -1.0f, 0.5f}.normalized();
+    Color c = Color::black();
+    if (const Light* light = Light::main()) {
+      dir = light->transform().forward();
+      c = light->color;
+      c = {c.r * light->intensity, c.g * light->intensity, c.b * light->intensity, 1.0f};
+    }
+    gl::Uniform3f(mesh.at("uLightDir"), dir.x, dir.y, dir.z);
+    gl::Uniform3f(mesh.at("uLightColor"), c.r, c.g, c.b);
+    const Color a = RenderSettings::ambientLight;
+    gl::Uniform3f(mesh.at("uAmbient"), a.r, a.g, a.b);
+  }
+
+  // ---- Building blended quads ----
+
+  void beginRun(TextureId texture, bool additive, bool decal) {
+    const auto first = static_cast<std::uint32_t>(quadIndices.size());
+    if (!runs.empty() && !runs.back().mesh && runs.back().texture == texture && runs.back().additive == additive &&
+        runs.back().decal == decal)
+      return;
+    runs.push_back({texture, additive, decal, first, 0, nullptr});
+  }
+
+  void addQuad(const Vec3 corners[4], const Vec2 uvs[4], Color color) {
+    const auto base = static_cast<std::uint32_t>(quadVertices.size());
+    for (int i = 0; i < 4; ++i) quadVertices.push_back({corners[i], uvs[i], color});
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) quadIndices.push_back(base + i);
+    runs.back().indexCount += 6;
+  }
+
+  // Corners of a quad centred at c spanning half-extents along a and b: lower left first, anticlockwise.
+  static void corners(Vec3 c, Vec3 a, Vec3 b, Vec3 out[4]) {
+    out[0] = c - a - b;
+    out[1] = c + a - b;
+    out[2] = c + a + b;
+    out[3] = c - a + b;
+  }
+
+  void addBlended(const BlendItem& item, const Camera& cam) {
+    static constexpr Vec2 kUvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const Transform& ct = cam.transform();
+    const Vec3 camRight = ct.right();
+    const Vec3 camUp = ct.up();
+    const Vec3 eye = ct.position();
+    switch (item.kind) {
+      case BlendKind::Mesh:
+        runs.push_back({0, false, false, 0, 0, static_cast<const MeshRenderer*>(item.component)});
+        break;
+      case BlendKind::Decal: {
+        const auto& d = static_cast<const Decal&>(*item.component);
+        const Transform& t = d.transform();
+        const Vec3 s = t.lossyScale();
+        // Seen from the front (+z), x runs to the viewer's left; mirror so the picture reads right.
+        Vec3 q[4];
+        corners(t.position(), t.right() * (-0.5f * d.size * s.x), t.up() * (0.5f * d.size * s.y), q);
+        beginRun(d.texture ? d.texture : effectTexture(EffectTexture::BulletHole), false, true);
+        addQuad(q, kUvs, d.currentColor());
+        break;
+      }
+      case BlendKind::Billboard: {
+        const auto& b = static_cast<const Billboard&>(*item.component);
+        const Vec3 s = b.transform().lossyScale();
+        Vec3 q[4];
+        corners(b.transform().position(), camRight * (0.5f * b.size.x * s.x), camUp * (0.5f * b.size.y * s.y), q);
+        beginRun(b.texture ? b.texture : effectTexture(EffectTexture::SoftDot), b.blend == ParticleBlend::Additive, false);
+        addQuad(q, kUvs, b.color);
+        break;
+      }
+      case BlendKind::Effect: {
+        const auto& e = static_cast<const ParticleSystem&>(*item.component);
+        const ParticleSettings& s = e.settings;
+        beginRun(s.customTexture ? s.customTexture : effectTexture(s.texture), s.blend == ParticleBlend::Additive, false);
+        for (const Particle& p : e.particles()) {
+          const Vec3 c = e.worldPosition(p);
+          const float size = e.size(p);
+          Vec3 a = camRight * (0.5f * size);
+          Vec3 b = camUp * (0.5f * size);
+          if (s.stretch > 0.0f) {
+            const Vec3 v = s.worldSpace ? p.velocity : e.transform().transformDirection(p.velocity);
+            const Vec3 toEye = (eye - c).normalized();
+            const Vec3 along = projectOnPlane(v, toEye);
+            if (along.sqrLength() > 1e-6f) {
+              const Vec3 dir = along.normalized();
+              a = cross(dir, toEye).normalized() * (0.5f * size);
+              b = dir * (0.5f * (size + v.length() * s.stretch));
+            }
+          }
+          Vec3 q[4];
+          corners(c, a, b, q);
+          addQuad(q, kUvs, e.color(p));
+        }
+        break;
+      }
+      case BlendKind::Sprite: {
+        const auto& sp = static_cast<const SpriteRenderer&>(*item.component);
+        Vec3 q[4];
+        Vec2 uv[4];
+        sp.worldCorners(q);
+        sp.uvCorners(uv);
+        beginRun(sp.sprite.texture, false, false);
+        addQuad(q, uv, sp.color);
+        break;
+      }
+    }
+  }
+
+  void drawCamera(const CameraView& v, Vec2 screen) {
+    const Camera& cam = *v.camera;
+    const Rect px = cam.pixelRect();
+    const int x = static_cast<int>(std::lround(px.x));
+    const int y = static_cast<int>(std::lround(px.y));
+    const int w = static_cast<int>(std::lround(px.width));
+    const int h = static_cast<int>(std::lround(px.height));
+    if (w <= 0 || h <= 0 || screen.x <= 0.0f) return;
+    gl::Viewport(x, y, w, h);
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(x, y, w, h);
+    gl::DepthMask(GL_TRUE);
+    if (cam.clearFlags == ClearFlags::SolidColor) {
+      const Color c = cam.backgroundColor;
+      gl::ClearColor(c.r, c.g, c.b, 1.0f);
+      gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clearFlags == ClearFlags::DepthOnly) {
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+    }
+    const Mat4 viewProj = v.projection * v.view;
+    const Vec3 eye = cam.transform().position();
+
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Disable(GL_BLEND);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(GL_CW);
+    setLight();
+    for (const MeshRenderer* m : v.opaque) drawMesh(*m, viewProj, eye);
+
+    // Blended: build every quad first, then draw the runs in order.
+    quadVertices.clear();
+    quadIndices.clear();
+    runs.clear();
+    for (const BlendItem& item : v.blended) addBlended(item, cam);
+    if (runs.empty()) return;
+    gl::Enable(GL_BLEND);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(quadVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVertices.size() * sizeof(QuadVertex)), quadVertices.data(),
+                   GL_STREAM_DRAW);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(std::uint32_t)),
+                   quadIndices.data(), GL_STREAM_DRAW);
+    for (const QuadRun& run : runs) {
+      if (run.mesh) {
+        setBlend(false);
+        drawMesh(*run.mesh, viewProj, eye);
+        continue;
+      }
+      if (run.indexCount == 0) continue;
+      gl::UseProgram(quad.id);
+      gl::UniformMatrix4fv(quad.at("uViewProj"), 1, GL_FALSE, viewProj.m);
+      setFog(quad, eye);
+      gl::Uniform1i(quad.at("uAdditive"), run.additive ? 1 : 0);
+      setBlend(run.additive);
+      if (run.decal) {
+        gl::Enable(GL_POLYGON_OFFSET_FILL);
+        gl::PolygonOffset(-1.0f, -4.0f);
+      }
+      bindTexture(run.texture, false);
+      gl::BindVertexArray(quadVao);
+      gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.firstIndex) * sizeof(std::uint32_t)));
+      ++drawCalls;
+      if (run.decal) gl::Disable(GL_POLYGON_OFFSET_FILL);
+    }
+    gl::DepthMask(GL_TRUE);
+  }
+
+  int drawOverlay(const DrawList2D& list, Vec2 screen) {
+    if (list.commands.empty() || list.vertices.empty()) return 0;
+    const int w = static_cast<int>(screen.x);
+    const int h = static_cast<int>(screen.y);
+    gl::Viewport(0, 0, w, h);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    setBlend(false);
+    gl::UseProgram(quad.id);
+    const Mat4 pixels = Mat4::pixels(screen.x, screen.y);
+    gl::UniformMatrix4fv(quad.at("uViewProj"), 1, GL_FALSE, pixels.m);
+    gl::Uniform1i(quad.at("uFog"), 0);
+    gl::Uniform1i(quad.at("uAdditive"), 0);
+    gl::BindVertexArray(overlayVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
+                   GL_STREAM_DRAW);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)),
+                   list.indices.data(), GL_STREAM_DRAW);
+    int drawn = 0;
+    for (const DrawCommand2D& c : list.commands) {
+      if (c.indexCount == 0 || c.firstIndex + c.indexCount > list.indices.size()) continue;
+      if (c.clip.width > 0.0f) {
+        gl::Enable(GL_SCISSOR_TEST);
+        gl::Scissor(static_cast<GLint>(std::floor(c.clip.x)), static_cast<GLint>(std::floor(c.clip.y)),
+                    static_cast<GLsizei>(std::ceil(c.clip.width)), static_cast<GLsizei>(std::ceil(c.clip.height)));
+      } else {
+        gl::Disable(GL_SCISSOR_TEST);
+      }
+      bindTexture(c.texture, false);
+      gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(c.firstIndex) * sizeof(std::uint32_t)));
+      ++drawCalls;
+      ++drawn;
+    }
+    gl::Disable(GL_SCISSOR_TEST);
+    return drawn;
+  }
+};
+
+// ---- The system ----
+
+RenderSystem::RenderSystem(Window& window) : window_(&window) {
+  screen_ = window.drawableSize();
+  if (window.isOpen()) {
+    gpu_ = std::make_unique<Gpu>(window.isGles());
+    if (!gpu_->ok) log::warning("render: shaders unavailable; the window shows only the clear colour");
+  } else {
+    log::warning("render: the window is not open; drawing nothing");
+    window_ = nullptr;
+  }
+}
+
+RenderSystem::RenderSystem(Vec2 screenPixels) : screen_(screenPixels) {}
+
+RenderSystem::~RenderSystem() = default;
+
+RenderSystem* RenderSystem::current() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->system<RenderSystem>() : nullptr;
+}
+
+void RenderSystem::setScreenSize(Vec2 pixels) {
+  if (headless()) screen_ = {std::max(pixels.x, 1.0f), std::max(pixels.y, 1.0f)};
+}
+
+void RenderSystem::onSceneUnloading() { RenderSettings::reset(); }
+
+void RenderSystem::onDraw() {
+  if (window_) screen_ = window_->drawableSize();
+  const Drawables drawables = gather();
+  const DrawList2D& overlay = frameDrawList2D();
+  report_ = {};
+  std::vector<CameraView> views;
+  for (Camera* cam : Camera::allCameras()) {
+    views.push_back(planCamera(*cam, drawables));
+    const CameraView& v = views.back();
+    report_.passes.push_back({cam, static_cast<int>(v.opaque.size()), static_cast<int>(v.blended.size()), v.quads});
+  }
+  if (!gpu_ || !gpu_->ok) {
+    report_.overlayCommands = static_cast<int>(overlay.commands.size());
+    if (gpu_) {   // A window without shaders still clears, so it never shows garbage
+      gl::Viewport(0, 0, static_cast<GLsizei>(screen_.x), static_cast<GLsizei>(screen_.y));
+      gl::ClearColor(0, 0, 0, 1);
+      gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    return;
+  }
+  Gpu& g = *gpu_;
+  g.drawCalls = 0;
+  // The whole window starts black, so parts no camera covers are never stale.
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::Viewport(0, 0, static_cast<GLsizei>(screen_.x), static_cast<GLsizei>(screen_.y));
+  gl::ClearColor(0, 0, 0, 1);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  for (const CameraView& v : views) g.drawCamera(v, screen_);
+  gl::Disable(GL_SCISSOR_TEST);
+  report_.overlayCommands = g.drawOverlay(overlay, screen_);
+  report_.drawCalls = g.drawCalls;
+  gl::BindVertexArray(0);
+  if (++g.frames % 120 == 0) g.sweepMeshes();
+}
+
+RgbImage RenderSystem::capture() const {
+  const int w = static_cast<int>(screen_.x);
+  const int h = static_cast<int>(screen_.y);
+  RgbImage out{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0)};
+  if (w <= 0 || h <= 0) return out;
+  if (gpu_) {
+    // OpenGL ES promises only RGBA reads; rows come bottom first.
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* src = &rgba[static_cast<std::size_t>(h - 1 - y) * w * 4];
+      std::uint8_t* dst = &out.rgb[static_cast<std::size_t>(y) * w * 3];
+      for (int x = 0; x < w; ++x) {
+        dst[x * 3 + 0] = src[x * 4 + 0];
+        dst[x * 3 + 1] = src[x * 4 + 1];
+        dst[x * 3 + 2] = src[x * 4 + 2];
+      }
+    }
+    return out;
+  }
+  // Headless: what the cameras' clears would leave, each over its viewport in draw order.
+  for (const Camera* cam : Camera::allCameras()) {
+    if (cam->clearFlags != ClearFlags::SolidColor) continue;
+    const Rect r = cam->pixelRect();
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f + 0.5f); };
+    const std::uint8_t c[3] = {byte(cam->backgroundColor.r), byte(cam->backgroundColor.g), byte(cam->backgroundColor.b)};
+    const int x0 = std::clamp(static_cast<int>(std::lround(r.x)), 0, w);
+    const int x1 = std::clamp(static_cast<int>(std::lround(r.x + r.width)), 0, w);
+    const int y0 = std::clamp(static_cast<int>(std::lround(r.y)), 0, h);
+    const int y1 = std::clamp(static_cast<int>(std::lround(r.y + r.height)), 0, h);
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* row = &out.rgb[static_cast<std::size_t>(h - 1 - y) * w * 3];   // Screen y grows upward
+      for (int x = x0; x < x1; ++x) std::copy(c, c + 3, row + x * 3);
+    }
+  }
+  return out;
+}
+
+}  // namespace ob

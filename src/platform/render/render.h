@@ -1,0 +1,65 @@
+// The render service: draws every camera's view of the scene, then the interface's 2D draw list,
+// in the frame's draw phase (Engine frame step 7).
+//
+// Per camera, in depth order: clear; opaque meshes; blended meshes, decals, billboards, particle
+// effects and the interface's world sprites, farthest first. Then the 2D draw list
+// (frameDrawList2D()) over the whole window. Add this system after the interface's, so the list
+// is filled before it is drawn.
+//
+// Headless (constructed with a size and no window) it draws nothing, and every component behaves
+// as it does with a window: particles, decals and cameras run on the game clock alike, so play
+// is identical. The per-frame report below is built in both modes.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/render/capture.h"
+
+namespace ob {
+
+class Camera;
+class Window;
+
+// What one camera drew (or, headless, would have drawn) in the last frame.
+struct CameraPass {
+  Ref<Camera> camera;
+  int meshes = 0;          // Mesh renderers drawn
+  int blendedItems = 0;    // Blended meshes, decals, billboards, effects and world sprites
+  int quads = 0;           // Quads in the blended items (particles count one each)
+};
+
+struct FrameReport {
+  std::vector<CameraPass> passes;   // In draw order
+  int overlayCommands = 0;          // 2D draw-list commands drawn over the frame
+  int drawCalls = 0;                // GL draw calls (0 headless)
+};
+
+class RenderSystem : public System {
+ public:
+  explicit RenderSystem(Window& window);       // Draws into an open window
+  explicit RenderSystem(Vec2 screenPixels);    // Headless, with the given window size
+  ~RenderSystem() override;
+
+  static RenderSystem* current();              // The running engine's render system, or null
+  bool headless() const { return window_ == nullptr; }
+  Vec2 screenSize() const { return screen_; }  // Pixels
+  void setScreenSize(Vec2 pixels);             // Headless only; a window follows its drawable size
+
+  void onDraw() override;
+  void onSceneUnloading() override;            // The next scene starts with default RenderSettings
+
+  const FrameReport& lastFrame() const { return report_; }
+  RgbImage capture() const;                    // See captureFrame() in capture.h
+
+ private:
+  struct Gpu;
+  Window* window_ = nullptr;
+  std::unique_ptr<Gpu> gpu_;
+  Vec2 screen_{1280.0f, 720.0f};
+  FrameReport report_;
+};
+
+}  // namespace ob

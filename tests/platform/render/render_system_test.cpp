@@ -1,0 +1,235 @@
+// What the renderer plans to draw each frame, checked without a window: which cameras draw in
+// what order, what each sees, and what goes to the blended pass.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/core/draw2d.h"
+#include "platform/render/camera.h"
+#include "platform/render/decal.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particles.h"
+#include "platform/render/render.h"
+#include "platform/ui/sprite.h"
+#include "support/engine_fixture.h"
+
+namespace ob {
+namespace {
+
+Camera* camera(const char* name, Vec3 position = {}, float depth = 0.0f) {
+  GameObject* o = createObject(name);
+  o->transform().setPosition(position);
+  Camera* c = o->addComponent<Camera>();
+  c->depth = depth;
+  return c;
+}
+
+MeshRenderer* box(Vec3 position, Color color = Color::white(), Vec3 size = Vec3::one()) {
+  GameObject* o = createObject("Box");
+  o->transform().setPosition(position);
+  o->transform().setLocalScale(size);
+  return o->addComponent<MeshRenderer>(meshes::box(), Material{color});
+}
+
+class RenderPlanTest : public test::EngineTest {
+ protected:
+  RenderSystem render{Vec2{320.0f, 180.0f}};
+  void SetUp() override {
+    frameDrawList2D().clear();
+    engine.addSystem(&render);
+  }
+  void TearDown() override { frameDrawList2D().clear(); }
+
+  const CameraPass& pass(int i) const { return render.lastFrame().passes.at(static_cast<std::size_t>(i)); }
+};
+
+TEST_F(RenderPlanTest, CamerasDrawInDepthOrderAndOnlyWhileOn) {
+  Camera* overlayCam = camera("Overlay", {}, 10.0f);
+  Camera* world = camera("World", {}, -1.0f);
+  Camera* mid = camera("Mid", {}, 0.0f);
+  frame();
+  ASSERT_EQ(render.lastFrame().passes.size(), 3u);
+  EXPECT_EQ(pass(0).camera.get(), world);
+  EXPECT_EQ(pass(1).camera.get(), mid);
+  EXPECT_EQ(pass(2).camera.get(), overlayCam);
+
+  mid->setEnabled(false);
+  overlayCam->gameObject().setActive(false);
+  frame();
+  ASSERT_EQ(render.lastFrame().passes.size(), 1u);
+  EXPECT_EQ(pass(0).camera.get(), world);
+
+  mid->setEnabled(true);
+  frame();
+  EXPECT_EQ(render.lastFrame().passes.size(), 2u);
+}
+
+struct VisibilityCase {
+  const char* name;
+  Vec3 position;
+  Vec3 size;
+  bool seen;
+};
+
+const VisibilityCase kVisibilityCases[] = {
+    {"Ahead", {0, 0, 5}, {1, 1, 1}, true},
+    {"Behind", {0, 0, -5}, {1, 1, 1}, false},
+    {"FarOffToTheSide", {50, 0, 5}, {1, 1, 1}, false},
+    {"JustInsideTheEdge", {5.5f, 0, 5}, {1, 1, 1}, true},   // The edge is 5.13 m out at 5 m
+    {"JustOutsideTheEdge", {7.0f, 0, 5}, {1, 1, 1}, false},
+    {"BeyondTheFarPlane", {0, 0, 1200}, {1, 1, 1}, false},
+    {"HugeAndAround", {0, 0, -20}, {100, 100, 100}, true},
+    {"CloserThanTheNearPlaneButOverlapping", {0, 0, 0}, {1, 1, 1}, true},
+};
+
+class RenderVisibilityTest : public RenderPlanTest, public ::testing::WithParamInterface<VisibilityCase> {};
+
+TEST_P(RenderVisibilityTest, MeshesOutsideTheViewAreLeftOut) {
+  const VisibilityCase& c = GetParam();
+  camera("Cam");
+  box(c.position, Color::white(), c.size);
+  frame();
+  EXPECT_EQ(pass(0).meshes, c.seen ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderVisibilityTest, ::testing::ValuesIn(kVisibilityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ItemCase {
+  const char* name;
+  std::function<void()> build;
+  int meshes;
+  int blended;
+  int quads;
+};
+
+const ItemCase kItemCases[] = {
+    {"OpaqueBox", [] { box({0, 0, 5}); }, 1, 0, 0},
+    {"SeeThroughBoxIsBlended", [] { box({0, 0, 5}, {1, 1, 1, 0.5f}); }, 0, 1, 0},
+    {"DisabledRendererIsSkipped", [] { box({0, 0, 5})->setEnabled(false); }, 0, 0, 0},
+    {"RendererWithoutMeshIsSkipped", [] { box({0, 0, 5})->mesh = nullptr; }, 0, 0, 0},
+    {"InactiveObjectIsSkipped", [] { box({0, 0, 5})->gameObject().setActive(false); }, 0, 0, 0},
+    {"Decal", [] { spawnDecal({0, 0, 5}, {0, 0, -1}, 0.1f, 0.0f); }, 0, 1, 1},
+    {"Billboard",
+     [] {
+       GameObject* o = createObject("B");
+       o->transform().setPosition({0, 0, 4});
+       o->addComponent<Billboard>();
+     },
+     0, 1, 1},
+    {"PlayingEffectCountsEachParticle",
+     [] {
+       GameObject* o = createObject("Fx");
+       o->transform().setPosition({0, 0, 5});
+       ParticleSettings s = ParticleSettings::sparks();
+       s.burstCount = 7;
+       s.playOnAwake = true;
+       o->addComponent<ParticleSystem>(s);
+     },
+     0, 1, 7},
+    {"IdleEffectIsSkipped", [] { createObject("Fx")->addComponent<ParticleSystem>(ParticleSettings::muzzleFlash()); }, 0, 0, 0},
+    {"WorldSprite",
+     [] {
+       GameObject* o = createObject("S");
+       o->transform().setPosition({0, 0, 5});
+       SpriteRenderer* s = o->addComponent<SpriteRenderer>();
+       s->sprite.pixelSize = {100, 100};
+     },
+     0, 1, 1},
+    {"EmptySpriteIsSkipped", [] { createObject("S")->addComponent<SpriteRenderer>(); }, 0, 0, 0},
+};
+
+class RenderItemTest : public RenderPlanTest, public ::testing::WithParamInterface<ItemCase> {};
+
+TEST_P(RenderItemTest, SortsIntoOpaqueAndBlended) {
+  const ItemCase& c = GetParam();
+  camera("Cam");
+  c.build();
+  frame();
+  EXPECT_EQ(pass(0).meshes, c.meshes);
+  EXPECT_EQ(pass(0).blendedItems, c.blended);
+  EXPECT_EQ(pass(0).quads, c.quads);
+  EXPECT_EQ(render.lastFrame().drawCalls, 0) << "headless draws nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderItemTest, ::testing::ValuesIn(kItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderPlanTest, EachCameraSeesItsOwnPartOfTheWorld) {
+  camera("Front", {0, 0, 0});
+  Camera* back = camera("Back", {0, 0, 0}, 1.0f);
+  back->transform().setEulerAngles({0, 180, 0});
+  box({0, 0, 5});
+  box({1, 0, 6});
+  box({0, 0, -5});
+  frame();
+  EXPECT_EQ(pass(0).meshes, 2);
+  EXPECT_EQ(pass(1).meshes, 1);
+}
+
+TEST_F(RenderPlanTest, TheOverlayListIsDrawnOverTheFrame) {
+  camera("Cam");
+  frameDrawList2D().addQuad(Rect{0, 0, 10, 10}, {0, 0}, {1, 1}, Color::white());
+  frameDrawList2D().addQuad(Rect{20, 0, 10, 10}, {0, 0}, {1, 1}, Color::white(), 5);
+  frame();
+  EXPECT_EQ(render.lastFrame().overlayCommands, 2);
+}
+
+TEST_F(RenderPlanTest, AScenesLightingSettingsDoNotLeakIntoTheNext) {
+  engine.registerScene(0, [] {
+    RenderSettings::fog = true;
+    RenderSettings::fogEnd = 12.0f;
+    RenderSettings::ambientLight = Color::red();
+  });
+  engine.registerScene(1, [] {});
+  engine.loadSceneNow(0);
+  EXPECT_TRUE(RenderSettings::fog);
+  engine.loadSceneNow(1);
+  EXPECT_FALSE(RenderSettings::fog);
+  EXPECT_EQ(RenderSettings::fogEnd, 80.0f);
+  EXPECT_NE(RenderSettings::ambientLight, Color::red());
+}
+
+struct FogCase {
+  const char* name;
+  bool on;
+  float start;
+  float end;
+  float distance;
+  float amount;
+};
+
+const FogCase kFogCases[] = {
+    {"Off", false, 0, 10, 50, 0},         {"BeforeStart", true, 10, 20, 5, 0}, {"Halfway", true, 10, 20, 15, 0.5f},
+    {"PastTheEnd", true, 10, 20, 40, 1},  {"StartEqualsEnd", true, 10, 10, 10, 1},
+};
+
+class FogTest : public ::testing::TestWithParam<FogCase> {
+ protected:
+  void TearDown() override { RenderSettings::reset(); }
+};
+
+TEST_P(FogTest, AmountByDistance) {
+  const FogCase& c = GetParam();
+  RenderSettings::fog = c.on;
+  RenderSettings::fogStart = c.start;
+  RenderSettings::fogEnd = c.end;
+  EXPECT_NEAR(RenderSettings::fogAmount(c.distance), c.amount, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FogTest, ::testing::ValuesIn(kFogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderPlanTest, TheFirstEnabledLightLights) {
+  EXPECT_EQ(Light::main(), nullptr);
+  Light* a = createObject("Sun")->addComponent<Light>();
+  Light* b = createObject("Moon")->addComponent<Light>();
+  EXPECT_EQ(Light::main(), a);
+  a->setEnabled(false);
+  EXPECT_EQ(Light::main(), b);
+}
+
+}  // namespace
+}  // namespace ob
