@@ -645,9 +645,11 @@ struct RenderSystem::Gpu {
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(std::uint32_t)),
                    quadIndices.data(), GL_STREAM_DRAW);
     for (const QuadRun& run : runs) {
-      if (run.mesh) {
+      if (run.mesh) {   // A see-through mesh shows only its near side
         setBlend(false);
+        gl::Enable(GL_CULL_FACE);
         drawMesh(*run.mesh, viewProj, eye);
+        gl::Disable(GL_CULL_FACE);
         continue;
       }
       if (run.indexCount == 0) continue;

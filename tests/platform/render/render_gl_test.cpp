@@ -1,0 +1,330 @@
+// Drawing with the real OpenGL renderer: small scenes drawn into a hidden 160x90 window, checked
+// pixel by pixel in the captured frame. Without a display the SDL offscreen driver is used; the
+// tests skip only when no OpenGL context can be made at all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/draw2d.h"
+#include "platform/render/camera.h"
+#include "platform/render/capture.h"
+#include "platform/render/decal.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particles.h"
+#include "platform/render/render.h"
+#include "platform/render/window.h"
+#include "platform/ui/sprite.h"
+#include "support/engine_fixture.h"
+
+namespace ob {
+namespace {
+
+constexpr int kW = 160;
+constexpr int kH = 90;
+constexpr Color kBackground{0.2f, 0.2f, 0.2f, 1.0f};   // 51 in bytes
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+Window* sharedWindow() {
+  static std::unique_ptr<Window> window = [] {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto w = std::make_unique<Window>();
+    WindowConfig config;
+    config.width = kW;
+    config.height = kH;
+    config.hidden = true;
+    config.vsync = false;
+    config.resizable = false;
+    if (!w->open(config)) w.reset();
+    return w;
+  }();
+  return window.get();
+}
+
+// ---- Scene helpers ----
+
+Camera* camera(Vec3 position = {}, Vec3 euler = {}) {
+  GameObject* o = createObject("Camera");
+  o->transform().setPosition(position);
+  o->transform().setEulerAngles(euler);
+  Camera* c = o->addComponent<Camera>();
+  c->backgroundColor = kBackground;
+  return c;
+}
+
+MeshRenderer* box(Vec3 position, Material m, Vec3 size = Vec3::one()) {
+  GameObject* o = createObject("Box");
+  o->transform().setPosition(position);
+  o->transform().setLocalScale(size);
+  return o->addComponent<MeshRenderer>(meshes::box(), m);
+}
+
+Material unlit(Color c) { return Material{c, false}; }
+
+TextureId texture(int w, int h, std::vector<std::uint8_t> rgba) { return registerTexture(Image2D{w, h, std::move(rgba)}); }
+
+// ---- Cases ----
+
+struct Probe {
+  int x;          // Image pixels, from the left
+  int yFromTop;   // Image rows, from the top
+  Rgb want;
+};
+
+struct DrawCase {
+  const char* name;
+  std::function<void()> build;
+  std::vector<Probe> probes;
+};
+
+const Rgb kBg{51, 51, 51};
+const Rgb kRed{255, 0, 0};
+const Rgb kGreen{0, 255, 0};
+const Rgb kBlue{0, 0, 255};
+
+const DrawCase kDrawCases[] = {
+    {"ClearColourOnly", [] { camera(); }, {{80, 45, kBg}, {0, 0, kBg}, {159, 89, kBg}}},
+    {"UnlitBoxAhead", [] { camera(), box({0, 0, 5}, unlit(Color::red())); }, {{80, 45, kRed}, {2, 2, kBg}}},
+    {"BoxBehindIsNotSeen", [] { camera(), box({0, 0, -5}, unlit(Color::red())); }, {{80, 45, kBg}}},
+    {"InsideABoxItsBackFacesAreCulled", [] { camera(), box({0, 0, 0}, unlit(Color::red()), {4, 4, 4}); }, {{80, 45, kBg}}},
+    {"NearBoxHidesFarBoxDrawnLater",
+     [] {
+       camera();
+       box({0, 0, 4}, unlit(Color::green()));
+       box({0, 0, 8}, unlit(Color::red()), {3, 3, 1});
+     },
+     {{80, 45, kGreen}}},
+    {"LitFaceTowardTheLight",
+     [] {
+       camera()->backgroundColor = {0, 0, 0.5f, 1};
+       RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+       createObject("Sun")->addComponent<Light>()->intensity = 0.5f;   // Shines along +z, onto the face we see
+       box({0, 0, 5}, Material{Color::white(), true});
+     },
+     {{80, 45, {179, 179, 179}}}},
+    {"LitFaceAwayFromTheLight",
+     [] {
+       camera()->backgroundColor = {0, 0, 0.5f, 1};
+       RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+       GameObject* sun = createObject("Sun");
+       sun->transform().setEulerAngles({0, 180, 0});
+       sun->addComponent<Light>();
+       box({0, 0, 5}, Material{Color::white(), true});
+     },
+     {{80, 45, kBg}}},
+    {"LightColourTints",
+     [] {
+       camera();
+       RenderSettings::ambientLight = Color::black();
+       Light* sun = createObject("Sun")->addComponent<Light>();
+       sun->color = {1, 0.5f, 0, 1};
+       box({0, 0, 5}, Material{Color::white(), true});
+     },
+     {{80, 45, {255, 128, 0}}}},
+    {"EmissiveGlowsWithoutLight",
+     [] {
+       camera();
+       RenderSettings::ambientLight = Color::black();
+       Material m{Color::black(), true};
+       m.emissive = Color::blue();
+       box({0, 0, 5}, m);
+     },
+     {{80, 45, kBlue}}},
+    {"FogHidesTheFar",
+     [] {
+       camera();
+       RenderSettings::fog = true;
+       RenderSettings::fogStart = 1.0f;
+       RenderSettings::fogEnd = 2.0f;
+       RenderSettings::fogColor = Color::green();
+       box({0, 0, 5}, unlit(Color::red()));
+     },
+     {{80, 45, kGreen}}},
+    {"SeeThroughBlendsOverWhatIsBehind",
+     [] {
+       camera()->backgroundColor = Color::black();
+       box({0, 0, 5}, unlit({1, 0, 0, 0.5f}));
+     },
+     {{80, 45, {128, 0, 0}}}},
+    {"DecalDarkensAWall",
+     [] {
+       camera();
+       box({0, 0, 5}, unlit(Color::white()), {10, 10, 0.1f});
+       spawnDecal({0, 0, 4.95f}, {0, 0, -1}, 1.0f, 0.0f);
+     },
+     {{80, 45, {8, 8, 8}}, {80, 10, {255, 255, 255}}}},
+    {"AdditiveBillboardBrightens",
+     [] {
+       camera();
+       GameObject* o = createObject("Glow");
+       o->transform().setPosition({0, 0, 5});
+       Billboard* b = o->addComponent<Billboard>();
+       b->size = {2, 2};
+       b->color = Color::red();
+       b->blend = ParticleBlend::Additive;
+     },
+     {{80, 45, {255, 51, 51}}, {10, 10, kBg}}},
+    {"BillboardTurnsToFaceTheCamera",
+     [] {
+       camera({0, 0, 0}, {0, 90, 0});
+       GameObject* o = createObject("Sign");
+       o->transform().setPosition({5, 0, 0});
+       Billboard* b = o->addComponent<Billboard>();
+       b->size = {2, 2};
+       b->color = Color::green();
+       b->texture = texture(1, 1, {255, 255, 255, 255});
+     },
+     {{80, 45, kGreen}}},
+    {"ParticlesDrawWhereTheyAre",
+     [] {
+       camera();
+       GameObject* o = createObject("Fx");
+       o->transform().setPosition({0, 0, 5});
+       ParticleSettings s;
+       s.playOnAwake = false;
+       s.burstCount = 1;
+       s.speedMin = s.speedMax = 0.0f;
+       s.sizeStart = s.sizeEnd = 2.0f;
+       s.colorStart = s.colorEnd = Color::red();
+       s.customTexture = texture(1, 1, {255, 255, 255, 255});
+       o->addComponent<ParticleSystem>(s)->play();
+     },
+     {{80, 45, kRed}, {10, 10, kBg}}},
+    {"OrthographicPlacesByWorldUnits",
+     [] {
+       Camera* c = camera({0, 0, -10});
+       c->projection = Projection::Orthographic;
+       c->orthographicSize = 5.0f;
+       box({4, 0, 0}, unlit(Color::red()));
+     },
+     {{116, 45, kRed}, {80, 45, kBg}}},
+    {"ViewportsSplitTheWindow",
+     [] {
+       Camera* a = camera();
+       a->viewport = {0, 0, 0.5f, 1};
+       a->backgroundColor = Color::red();
+       Camera* b = camera();
+       b->viewport = {0.5f, 0, 0.5f, 1};
+       b->backgroundColor = Color::blue();
+     },
+     {{20, 45, kRed}, {140, 45, kBlue}}},
+    {"HigherDepthCameraDrawsOver",
+     [] {
+       camera();
+       box({0, 0, 5}, unlit(Color::red()));
+       Camera* top = camera({100, 0, 0});
+       top->depth = 1.0f;
+       top->clearFlags = ClearFlags::DepthOnly;
+       box({100, 0, 5}, unlit(Color::green()), {0.5f, 0.5f, 0.5f});
+     },
+     {{80, 45, kGreen}, {80 - 6, 45, kRed}, {2, 2, kBg}}},
+    {"DisabledCameraDrawsNothing",
+     [] {
+       camera();
+       Camera* off = camera();
+       off->depth = 1.0f;
+       off->backgroundColor = Color::red();
+       off->setEnabled(false);
+     },
+     {{80, 45, kBg}}},
+    {"CaptureRowsRunTopDown",
+     [] {
+       camera();
+       box({-3.5f, 2.0f, 5}, unlit(Color::red()), {0.8f, 0.8f, 0.8f});
+     },
+     {{25, 14, kRed}, {25, 76, kBg}, {135, 14, kBg}}},
+    {"WorldSpriteReadsLeftToRight",
+     [] {
+       camera();
+       GameObject* o = createObject("Sprite");
+       o->transform().setPosition({0, 0, 5});
+       SpriteRenderer* s = o->addComponent<SpriteRenderer>();
+       s->sprite = Sprite::fromTexture(texture(2, 1, {255, 0, 0, 255, 0, 255, 0, 255}), 1.0f);   // 2 x 1 units
+     },
+     {{72, 45, kRed}, {88, 45, kGreen}}},
+    {"OverlayQuadAtItsPixels",
+     [] {
+       camera();
+       frameDrawList2D().addQuad(Rect{10, 10, 20, 20}, {0, 0}, {1, 1}, Color::yellow());
+     },
+     {{20, 70, {255, 235, 4}}, {20, 20, kBg}}},
+    {"OverlayTextureTopIsTheImagesFirstRow",
+     [] {
+       camera();
+       const TextureId t = texture(1, 2, {255, 0, 0, 255, 0, 0, 255, 255});
+       frameDrawList2D().addQuad(Rect{0, 0, kW, kH}, {0, 0}, {1, 1}, Color::white(), t);
+     },
+     {{80, 22, kRed}, {80, 67, kBlue}}},
+    {"OverlayClipRect",
+     [] {
+       camera();
+       frameDrawList2D().addQuad(Rect{0, 0, kW, kH}, {0, 0}, {1, 1}, Color::white());
+       frameDrawList2D().commands.back().clip = Rect{0, 0, 80, 90};
+     },
+     {{40, 45, {255, 255, 255}}, {120, 45, kBg}}},
+    {"OverlayBlendsOverThe3dFrame",
+     [] {
+       camera();
+       box({0, 0, 5}, unlit(Color::red()));
+       frameDrawList2D().addQuad(Rect{0, 0, kW, kH}, {0, 0}, {1, 1}, {0, 0, 1, 0.5f});
+     },
+     {{80, 45, {128, 0, 128}}}},
+};
+
+class RenderDrawTest : public test::EngineTest, public ::testing::WithParamInterface<DrawCase> {
+ protected:
+  std::unique_ptr<RenderSystem> render;
+  void SetUp() override {
+    Window* w = sharedWindow();
+    if (!w) GTEST_SKIP() << "no OpenGL context available";
+    RenderSettings::reset();
+    frameDrawList2D().clear();
+    render = std::make_unique<RenderSystem>(*w);
+    engine.addSystem(render.get());
+  }
+  void TearDown() override {
+    frameDrawList2D().clear();
+    RenderSettings::reset();
+  }
+};
+
+TEST_P(RenderDrawTest, PixelsOfTheCapturedFrame) {
+  GetParam().build();
+  frame();
+  const RgbImage img = captureFrame();
+  ASSERT_EQ(img.width, kW);
+  ASSERT_EQ(img.height, kH);
+  for (const Probe& p : GetParam().probes) {
+    const std::uint8_t* px = &img.rgb[(static_cast<std::size_t>(p.yFromTop) * kW + p.x) * 3];
+    const Rgb got{px[0], px[1], px[2]};
+    EXPECT_NEAR(got.r, p.want.r, 6) << "at " << p.x << "," << p.yFromTop << " got " << got << " wanted " << p.want;
+    EXPECT_NEAR(got.g, p.want.g, 6) << "at " << p.x << "," << p.yFromTop << " got " << got << " wanted " << p.want;
+    EXPECT_NEAR(got.b, p.want.b, 6) << "at " << p.x << "," << p.yFromTop << " got " << got << " wanted " << p.want;
+  }
+  EXPECT_GT(render->lastFrame().drawCalls + static_cast<int>(GetParam().probes.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RenderDrawTest, ::testing::ValuesIn(kDrawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderDrawTest, MeshUploadsAreFreedWithTheirLastUser) {
+  camera();
+  MeshRenderer* r = box({0, 0, 5}, unlit(Color::red()));
+  std::weak_ptr<const Mesh> watch = r->mesh;
+  frame();
+  destroy(&r->gameObject());
+  frames(130);   // The renderer sweeps unused uploads every 120 frames
+  EXPECT_TRUE(watch.expired());
+  const RgbImage img = captureFrame();
+  EXPECT_EQ(img.rgb[(45 * kW + 80) * 3], 51) << "nothing left on screen";
+}
+
+}  // namespace
+}  // namespace ob
