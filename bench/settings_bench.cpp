@@ -1,80 +1,243 @@
-// Settings store costs: a read (every frame for some readers), a write that changes a value (each
-// commit), a write of the held value, and opening a file with a full set of keys.
+// Settings costs on the game thread: one write (store and game-code facade), a read, the frame-end
+// commit of 1 and 10 changed keys, and opening the file. Each write and commit is timed on its
+// own and reported as median, 99th percentile and largest sample (counters, in nanoseconds); the
+// clock's own cost is reported beside the writes (clock_ns), which are close to it.
+// For comparison, the same commit through SQLite's default set-up, whose automatic checkpoint
+// syncs the disk on the committing thread every 1000 log pages.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
+#include "platform/settings/settings_store.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
-using ob::settings::Store;
+using Clock = std::chrono::steady_clock;
 
-// A settings file in its own temporary folder, removed when the benchmark ends.
-struct TempFile {
-  TempFile() : dir(ob::test::makeTempDir()), path((dir / "settings.db").string()) {}
-  ~TempFile() {
-    if (dir != std::filesystem::temp_directory_path()) std::filesystem::remove_all(dir);
+// A temporary folder, removed when the benchmark ends.
+struct TempFolder {
+  TempFolder() : dir(ob::test::makeTempDir()) {}
+  ~TempFolder() {
+    std::error_code ec;
+    if (dir != std::filesystem::temp_directory_path()) std::filesystem::remove_all(dir, ec);
   }
+  std::string file(const char* name) const { return (dir / name).string(); }
   std::filesystem::path dir;
-  std::string path;
 };
 
-// About as many keys as the game keeps.
-void fill(Store& store) {
-  const char* ints[] = {"Level", "MenuLevel", "Firstplay", "Sound", "Music", "Vibration", "LabUnlocked",
-                        "Guns", "SwitchGun", "reward_Upgrade", "NewCreature-1", "NewCreature-2",
-                        "NewCreature-3", "NewCreature-4", "Difficulty"};
-  for (const char* key : ints) store.setInt(key, 1);
+// Per-call durations, reported as counters at the end.
+class Samples {
+ public:
+  explicit Samples(std::size_t expected) { ns_.reserve(expected); }
+  void add(Clock::duration d) { ns_.push_back(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count())); }
+  void report(benchmark::State& state) {
+    if (ns_.empty()) return;
+    std::sort(ns_.begin(), ns_.end());
+    state.counters["median_ns"] = ns_[ns_.size() / 2];
+    state.counters["p99_ns"] = ns_[std::min(ns_.size() - 1, ns_.size() * 99 / 100)];
+    state.counters["max_ns"] = ns_.back();
+    state.counters["samples"] = static_cast<double>(ns_.size());
+  }
+
+ private:
+  std::vector<double> ns_;
+};
+
+// The median cost of reading the clock twice, to set beside the write samples.
+double clockCostNs() {
+  std::vector<double> ns;
+  ns.reserve(10000);
+  for (int i = 0; i < 10000; ++i) {
+    const Clock::time_point t0 = Clock::now();
+    const Clock::time_point t1 = Clock::now();
+    ns.push_back(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
+  }
+  std::sort(ns.begin(), ns.end());
+  return ns[ns.size() / 2];
+}
+
+// The keys the game keeps, with a plausible value each.
+const char* const kIntKeys[] = {"Level", "MenuLevel", "Firstplay", "Sound", "Music", "Vibration",
+                                "LabUnlocked", "Guns", "SwitchGun", "reward_Upgrade", "NewCreature-1",
+                                "NewCreature-2", "NewCreature-3", "NewCreature-4", "Difficulty"};
+constexpr int kIntKeyCount = static_cast<int>(std::size(kIntKeys));
+
+void fill(ob::SettingsStore& store) {
+  for (const char* key : kIntKeys) store.setInt(key, 1);
   store.setFloat("ZombieHP", 100.0f);
   store.setFloat("ZombieSpeed", 1.0f);
   store.setString("Weapon", "MP5K");
+  store.commit();
 }
 
-void BM_GetIntPresent(benchmark::State& state) {
-  Store store;
-  fill(store);
-  for (auto _ : state) benchmark::DoNotOptimize(store.getInt("MenuLevel"));
-}
-BENCHMARK(BM_GetIntPresent);
-
-void BM_GetFloatAbsent(benchmark::State& state) {
-  Store store;
-  fill(store);
-  for (auto _ : state) benchmark::DoNotOptimize(store.getFloat("NoSuchKey"));
-}
-BENCHMARK(BM_GetFloatAbsent);
-
-void BM_SetFloatChangedToFile(benchmark::State& state) {
+// One changed write through the store; a frame's commit every 10 writes, outside the samples.
+void BM_WriteIntToStore(benchmark::State& state) {
   ob::log::setEnabled(false);
-  TempFile temp;
-  Store store = Store::open(temp.path);
+  TempFolder temp;
+  ob::SettingsStore store;
+  store.open(temp.file("settings.db"));
   fill(store);
+  Samples samples(1 << 20);
+  int value = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    store.setInt(kIntKeys[value % kIntKeyCount], value);
+    const Clock::time_point t1 = Clock::now();
+    samples.add(t1 - t0);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (++value % 10 == 0) store.commit();
+  }
+  samples.report(state);
+  state.counters["clock_ns"] = clockCostNs();
+}
+BENCHMARK(BM_WriteIntToStore)->UseManualTime()->Iterations(1000000);
+
+void BM_WriteFloatToStore(benchmark::State& state) {
+  ob::log::setEnabled(false);
+  TempFolder temp;
+  ob::SettingsStore store;
+  store.open(temp.file("settings.db"));
+  fill(store);
+  Samples samples(1 << 20);
   float hp = 100.0f;
-  for (auto _ : state) store.setFloat("ZombieHP", hp += 1.0f);
+  int writes = 0;
+  for (auto _ : state) {
+    hp += 1.0f;
+    const Clock::time_point t0 = Clock::now();
+    store.setFloat("ZombieHP", hp);
+    const Clock::time_point t1 = Clock::now();
+    samples.add(t1 - t0);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (++writes % 10 == 0) store.commit();
+  }
+  samples.report(state);
+  state.counters["clock_ns"] = clockCostNs();
 }
-BENCHMARK(BM_SetFloatChangedToFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFloatToStore)->UseManualTime()->Iterations(1000000);
 
-void BM_SetIntUnchangedToFile(benchmark::State& state) {
+// The write as the game code makes it: found through the running engine's SettingsSystem.
+void BM_WriteIntThroughFacade(benchmark::State& state) {
   ob::log::setEnabled(false);
-  TempFile temp;
-  Store store = Store::open(temp.path);
-  fill(store);
-  for (auto _ : state) store.setInt("Difficulty", 1);
+  TempFolder temp;
+  ob::Engine engine;
+  ob::SettingsSystem settings(temp.dir.string());
+  engine.addSystem(&settings);
+  fill(settings.store());
+  Samples samples(1 << 20);
+  int value = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    ob::Settings::setInt(kIntKeys[value % kIntKeyCount], value);
+    const Clock::time_point t1 = Clock::now();
+    samples.add(t1 - t0);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (++value % 10 == 0) settings.onFrameEnd();
+  }
+  samples.report(state);
+  state.counters["clock_ns"] = clockCostNs();
 }
-BENCHMARK(BM_SetIntUnchangedToFile);
+BENCHMARK(BM_WriteIntThroughFacade)->UseManualTime()->Iterations(1000000);
+
+void BM_ReadIntThroughFacade(benchmark::State& state) {
+  ob::log::setEnabled(false);
+  TempFolder temp;
+  ob::Engine engine;
+  ob::SettingsSystem settings(temp.dir.string());
+  engine.addSystem(&settings);
+  fill(settings.store());
+  for (auto _ : state) benchmark::DoNotOptimize(ob::Settings::getInt("MenuLevel"));
+}
+BENCHMARK(BM_ReadIntThroughFacade);
+
+// The frame-end commit of state.range(0) changed keys (the writes themselves are not timed), with
+// the checkpoint thread at work beside it.
+void BM_FrameEndCommit(benchmark::State& state) {
+  ob::log::setEnabled(false);
+  TempFolder temp;
+  ob::SettingsStore store;
+  store.open(temp.file("settings.db"));
+  fill(store);
+  const int changed = static_cast<int>(state.range(0));
+  Samples samples(1 << 18);
+  int value = 0;
+  for (auto _ : state) {
+    ++value;
+    for (int k = 0; k < changed; ++k) store.setInt(kIntKeys[k % kIntKeyCount], value);
+    const Clock::time_point t0 = Clock::now();
+    store.commit();
+    const Clock::time_point t1 = Clock::now();
+    samples.add(t1 - t0);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  samples.report(state);
+  state.counters["checkpoints"] = store.checkpointCount();
+}
+BENCHMARK(BM_FrameEndCommit)->Arg(1)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+
+// The same commit with SQLite's default checkpoint on the committing thread (for comparison only).
+void BM_FrameEndCommitWithSqliteDefaultCheckpoint(benchmark::State& state) {
+  TempFolder temp;
+  sqlite3* db = nullptr;
+  sqlite3_open(temp.file("settings.db").c_str(), &db);
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+               "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                     -1, &upsert, nullptr);
+  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  const int changed = static_cast<int>(state.range(0));
+  Samples samples(1 << 18);
+  int value = 0;
+  for (auto _ : state) {
+    ++value;
+    const Clock::time_point t0 = Clock::now();
+    sqlite3_step(begin);
+    sqlite3_reset(begin);
+    for (int k = 0; k < changed; ++k) {
+      sqlite3_bind_text(upsert, 1, kIntKeys[k % kIntKeyCount], -1, SQLITE_STATIC);
+      sqlite3_bind_int(upsert, 2, value);
+      sqlite3_step(upsert);
+      sqlite3_reset(upsert);
+    }
+    sqlite3_step(commit);
+    sqlite3_reset(commit);
+    const Clock::time_point t1 = Clock::now();
+    samples.add(t1 - t0);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  samples.report(state);
+  for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_FrameEndCommitWithSqliteDefaultCheckpoint)->Arg(1)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenFileWithAllKeys(benchmark::State& state) {
   ob::log::setEnabled(false);
-  TempFile temp;
+  TempFolder temp;
+  const std::string path = temp.file("settings.db");
   {
-    Store store = Store::open(temp.path);
+    ob::SettingsStore store;
+    store.open(path);
     fill(store);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(Store::open(temp.path));
+  for (auto _ : state) {
+    ob::SettingsStore store;
+    benchmark::DoNotOptimize(store.open(path));
+  }
 }
 BENCHMARK(BM_OpenFileWithAllKeys)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // Saved progress: every key the game keeps in the settings store, with its type and meaning.
-// Readers use the plain reads (ob::settings::Store::getInt/getFloat/getString), which give 0,
-// 0.0f or the empty text for an absent key; every key below reads so on a fresh install.
+// Readers use the plain reads (ob::Settings::getInt/getFloat/getString, platform/settings/settings.h),
+// which give 0, 0.0f or the empty text for an absent key or a value of another type; every key
+// below reads so on a fresh install. Each key is read and written with the one type given here.
 // Keys are spelled exactly as saved: renaming one loses that value on every installed game.
 #pragma once
 #include <string_view>
@@ -25,7 +26,8 @@ inline constexpr std::string_view kMusic = "Music";
 inline constexpr std::string_view kVibration = "Vibration";
 // int: 1 once mission 4 is complete and the laboratory has opened.
 inline constexpr std::string_view kLabUnlocked = "LabUnlocked";
-// int: extra guns unlocked for purchase, 0..3, in the order MP5K, M870, AKM. Only grows.
+// int: extra guns unlocked for purchase, 0..3, in the order MP5K, M870, AKM (after missions 1, 5, 7).
+// Only grows.
 inline constexpr std::string_view kGuns = "Guns";
 // int: extra guns bought with rewarded videos, 0..3, in the same order. Only grows.
 inline constexpr std::string_view kSwitchGun = "SwitchGun";
@@ -33,9 +35,9 @@ inline constexpr std::string_view kSwitchGun = "SwitchGun";
 inline constexpr std::string_view kWeapon = "Weapon";
 // int: set to 0 after every purchase paid by a rewarded video; nothing reads it.
 inline constexpr std::string_view kRewardUpgrade = "reward_Upgrade";
-// real: enemy health reached by the difficulty progression; 0 leaves the spawner's own start value.
+// real: enemy health reached by the difficulty progression; above 0 it replaces the spawner's start value.
 inline constexpr std::string_view kZombieHp = "ZombieHP";
-// real: enemy move speed reached; 0 leaves the spawner's own start value.
+// real: enemy move speed reached; above 0 it replaces the spawner's start value.
 inline constexpr std::string_view kZombieSpeed = "ZombieSpeed";
 // int: the mission at which enemy strength was last raised.
 inline constexpr std::string_view kDifficulty = "Difficulty";

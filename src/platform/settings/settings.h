@@ -1,67 +1,65 @@
-// Settings store: integer, real and text values by key, kept across application restarts.
+// Settings: the saved progress and switches, by key, as the game code reads and writes them.
 //
-// The one place where state outlives a scene load. A key holds one value of one type; writing a
-// value of another type replaces it. Reading an absent key, or a key that holds another type,
-// gives 0, 0.0f or the empty text, so callers never test for presence.
+//   ob::Settings::setInt(saved::kLevel, 2);   // visible at once, saved at the end of the frame
+//   const int level = ob::Settings::getInt(saved::kLevel);   // 0 when never written
 //
-// Lifetime: the application opens one Store before the first scene loads and destroys it after
-// the last one ends; scene loads do not touch it. Reads come from memory. Every write that changes
-// a value is committed to the backing file before the call returns (SQLite, write-ahead log,
-// synchronous=NORMAL): it survives the application being killed right after, and there is no
-// flush to call. Writing the value a key already holds does no I/O. Measured on the development
-// machine (bench/settings_bench.cpp): a read about 30 ns, a changed write about 20 us, opening a
-// file of 18 keys about 0.3 ms.
+// The game code uses the free functions of ob::Settings; they act on the store of the
+// SettingsSystem plugged into the running engine. The app makes one SettingsSystem before the
+// first scene loads, adds it to the engine and destroys it after the last frame; scene loads do not
+// touch it, so it is the one place where state outlives a scene. The keys the game keeps are listed
+// in game/saved_progress.h; the store's rules (types, defaults, the file and its failures) are in
+// settings_store.h.
 //
-// Failures never throw and never lose a write for the rest of the run:
-// - the file cannot be opened or created (missing folder, no permission, locked), or is
-//   read-only: one warning; the store keeps whatever it could read and runs from memory only;
-// - the file is not a settings file (damaged, or something else): one warning; it is moved aside
-//   to "<path>.bad" and a fresh, empty file takes its place;
-// - a write cannot be committed (disk full, another process holding the file): the value stays in
-//   memory and is written again on every later write and when the store is destroyed, until it
-//   is saved; one warning when the first such value appears, none while any is still unsaved.
-//
-// Threads: use from one thread at a time (the game thread); nothing is locked.
+// When the frame's writes reach the file (one transaction each time, never waiting for the disk):
+// - at the end of every frame that wrote something (onFrameEnd);
+// - when a scene load starts, before the old scene is destroyed (onSceneUnloading);
+// - when the app loses focus, goes to the background or quits (onAppEvent); going to the
+//   background also wakes the checkpoint thread, so the file is synced soon after;
+// - when the SettingsSystem is destroyed (the file is closed and checkpointed then).
 #pragma once
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
-namespace ob::settings {
+#include "platform/core/engine.h"
+#include "platform/settings/settings_store.h"
 
-class Store {
+namespace ob {
+
+class SettingsSystem : public System {
  public:
-  Store();                                            // Memory only: values last until the store is destroyed
-  static Store open(const std::string& path);         // Backed by this file, created when absent (see failures above)
-  ~Store();
-  Store(Store&&) noexcept;                            // The moved-from store is left empty and memory only
-  Store& operator=(Store&&) noexcept;
-  Store(const Store&) = delete;
-  Store& operator=(const Store&) = delete;
+  // Opens "<dataFolder>/settings.db" (made when absent; a missing folder is not made). Failures
+  // leave the store running from memory, as SettingsStore::open describes.
+  explicit SettingsSystem(const std::string& dataFolder, const SettingsStoreOptions& options = {});
+  ~SettingsSystem() override;          // Commits and closes the file
 
-  int getInt(std::string_view key) const;             // 0 when absent or not an integer
-  float getFloat(std::string_view key) const;         // 0.0f when absent or not a real
-  std::string getString(std::string_view key) const;  // Empty when absent or not a text
+  static SettingsSystem* current();    // The one plugged into the running engine; null when none
+  SettingsStore& store() { return store_; }
+  const std::string& path() const { return store_.path(); }
 
-  void setInt(std::string_view key, int value);
-  void setFloat(std::string_view key, float value);   // NaN is refused with a warning; the key keeps its value
-  void setString(std::string_view key, std::string_view value);
-
-  bool persistent() const;                            // False when memory only: writes are not kept past this run
-  const std::string& path() const;                    // The file given to open(), even if it failed; empty for Store()
+  void onFrameEnd() override;
+  void onSceneUnloading() override;
+  void onAppEvent(AppEvent event) override;
 
  private:
-  using Value = std::variant<int, float, std::string>;
-  struct File;                                        // The open SQLite file and its statements (settings.cpp)
-
-  void set(std::string_view key, Value value);
-  void saveUnsaved();                                 // Retries the writes that failed; stops at the first failure
-
-  std::map<std::string, Value, std::less<>> values_;  // Every key, as last read or written
-  std::unique_ptr<File> file_;                        // Null when memory only
-  std::string path_;
+  SettingsStore store_;
 };
 
-}  // namespace ob::settings
+// The folder for the settings file and the logs: "$XDG_DATA_HOME/outbreak" when XDG_DATA_HOME is an
+// absolute path, else "$HOME/.local/share/outbreak"; made when missing (a warning if it cannot be).
+// No trailing separator.
+std::string defaultDataFolder();
+
+}  // namespace ob
+
+// The game's reads and writes. With no SettingsSystem running, reads give 0, 0.0f or the empty text
+// and writes are dropped, with one warning until a SettingsSystem runs again.
+namespace ob::Settings {
+
+int getInt(std::string_view key);              // 0 when absent or not an integer
+void setInt(std::string_view key, int value);
+float getFloat(std::string_view key);          // 0.0f when absent or not a real
+void setFloat(std::string_view key, float value);  // NaN is refused with a warning
+std::string getString(std::string_view key);   // Empty when absent or not a text
+void setString(std::string_view key, std::string_view value);
+
+}  // namespace ob::Settings
