@@ -4,6 +4,20 @@
 // before any hook runs. Positions are screen pixels with the origin at the lower left.
 // Backends: the real one turns SDL events into touches and keys (InputSystem::handleEvent);
 // the scripted one lets tests and the autoplay feed touches, keys and axes frame by frame.
+// Both queue what happened between two frames and end in the same per-frame state.
+//
+// Touch phases, per frame: Began only on the frame the finger lands, Ended only on the frame it
+// lifts, Moved or Stationary in between, Canceled when the window loses focus. A press and a
+// release that both arrive between two frames are never lost: the finger (or key, or mouse
+// button) shows Began (went down) on one frame and Ended (went up) on the next. A touch that
+// ended or was cancelled is listed on that one frame and gone on the next.
+//
+// The mouse on a desktop: the left button held is finger 0 at the pointer. With the pointer
+// captured (relative mouse mode) the left button is no finger; instead finger 0 lands at the
+// middle of the right half when the capture starts and mouse motion drags it, so looking with
+// the mouse goes through the same path as looking with a thumb. That finger's deltaPosition is
+// the mouse motion; its position stays inside the right half (it jumps back to the middle of
+// the right half when motion would carry it out).
 #pragma once
 #include <string_view>
 #include <vector>
@@ -20,7 +34,7 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 struct Touch {
   int fingerId = 0;          // Stable while the finger is down; the mouse is finger 0
   Vec2 position;             // Pixels, origin lower left
-  Vec2 deltaPosition;        // Movement since the previous frame, pixels
+  Vec2 deltaPosition;        // Movement since the previous frame (since landing on the Began frame), pixels
   TouchPhase phase = TouchPhase::Began;
 };
 
@@ -34,15 +48,20 @@ int touchCount();                          // Touches this frame, including thos
 const Touch& touch(int index);             // 0 <= index < touchCount()
 const std::vector<Touch>& touches();
 
-float axis(std::string_view name);         // "Horizontal", "Vertical" (-1..1, keys), "Mouse X", "Mouse Y" (mouse movement, pixels * 0.1)
-bool button(std::string_view name);        // "Fire2" (right mouse), "Jump" (space): held
+// "Horizontal" (A/D, Left/Right), "Vertical" (W/S, Up/Down): -1, 0 or 1, no smoothing.
+// "Mouse X", "Mouse Y": this frame's mouse movement in pixels * 0.1 (right and up positive).
+// An unknown name reads 0 (one warning per name).
+float axis(std::string_view name);
+bool button(std::string_view name);        // "Fire1" (left mouse), "Fire2" (right mouse), "Jump" (space): held
 bool buttonDown(std::string_view name);    // Went down this frame
+bool buttonUp(std::string_view name);      // Went up this frame
 bool key(Key k);                           // Held
 bool keyDown(Key k);                       // Went down this frame
 bool keyUp(Key k);                         // Went up this frame
 Vec2 mousePosition();                      // Pixels, origin lower left
 bool mouseButton(int button);              // 0 left, 1 right, 2 middle: held
-bool mouseButtonDown(int button);
+bool mouseButtonDown(int button);          // Went down this frame
+bool mouseButtonUp(int button);            // Went up this frame
 Vec2 screenSize();                         // Pixels
 bool pointerCaptured();                    // Desktop: mouse captured for looking
 
@@ -55,9 +74,17 @@ class InputSystem : public System {
   ~InputSystem() override;
 
   void onInput() override;                 // Turns the events gathered since the last frame into this frame's state
-  void handleEvent(const SDL_Event& e);    // Real backend: the window loop passes every SDL event here
-  void setScreenSize(Vec2 pixels);
-  void setPointerCaptured(bool captured);  // With the pointer captured, mouse motion drags a finger on the right half
+  void onAppEvent(AppEvent e) override;    // Focus lost or going to the background: cancels touches, releases keys
+  // Real backend: the window loop passes every SDL event here. Finger events (normalised
+  // coordinates) become touches with small stable ids; mouse events that SDL made from touches
+  // (which == SDL_TOUCH_MOUSEID) and touches made from the mouse are ignored; key repeats are
+  // ignored; losing window focus cancels. Mouse coordinates are scaled from window points to
+  // drawable pixels when the window is high-DPI.
+  void handleEvent(const SDL_Event& e);
+  void setScreenSize(Vec2 pixels);         // The drawable's size; fingers are scaled to it
+  // With the pointer captured, mouse motion drags finger 0 on the right half (see the top of
+  // this file). Also switches SDL's relative mouse mode when a window is up.
+  void setPointerCaptured(bool captured);
 
   // Scripted backend: what a test or the autoplay feeds for the next frame.
   void scriptTouchDown(int fingerId, Vec2 position);
@@ -65,12 +92,16 @@ class InputSystem : public System {
   void scriptTouchUp(int fingerId);
   void scriptKey(Key k, bool down);
   void scriptMouseButton(int button, bool down, Vec2 position);
-  void scriptMouseMove(Vec2 position);
+  void scriptMouseMove(Vec2 position);     // Pointer to this position (motion is the difference)
+  void scriptMouseDelta(Vec2 pixels);      // Relative motion as the captured mouse reports it (y up)
+  void scriptFocusLost();                  // As when the window loses focus
 
   static InputSystem* current();           // The running engine's input system, or null
 
- private:
   struct State;
+  const State& state() const { return *state_; }   // Internal: what Input:: reads (input_internal.h)
+
+ private:
   State* state_ = nullptr;                 // Owned; kept out of the header
 };
 

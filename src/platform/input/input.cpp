@@ -1,0 +1,411 @@
+// The input service's per-frame state, the scripted backend and the Input:: queries.
+// The SDL backend is in input_sdl.cpp; both feed the same queue (input_internal.h).
+#include <algorithm>
+#include <cassert>
+#include <set>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/input/input_internal.h"
+
+namespace ob {
+
+// ---- Gathering ----
+
+void InputSystem::State::key(Key k, bool down) {
+  push({down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, static_cast<int>(k), {}, {}, false});
+}
+
+bool InputSystem::State::onRightHalf(Vec2 p) const {
+  const float half = static_cast<float>(static_cast<int>(screen.x) / 2);
+  return p.x > half && p.x < screen.x && p.y >= 0.0f && p.y < screen.y;
+}
+
+int InputSystem::State::freeFingerId() const {
+  std::set<int> used;
+  for (const auto& [sdl, id] : sdlFingers) used.insert(id);
+  if (mouseFinger || dragFinger) used.insert(kMouseFinger);
+  int id = 0;
+  while (used.count(id)) ++id;
+  return id;
+}
+
+namespace {
+bool sdlFingerHolds(const std::map<std::pair<std::int64_t, std::int64_t>, int>& fingers, int id) {
+  return std::any_of(fingers.begin(), fingers.end(), [id](const auto& f) { return f.second == id; });
+}
+}  // namespace
+
+void InputSystem::State::mouseMotion(Vec2 position, Vec2 rel) {
+  push({InputEvent::Kind::MouseMotion, 0, position, rel, false});
+  lastMouse = position;
+  if (captured) {
+    if (!dragFinger && !sdlFingerHolds(sdlFingers, kMouseFinger)) {
+      dragFinger = true;
+      dragPosition = dragAnchor();
+      touchDown(kMouseFinger, dragPosition);
+    }
+    if (!dragFinger) return;
+    dragPosition += rel;
+    if (!onRightHalf(dragPosition)) dragPosition = dragAnchor();
+    push({InputEvent::Kind::TouchMove, kMouseFinger, dragPosition, rel, true});
+  } else if (mouseFinger) {
+    touchMove(kMouseFinger, position);
+  }
+}
+
+void InputSystem::State::mouseButton(int button, bool down, Vec2 position) {
+  if (button < 0 || button >= kMouseButtons) return;
+  push({InputEvent::Kind::MouseMotion, 0, position, {}, false});
+  lastMouse = position;
+  push({down ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp, button, {}, {}, false});
+  if (button != 0 || captured) return;
+  if (down && !mouseFinger && !sdlFingerHolds(sdlFingers, kMouseFinger)) {
+    mouseFinger = true;
+    touchDown(kMouseFinger, position);
+  } else if (!down && mouseFinger) {
+    mouseFinger = false;
+    touchMove(kMouseFinger, position);
+    touchUp(kMouseFinger);
+  }
+}
+
+void InputSystem::State::setCaptured(bool on) {
+  if (on == captured) return;
+  captured = on;
+  if (on) {
+    if (mouseFinger) {
+      mouseFinger = false;
+      touchUp(kMouseFinger);
+    }
+    if (!sdlFingerHolds(sdlFingers, kMouseFinger)) {
+      dragFinger = true;
+      dragPosition = dragAnchor();
+      touchDown(kMouseFinger, dragPosition);
+    }
+  } else if (dragFinger) {
+    dragFinger = false;
+    touchUp(kMouseFinger);
+  }
+}
+
+void InputSystem::State::focusLost() {
+  push({InputEvent::Kind::CancelAll, 0, {}, {}, false});
+  mouseFinger = false;
+  dragFinger = false;
+  sdlFingers.clear();
+}
+
+// ---- The frame ----
+
+InputSystem::State::TouchSlot* InputSystem::State::slot(int id) {
+  for (TouchSlot& s : touches)
+    if (s.touch.fingerId == id) return &s;
+  return nullptr;
+}
+
+namespace {
+enum class Channel { None, Finger, Key, Button };
+
+std::pair<Channel, int> channelOf(const InputEvent& e) {
+  using K = InputEvent::Kind;
+  switch (e.kind) {
+    case K::TouchDown:
+    case K::TouchMove:
+    case K::TouchUp: return {Channel::Finger, e.id};
+    case K::KeyDown:
+    case K::KeyUp: return {Channel::Key, e.id};
+    case K::ButtonDown:
+    case K::ButtonUp: return {Channel::Button, e.id};
+    case K::MouseMotion:
+    case K::CancelAll: return {Channel::None, 0};
+  }
+  return {Channel::None, 0};
+}
+
+// A press or release on a held/released flag: false when it must wait for the next frame.
+bool press(bool& held, bool& wentDown) {
+  if (!held) held = wentDown = true;
+  return true;
+}
+bool release(bool& held, bool wentDownThisFrame, bool& wentUp) {
+  if (!held) return true;
+  if (wentDownThisFrame) return false;
+  held = false;
+  wentUp = true;
+  return true;
+}
+}  // namespace
+
+bool InputSystem::State::apply(const InputEvent& e, std::vector<InputEvent>& carried) {
+  using K = InputEvent::Kind;
+  switch (e.kind) {
+    case K::TouchDown: {
+      if (TouchSlot* s = slot(e.id)) {   // Already down: a duplicate landing moves it
+        if (s->ended) return false;
+        const Vec2 d = e.position - s->touch.position;
+        s->touch.position = e.position;
+        s->touch.deltaPosition += d;
+        s->moved = s->moved || d != Vec2{};
+        return true;
+      }
+      TouchSlot s;
+      s.touch = Touch{e.id, e.position, {}, TouchPhase::Began};
+      s.began = true;
+      touches.push_back(s);
+      return true;
+    }
+    case K::TouchMove: {
+      TouchSlot* s = slot(e.id);
+      if (!s) return true;             // Not down: nothing to move
+      if (s->ended) return false;
+      const Vec2 d = e.explicitDelta ? e.delta : e.position - s->touch.position;
+      s->touch.position = e.position;
+      s->touch.deltaPosition += d;
+      s->moved = s->moved || d != Vec2{};
+      return true;
+    }
+    case K::TouchUp: {
+      TouchSlot* s = slot(e.id);
+      if (!s) return true;
+      if (s->began || s->ended) return false;
+      s->ended = true;
+      s->touch.phase = TouchPhase::Ended;
+      return true;
+    }
+    case K::KeyDown: return press(keyHeld[e.id], keyWentDown[e.id]);
+    case K::KeyUp: return release(keyHeld[e.id], keyWentDown[e.id], keyWentUp[e.id]);
+    case K::ButtonDown: return press(buttonHeld[e.id], buttonWentDown[e.id]);
+    case K::ButtonUp: return release(buttonHeld[e.id], buttonWentDown[e.id], buttonWentUp[e.id]);
+    case K::MouseMotion:
+      mousePosition = e.position;
+      mouseDelta += e.delta;
+      return true;
+    case K::CancelAll:
+      for (TouchSlot& s : touches)
+        if (!s.ended) {
+          s.ended = true;
+          s.began = false;
+          s.touch.phase = TouchPhase::Canceled;
+        }
+      for (int k = 0; k < kKeyCount; ++k) {
+        keyWentUp[k] = keyWentUp[k] || keyHeld[k];
+        keyHeld[k] = false;
+      }
+      for (int b = 0; b < kMouseButtons; ++b) {
+        buttonWentUp[b] = buttonWentUp[b] || buttonHeld[b];
+        buttonHeld[b] = false;
+      }
+      // What was held over from before the cancel belongs to fingers and keys that are gone.
+      std::erase_if(carried, [](const InputEvent& c) { return channelOf(c).first != Channel::None; });
+      return true;
+  }
+  return true;
+}
+
+void InputSystem::State::applyFrame() {
+  std::erase_if(touches, [](const TouchSlot& s) { return s.ended; });
+  for (TouchSlot& s : touches) {
+    s.touch.deltaPosition = {};
+    s.moved = false;
+    s.began = false;
+  }
+  keyWentDown.fill(false);
+  keyWentUp.fill(false);
+  buttonWentDown.fill(false);
+  buttonWentUp.fill(false);
+  mouseDelta = {};
+
+  std::vector<InputEvent> events;
+  events.swap(queue);
+  std::vector<InputEvent> carried;
+  std::set<std::pair<Channel, int>> waiting;   // Channels whose next event waits for the next frame
+  for (const InputEvent& e : events) {
+    const auto channel = channelOf(e);
+    if (channel.first != Channel::None && waiting.count(channel)) {
+      carried.push_back(e);
+      continue;
+    }
+    if (!apply(e, carried)) {
+      carried.push_back(e);
+      waiting.insert(channel);
+      continue;
+    }
+    // A release ends the channel's changes for this frame.
+    const bool released = e.kind == InputEvent::Kind::TouchUp || e.kind == InputEvent::Kind::KeyUp ||
+                          e.kind == InputEvent::Kind::ButtonUp;
+    if (released) waiting.insert(channel);
+    if (e.kind == InputEvent::Kind::CancelAll) {
+      for (const TouchSlot& s : touches) waiting.insert({Channel::Finger, s.touch.fingerId});
+      for (int k = 0; k < kKeyCount; ++k)
+        if (keyWentUp[k]) waiting.insert({Channel::Key, k});
+      for (int b = 0; b < kMouseButtons; ++b)
+        if (buttonWentUp[b]) waiting.insert({Channel::Button, b});
+    }
+  }
+  queue = std::move(carried);
+
+  touchList.clear();
+  for (TouchSlot& s : touches) {
+    if (s.began) s.touch.phase = TouchPhase::Began;
+    else if (!s.ended) s.touch.phase = s.moved ? TouchPhase::Moved : TouchPhase::Stationary;
+    touchList.push_back(s.touch);
+  }
+}
+
+// ---- The service ----
+
+InputSystem::InputSystem(Vec2 screenSizePixels) : state_(new State) { state_->screen = screenSizePixels; }
+
+InputSystem::~InputSystem() { delete state_; }
+
+void InputSystem::onInput() { state_->applyFrame(); }
+
+void InputSystem::onAppEvent(AppEvent e) {
+  if (e == AppEvent::FocusLost || e == AppEvent::EnteringBackground) state_->focusLost();
+}
+
+void InputSystem::setScreenSize(Vec2 pixels) { state_->screen = pixels; }
+
+InputSystem* InputSystem::current() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->system<InputSystem>() : nullptr;
+}
+
+void InputSystem::scriptTouchDown(int fingerId, Vec2 position) { state_->touchDown(fingerId, position); }
+void InputSystem::scriptTouchMove(int fingerId, Vec2 position) { state_->touchMove(fingerId, position); }
+void InputSystem::scriptTouchUp(int fingerId) { state_->touchUp(fingerId); }
+void InputSystem::scriptKey(Key k, bool down) {
+  assert(k != Key::Count && "Key::Count is no key");
+  state_->key(k, down);
+}
+void InputSystem::scriptMouseButton(int button, bool down, Vec2 position) { state_->mouseButton(button, down, position); }
+void InputSystem::scriptMouseMove(Vec2 position) { state_->mouseMotion(position, position - state_->lastMouse); }
+void InputSystem::scriptMouseDelta(Vec2 pixels) { state_->mouseMotion(state_->lastMouse, pixels); }
+void InputSystem::scriptFocusLost() { state_->focusLost(); }
+
+// ---- Queries ----
+
+namespace Input {
+namespace {
+const InputSystem::State* state() {
+  const InputSystem* s = InputSystem::current();
+  return s ? &s->state() : nullptr;
+}
+
+void warnUnknown(const char* what, std::string_view name) {
+  static std::set<std::string, std::less<>> warned;
+  if (warned.count(name)) return;
+  warned.emplace(name);
+  log::warning("input: no %s named \"%.*s\"", what, static_cast<int>(name.size()), name.data());
+}
+
+enum class NamedButton { None, Fire1, Fire2, Jump };
+NamedButton namedButton(std::string_view name) {
+  if (name == "Fire1") return NamedButton::Fire1;
+  if (name == "Fire2") return NamedButton::Fire2;
+  if (name == "Jump") return NamedButton::Jump;
+  warnUnknown("button", name);
+  return NamedButton::None;
+}
+
+// The flag of a named button in one of the three arrays (held, went down, went up).
+bool buttonFlag(std::string_view name, const std::array<bool, kKeyCount>& keys,
+                const std::array<bool, kMouseButtons>& mouse) {
+  switch (namedButton(name)) {
+    case NamedButton::Fire1: return mouse[0];
+    case NamedButton::Fire2: return mouse[1];
+    case NamedButton::Jump: return keys[static_cast<int>(Key::Space)];
+    case NamedButton::None: return false;
+  }
+  return false;
+}
+
+bool validKey(Key k) { return k != Key::Count; }
+bool validButton(int b) { return b >= 0 && b < kMouseButtons; }
+}  // namespace
+
+int touchCount() {
+  const auto* s = state();
+  return s ? static_cast<int>(s->touchList.size()) : 0;
+}
+
+const Touch& touch(int index) {
+  assert(index >= 0 && index < touchCount() && "touch index out of range");
+  return state()->touchList[static_cast<std::size_t>(index)];
+}
+
+const std::vector<Touch>& touches() {
+  static const std::vector<Touch> none;
+  const auto* s = state();
+  return s ? s->touchList : none;
+}
+
+float axis(std::string_view name) {
+  const auto* s = state();
+  if (!s) return 0.0f;
+  const auto held = [s](Key k) { return s->keyHeld[static_cast<int>(k)] ? 1.0f : 0.0f; };
+  const auto either = [&held](Key a, Key b) { return std::max(held(a), held(b)); };
+  if (name == "Horizontal") return either(Key::D, Key::Right) - either(Key::A, Key::Left);
+  if (name == "Vertical") return either(Key::W, Key::Up) - either(Key::S, Key::Down);
+  if (name == "Mouse X") return s->mouseDelta.x * kMouseAxisScale;
+  if (name == "Mouse Y") return s->mouseDelta.y * kMouseAxisScale;
+  warnUnknown("axis", name);
+  return 0.0f;
+}
+
+bool button(std::string_view name) {
+  const auto* s = state();
+  return s && buttonFlag(name, s->keyHeld, s->buttonHeld);
+}
+bool buttonDown(std::string_view name) {
+  const auto* s = state();
+  return s && buttonFlag(name, s->keyWentDown, s->buttonWentDown);
+}
+bool buttonUp(std::string_view name) {
+  const auto* s = state();
+  return s && buttonFlag(name, s->keyWentUp, s->buttonWentUp);
+}
+
+bool key(Key k) {
+  const auto* s = state();
+  return s && validKey(k) && s->keyHeld[static_cast<int>(k)];
+}
+bool keyDown(Key k) {
+  const auto* s = state();
+  return s && validKey(k) && s->keyWentDown[static_cast<int>(k)];
+}
+bool keyUp(Key k) {
+  const auto* s = state();
+  return s && validKey(k) && s->keyWentUp[static_cast<int>(k)];
+}
+
+Vec2 mousePosition() {
+  const auto* s = state();
+  return s ? s->mousePosition : Vec2{};
+}
+bool mouseButton(int b) {
+  const auto* s = state();
+  return s && validButton(b) && s->buttonHeld[b];
+}
+bool mouseButtonDown(int b) {
+  const auto* s = state();
+  return s && validButton(b) && s->buttonWentDown[b];
+}
+bool mouseButtonUp(int b) {
+  const auto* s = state();
+  return s && validButton(b) && s->buttonWentUp[b];
+}
+
+Vec2 screenSize() {
+  const auto* s = state();
+  return s ? s->screen : Vec2{};
+}
+
+bool pointerCaptured() {
+  const auto* s = state();
+  return s && s->captured;
+}
+
+}  // namespace Input
+}  // namespace ob
