@@ -3,19 +3,24 @@
 #include "app/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/capture.h"
+#include "platform/render/render.h"
 
 namespace ob::app {
 
 int runHeadless(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
+  RenderSystem render(Vec2{static_cast<float>(options.width), static_cast<float>(options.height)});   // Draws nothing
+  engine.addSystem(&render);
   registerScenes();
   engine.loadSceneNow(0);
   constexpr float kFrame = 1.0f / 60.0f;
   const int frames = options.frames >= 0 ? options.frames : 600;
   for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.step(kFrame);
+  const bool screenshotOk = options.screenshot.empty() || writePng(options.screenshot, captureFrame());
   engine.sendAppEvent(AppEvent::Quit);
   log::info("headless: ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
-  return 0;
+  return screenshotOk ? 0 : 1;
 }
 
 }  // namespace ob::app

@@ -1,12 +1,118 @@
+// The window build: one SDL window, every service that exists, and the frame loop.
+//
+//   poll SDL events -> input (and focus / background changes -> app events)
+//   measure the real frame time -> engine.step(dt)
+//   on the last frame, write the screenshot before the buffers swap -> swap
+#include <SDL.h>
+
+#include <string>
+
 #include "app/app.h"
+#include "platform/animation/animation.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/capture.h"
+#include "platform/render/render.h"
+#include "platform/render/window.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
 
 namespace ob::app {
+namespace {
 
-// Until the renderer lands, the window build runs the same frames headless.
+// Passes one SDL event to the services; false when the window was closed.
+bool handleEvent(const SDL_Event& e, Engine& engine, InputSystem& input, Window& window) {
+  input.handleEvent(e);
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.sendAppEvent(AppEvent::FocusGained);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.sendAppEvent(AppEvent::FocusLost);
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input.setScreenSize(window.drawableSize());
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      engine.sendAppEvent(AppEvent::EnteringBackground);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      engine.sendAppEvent(AppEvent::EnteredForeground);
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) window.toggleFullscreen();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 int runWindowed(const Options& options) {
-  log::warning("this build has no window yet; running headless");
-  return runHeadless(options);
+  Window window;
+  WindowConfig config;
+  config.width = options.width;
+  config.height = options.height;
+  if (!window.open(config)) {
+    log::warning("window: no window could be opened; running headless");
+    return runHeadless(options);
+  }
+
+  Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
+  SettingsSystem settings(options.dataDir.empty() ? defaultDataFolder() : options.dataDir);
+  InputSystem input(window.drawableSize());
+  UiSystem ui;
+  AnimationSystem animation;
+  RenderSystem render(window);
+  // Input first, so everything sees this frame's touches; the renderer after the interface,
+  // so the 2D list it draws is this frame's.
+  engine.addSystem(&input);
+  engine.addSystem(&settings);
+  engine.addSystem(&ui);
+  engine.addSystem(&animation);
+  engine.addSystem(&render);
+  ui.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
+    const Camera* cam = Camera::main();
+    if (!cam) return false;
+    const Ray ray = cam->screenPointToRay(screen);
+    origin = ray.origin;
+    direction = ray.direction;
+    return true;
+  });
+
+  registerScenes();
+  engine.loadSceneNow(0);
+
+  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  double busySeconds = 0.0;   // Stepping and drawing, without the wait for the swap
+  int frames = 0;
+  bool screenshotOk = true;
+  bool open = true;
+  while (open && !engine.quitRequested() && (options.frames < 0 || frames < options.frames)) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) open = handleEvent(e, engine, input, window) && open;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
+    last = now;
+
+    engine.step(dt);
+    ++frames;
+    const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
+    if (lastFrame && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
+    busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
+    window.swap();
+  }
+  engine.sendAppEvent(AppEvent::Quit);
+  if (frames > 0) {
+    const Vec2 size = window.drawableSize();
+    log::info("window: %d frames at %dx%d, %.2f ms a frame to step and draw (%s)", frames, static_cast<int>(size.x),
+              static_cast<int>(size.y), 1000.0 * busySeconds / frames, window.glDescription().c_str());
+  }
+  if (!screenshotOk) return 1;
+  return 0;
 }
 
 }  // namespace ob::app
