@@ -72,6 +72,8 @@ class InputSystem : public System {
  public:
   explicit InputSystem(Vec2 screenSizePixels = {1280, 720});
   ~InputSystem() override;
+  InputSystem(const InputSystem&) = delete;
+  InputSystem& operator=(const InputSystem&) = delete;
 
   void onInput() override;                 // Turns the events gathered since the last frame into this frame's state
   void onAppEvent(AppEvent e) override;    // Focus lost or going to the background: cancels touches, releases keys
