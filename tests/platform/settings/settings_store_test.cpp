@@ -636,12 +636,13 @@ TEST_F(SettingsStoreTest, TheGameConnectionNeverCheckpoints) {
   { SettingsStore().open(path); }  // The table is in the file itself once the first store closes
   SettingsStore store;
   ASSERT_TRUE(store.open(path, SettingsStoreOptions{.checkpointPages = 0}));
-  for (int frame = 1; frame <= 300; ++frame) {
+  constexpr int kFrames = 1200;  // Beyond SQLite's own automatic checkpoint (1000 pages)
+  for (int frame = 1; frame <= kFrames; ++frame) {
     store.setInt("Frame", frame);
     ASSERT_TRUE(store.commit());
   }
   EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), "absent");
-  EXPECT_GE(fs::file_size(path + "-wal"), 300u * 4096u) << "every commit stays in the log";
+  EXPECT_GE(fs::file_size(path + "-wal"), kFrames * 4096u) << "every commit stays in the log";
   EXPECT_EQ(store.checkpointCount(), 0);
 }
 
