@@ -22,6 +22,15 @@ namespace ob {
 
 class UiSystem;
 
+// What an interface component is, so the layout sorts an element's parts with one look each.
+enum class UiPart { Canvas, RectTransform, Graphic, Button, Slider, Joystick, OtherSelectable };
+
+// Base of the interface's own components that take part in layout, drawing or routing.
+class UiComponent : public Component {
+ public:
+  virtual UiPart uiPart() const = 0;
+};
+
 // screen = offset + scale * p, per axis: how a layout space maps to screen pixels.
 struct Affine2 {
   Vec2 scale{1.0f, 1.0f};
@@ -41,8 +50,9 @@ enum class CanvasScaleMode {
 
 // A screen-space canvas: the root of an interface tree. Put it on a root object; its children
 // are the interface. A canvas below another canvas acts as a plain element of the outer one.
-class Canvas : public Component {
+class Canvas : public UiComponent {
  public:
+  UiPart uiPart() const override { return UiPart::Canvas; }
   CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   Vec2 referenceResolution{1280.0f, 720.0f};   // Pixels the layout was made for, both > 0
   float matchWidthOrHeight = 0.0f;             // 0 scales by width, 1 by height, between blends (in log space)
@@ -64,8 +74,9 @@ class Canvas : public Component {
 //   pivot point  = parent point at lerp(anchorMin, anchorMax, pivot) + anchoredPosition
 // With anchorMin == anchorMax the element has a fixed size (sizeDelta) and sits at the anchor;
 // with anchors 0 and 1 it stretches with its parent, sizeDelta then growing or shrinking it.
-class RectTransform : public Component {
+class RectTransform : public UiComponent {
  public:
+  UiPart uiPart() const override { return UiPart::RectTransform; }
   Vec2 anchorMin{0.5f, 0.5f};        // 0..1 of the parent rectangle, from its lower left
   Vec2 anchorMax{0.5f, 0.5f};        // 0..1, >= anchorMin
   Vec2 pivot{0.5f, 0.5f};            // 0..1 of this rectangle: the point it is placed and scaled by

@@ -18,8 +18,9 @@
 
 namespace ob {
 
-class Graphic : public Component {
+class Graphic : public UiComponent {
  public:
+  UiPart uiPart() const override { return UiPart::Graphic; }
   Color color = Color::white();
   bool raycastTarget = true;
 

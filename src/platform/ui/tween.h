@@ -21,6 +21,7 @@
 // overrides awake(), onEnable() or update() it calls the Tweener's own first. Curves map the linear position to the eased one; a Custom curve may leave
 // 0..1 (an overshoot or a pop that returns to 0) and the value follows it unclamped.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "platform/core/scene.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "platform/input/input.h"
 
@@ -46,8 +47,12 @@ Vec2 UiSystem::screenSize() const { return InputSystem::current() ? Input::scree
 
 void UiSystem::layout() {
   elements_.clear();
+  parts_.clear();
+  joysticks_.clear();
   if (!World::currentOrNull()) return;
   const Vec2 screen = screenSize();
+  laidOutFor_ = screen;
+  haveLayout_ = true;
   std::vector<Canvas*> canvases = findComponents<Canvas>();
   std::erase_if(canvases, [](const Canvas* c) { return underAnotherCanvas(c->gameObject()); });
   std::stable_sort(canvases.begin(), canvases.end(),
@@ -59,24 +64,56 @@ void UiSystem::layout() {
     const Rect root{0.0f, 0.0f, canvas->size_.x, canvas->size_.y};
     const Affine2 toScreen{{sf, sf}, {0.0f, 0.0f}};
     GameObject& o = canvas->gameObject();
-    if (auto* rt = o.getComponent<RectTransform>()) rt->setLayout(root, toScreen, toScreen);
-    elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root)});
+    const auto first = static_cast<std::uint32_t>(parts_.size());
+    if (RectTransform* rt = collectParts(o)) rt->setLayout(root, toScreen, toScreen);   // The canvas fills the screen
+    elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root), first,
+                         static_cast<std::uint32_t>(parts_.size()) - first});
     const Transform& t = o.transform();
     for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), root, toScreen);
   }
 }
 
+RectTransform* UiSystem::collectParts(GameObject& o) {
+  // Sort the object's interface components out in one pass.
+  RectTransform* rt = nullptr;
+  for (const auto& c : o.components()) {
+    if (!c->alive()) continue;
+    auto* part = dynamic_cast<UiComponent*>(c.get());
+    if (!part) continue;
+    switch (part->uiPart()) {
+      case UiPart::RectTransform:
+        if (!rt) rt = static_cast<RectTransform*>(part);
+        break;
+      case UiPart::Canvas:
+        break;
+      case UiPart::Slider:
+        static_cast<Slider*>(part)->refreshVisuals();   // Places its fill and handle before they are laid out
+        parts_.push_back(part);
+        break;
+      case UiPart::Joystick:
+        joysticks_.push_back(Ref<Joystick>(static_cast<Joystick*>(part)));
+        parts_.push_back(part);
+        break;
+      default:
+        parts_.push_back(part);
+        break;
+    }
+  }
+  return rt;
+}
+
 void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen) {
   if (!o.activeInHierarchy()) return;
-  if (auto* slider = o.getComponent<Slider>()) slider->refreshVisuals();
-  RectTransform* rt = o.getComponent<RectTransform>();
+  const auto first = static_cast<std::uint32_t>(parts_.size());
+  RectTransform* rt = collectParts(o);
+  const auto count = static_cast<std::uint32_t>(parts_.size()) - first;
   const Rect r = rt ? rt->computeRect(parentRect) : parentRect;
   const Vec2 pv = rt ? rt->pivot : Vec2{0.5f, 0.5f};
   const Vec2 pivotAt{r.x + r.width * pv.x, r.y + r.height * pv.y};
   const Vec3 ls = o.transform().localScale();
   const Affine2 toScreen = parentToScreen.then(Affine2::scaleAbout(pivotAt, {ls.x, ls.y}));
   if (rt) rt->setLayout(r, parentToScreen, toScreen);
-  elements_.push_back({Ref<GameObject>(&o), r, toScreen, toScreen.apply(r)});
+  elements_.push_back({Ref<GameObject>(&o), r, toScreen, toScreen.apply(r), first, count});
   const Transform& t = o.transform();
   for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), r, toScreen);
 }
@@ -84,23 +121,19 @@ void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentT
 // ---- Drawing ----
 
 void UiSystem::onDraw() {
-  layout();
+  layout();   // No hook runs between this and the drawing, so the parts found stay valid
   DrawList2D& list = frameDrawList2D();
   list.clear();
   for (const Element& e : elements_) {
-    GameObject* o = e.object.get();
-    if (!o) continue;
-    const auto& comps = o->components();
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-      auto* b = dynamic_cast<Button*>(comps[i].get());
-      if (!b || !b->alive()) continue;
-      if (!b->targetGraphic) b->targetGraphic = o->getComponent<Graphic>();
+    const std::span<UiComponent* const> parts(parts_.data() + e.firstPart, e.partCount);
+    for (UiComponent* part : parts) {
+      if (part->uiPart() != UiPart::Button) continue;
+      auto* b = static_cast<Button*>(part);
+      if (!b->targetGraphic) b->targetGraphic = b->gameObject().getComponent<Graphic>();
       if (Graphic* g = b->targetGraphic.get()) g->setStateTint(b->enabled() ? b->currentTint() : Color::white());
     }
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-      const auto* g = dynamic_cast<const Graphic*>(comps[i].get());
-      if (g && g->alive() && g->enabled()) g->draw(list, e.rect, e.toScreen);
-    }
+    for (UiComponent* part : parts)
+      if (part->uiPart() == UiPart::Graphic && part->enabled()) static_cast<const Graphic*>(part)->draw(list, e.rect, e.toScreen);
   }
 }
 
@@ -262,16 +295,20 @@ void UiSystem::routeTouches() {
 
 void UiSystem::onInput() {
   std::erase_if(pointers_, [](const Pointer& s) { return s.lifted; });
-  layout();
+  if (!haveLayout_ || !(laidOutFor_ == screenSize())) layout();
   if (!InputSystem::current()) return;
   routeTouches();
   const Vec2 axes{Input::axis("Horizontal"), Input::axis("Vertical")};
-  for (Joystick* j : findComponents<Joystick>()) j->applyKeys(axes);
+  for (const Ref<Joystick>& j : joysticks_)
+    if (Joystick* stick = j.get()) stick->applyKeys(axes);
 }
 
 void UiSystem::onSceneUnloading() {
   pointers_.clear();
   elements_.clear();
+  parts_.clear();
+  joysticks_.clear();
+  haveLayout_ = false;
 }
 
 }  // namespace ob

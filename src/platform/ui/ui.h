@@ -1,8 +1,9 @@
 // The interface service: lays canvases out, routes the pointer, builds the 2D draw list.
 //
 // Add it to the engine after the InputSystem. Each frame:
-//   onInput  lays every canvas out for the current screen size, then turns this frame's touches
-//            (Input::touches(); the mouse is finger 0) into pointer events, then feeds the
+//   onInput  turns this frame's touches (Input::touches(); the mouse is finger 0) into pointer
+//            events against the layout last drawn, so a finger hits what was on screen (it lays
+//            out afresh first when there is none or the screen size changed), then feeds the
 //            input axes to the joysticks. Hooks run here, before any update().
 //   onDraw   lays out again (gameplay may have moved things) and refills frameDrawList2D()
 //            with every visible element, in drawing order. The renderer draws the list later
@@ -15,8 +16,9 @@
 // onPointerUp, and onPointerClick as well when the finger lifts over the same object. A
 // cancelled touch releases without a click.
 //
-// Interface elements are only hit where they were in the latest layout.
+// Interface elements are hit where they were in the latest layout.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -72,6 +74,8 @@ class UiSystem : public System {
     Rect rect;            // Canvas units
     Affine2 toScreen;
     Rect screenRect;      // Pixels
+    std::uint32_t firstPart = 0;   // The object's interface components in parts_, valid until hooks run
+    std::uint32_t partCount = 0;
   };
   struct Pointer {
     int id = 0;
@@ -84,6 +88,7 @@ class UiSystem : public System {
   enum class Hook { Down, Up, Click };
 
   void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen);
+  RectTransform* collectParts(GameObject& object);   // Appends to parts_; returns the object's RectTransform
   GameObject* receiverFor(GameObject* hit) const;
   void deliver(GameObject& receiver, Hook hook, const PointerEvent& e);
   Pointer* held(int pointerId);
@@ -91,6 +96,10 @@ class UiSystem : public System {
   void routeTouches();
 
   std::vector<Element> elements_;
+  std::vector<UiComponent*> parts_;
+  std::vector<Ref<Joystick>> joysticks_;
+  Vec2 laidOutFor_;                 // The screen size of the latest layout
+  bool haveLayout_ = false;
   std::vector<Pointer> pointers_;
   Vec2 fallbackScreen_{1280.0f, 720.0f};
   WorldPointerRay worldRay_;

@@ -48,8 +48,9 @@ struct UiEvent {
 
 // Base of the elements that take the pointer. Not interactable: presses still land on it (and
 // block what is below) but it does nothing.
-class Selectable : public Component {
+class Selectable : public UiComponent {
  public:
+  UiPart uiPart() const override { return UiPart::OtherSelectable; }
   bool interactable = true;
 
   bool isInteractable() const { return interactable && isActiveAndEnabled(); }
@@ -60,6 +61,7 @@ class Selectable : public Component {
 // onClick when a press and its release both land on it while it is interactable.
 class Button : public Selectable {
  public:
+  UiPart uiPart() const override { return UiPart::Button; }
   Ref<Graphic> targetGraphic;                       // Found on the same object at awake when empty
   Color normalColor = Color::white();
   Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
@@ -103,6 +105,7 @@ enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom 
 // every layout; both are usually children of the slider.
 class Slider : public Selectable {
  public:
+  UiPart uiPart() const override { return UiPart::Slider; }
   float minValue = 0.0f;
   float maxValue = 1.0f;
   bool wholeNumbers = false;                         // Round to integers
