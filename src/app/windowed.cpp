@@ -87,7 +87,8 @@ int runWindowed(const Options& options) {
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
-  double busySeconds = 0.0;   // Stepping and drawing, without the wait for the swap
+  const Uint64 first = last;
+  double busySeconds = 0.0;   // Stepping and drawing, before the swap (a software renderer draws in the swap)
   int frames = 0;
   bool screenshotOk = true;
   bool open = true;
@@ -105,11 +106,13 @@ int runWindowed(const Options& options) {
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
     window.swap();
   }
+  const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first) / ticksPerSecond;
   engine.sendAppEvent(AppEvent::Quit);
   if (frames > 0) {
     const Vec2 size = window.drawableSize();
-    log::info("window: %d frames at %dx%d, %.2f ms a frame to step and draw (%s)", frames, static_cast<int>(size.x),
-              static_cast<int>(size.y), 1000.0 * busySeconds / frames, window.glDescription().c_str());
+    log::info("window: %d frames at %dx%d, %.2f ms a frame (%.2f ms of it before the swap) on %s", frames,
+              static_cast<int>(size.x), static_cast<int>(size.y), 1000.0 * loopSeconds / frames,
+              1000.0 * busySeconds / frames, window.glDescription().c_str());
   }
   if (!screenshotOk) return 1;
   return 0;

@@ -11,6 +11,8 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; t
   exit 0
 fi
 out=$(mktemp -d)
+# A sanitizer build must not fail on what SDL's desktop-bus connection leaves behind.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 trap 'rm -rf "$out"' EXIT
 fail=0
 say() { echo "$1"; }

@@ -36,6 +36,24 @@ struct ContextKind {
 constexpr ContextKind kContextKinds[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true},
                                          {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}};
 
+// SDL video and the OpenGL library are set up once and kept until the process ends: unloading
+// the driver in the middle of a run gains nothing, and Mesa leaves allocations behind when it
+// is unloaded.
+bool startVideo() {
+  static const bool ok = [] {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log::warning("render: no video (%s)", SDL_GetError());
+      return false;
+    }
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+      log::warning("render: no OpenGL library (%s)", SDL_GetError());
+      return false;
+    }
+    return true;
+  }();
+  return ok;
+}
+
 }  // namespace
 
 Window::~Window() { close(); }
@@ -46,10 +64,7 @@ bool Window::open(const WindowConfig& config) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    log::warning("render: no video (%s)", SDL_GetError());
-    return false;
-  }
+  if (!startVideo()) return false;
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
@@ -77,7 +92,6 @@ bool Window::open(const WindowConfig& config) {
   }
   if (!window_) {
     log::warning("render: no OpenGL ES 3.0 or OpenGL 3.3 window (%s)", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);
@@ -98,7 +112,6 @@ void Window::close() {
   SDL_DestroyWindow(window_);
   context_ = nullptr;
   window_ = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void Window::swap() {

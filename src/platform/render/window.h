@@ -27,7 +27,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  bool open(const WindowConfig& config);   // Initialises SDL video; false with a warning on failure
+  // Starts SDL video (once; it stays up until the process ends); false with a warning on failure.
+  bool open(const WindowConfig& config);
   void close();                            // Also done by the destructor
   bool isOpen() const { return window_ != nullptr; }
 

@@ -20,6 +20,9 @@
 #include "platform/ui/sprite.h"
 #include "support/engine_fixture.h"
 
+// SDL's desktop-bus connection (X11 sessions only) keeps a buffer it never frees; not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace ob {
 namespace {
 

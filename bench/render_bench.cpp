@@ -1,0 +1,127 @@
+// Cost of drawing: whole frames of a small yard scene (floor, shapes, decals, effects and a 2D
+// overlay) through the real OpenGL renderer at 1280x720, the planning a headless frame does, and
+// a screen capture written as PNG. Runs on whatever OpenGL Mesa offers: under Xvfb, or with the
+// SDL offscreen driver when there is no display, that is the llvmpipe software renderer.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/draw2d.h"
+#include "platform/core/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/capture.h"
+#include "platform/render/decal.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particles.h"
+#include "platform/render/render.h"
+#include "platform/render/window.h"
+
+namespace {
+
+using namespace ob;
+
+void buildYard(int shapes) {
+  RenderSettings::fog = true;
+  GameObject* cam = createObject("Camera");
+  cam->tag = "MainCamera";
+  cam->transform().setPosition({0, 2.8f, -7});
+  cam->transform().lookAt({0, 0.9f, 1.5f});
+  cam->addComponent<Camera>();
+  createObject("Sun")->transform().setEulerAngles({50, -35, 0});
+  findObject("Sun")->addComponent<Light>();
+  createObject("Floor")->addComponent<MeshRenderer>(meshes::plane({40, 40}), Material{});
+  const MeshPtr kinds[4] = {meshes::box(), meshes::sphere(0.5f), meshes::capsule(0.3f, 1.2f), meshes::cylinder(0.3f, 1.0f)};
+  for (int i = 0; i < shapes; ++i) {
+    GameObject* o = createObject("Shape");
+    o->transform().setPosition({static_cast<float>(i % 8) - 3.5f, 0.5f, static_cast<float>(i / 8) * 1.5f});
+    o->addComponent<MeshRenderer>(kinds[i % 4], Material{{0.3f + 0.05f * (i % 10), 0.4f, 0.6f, 1}});
+  }
+  for (int i = 0; i < 30; ++i) spawnDecal({-3.0f + 0.2f * i, 1.5f, 6.0f}, {0, 0, -1}, 0.1f, 0.0f);
+  ParticleSettings smoke = ParticleSettings::smoke();
+  smoke.looping = true;
+  smoke.ratePerSecond = 20.0f;
+  createObject("Smoke")->addComponent<ParticleSystem>(smoke);
+  ParticleSettings sparks = ParticleSettings::sparks();
+  sparks.looping = true;
+  sparks.duration = 0.3f;
+  createObject("Sparks")->addComponent<ParticleSystem>(sparks);
+}
+
+void fillOverlay() {
+  DrawList2D& list = frameDrawList2D();
+  list.clear();
+  for (int i = 0; i < 60; ++i) list.addQuad(Rect{20.0f + 15.0f * i, 20.0f, 12.0f, 40.0f}, {0, 0}, {1, 1}, {1, 1, 1, 0.8f});
+}
+
+std::unique_ptr<Window> openWindow(int w, int h) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto window = std::make_unique<Window>();
+  WindowConfig config;
+  config.width = w;
+  config.height = h;
+  config.vsync = false;
+  config.hidden = true;
+  if (!window->open(config)) return nullptr;
+  return window;
+}
+
+void BM_DrawFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  std::unique_ptr<Window> window = openWindow(w, h);
+  if (!window) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  Engine engine;
+  RenderSystem render(*window);
+  engine.addSystem(&render);
+  buildYard(static_cast<int>(state.range(2)));
+  for (int i = 0; i < 30; ++i) {   // Warm up: uploads, and the effects reach their steady count
+    fillOverlay();
+    engine.step(1.0f / 60.0f);
+    window->swap();
+  }
+  for (auto _ : state) {
+    fillOverlay();
+    engine.step(1.0f / 60.0f);
+    window->swap();   // The software renderer finishes the frame here
+  }
+  state.SetLabel(window->glDescription());
+  state.counters["draw_calls"] = render.lastFrame().drawCalls;
+  frameDrawList2D().clear();
+}
+BENCHMARK(BM_DrawFrame)->Args({1280, 720, 24})->Args({1280, 720, 200})->Args({640, 360, 24})->Unit(benchmark::kMillisecond);
+
+void BM_PlanFrameHeadless(benchmark::State& state) {
+  Engine engine;
+  RenderSystem render(Vec2{1280, 720});
+  engine.addSystem(&render);
+  buildYard(static_cast<int>(state.range(0)));
+  for (auto _ : state) engine.step(1.0f / 60.0f);
+}
+BENCHMARK(BM_PlanFrameHeadless)->Arg(24)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureAndWritePng(benchmark::State& state) {
+  std::unique_ptr<Window> window = openWindow(1280, 720);
+  if (!window) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  Engine engine;
+  RenderSystem render(*window);
+  engine.addSystem(&render);
+  buildYard(24);
+  engine.step(1.0f / 60.0f);
+  const std::string path = (std::filesystem::temp_directory_path() / "outbreak-bench-shot.png").string();
+  for (auto _ : state) benchmark::DoNotOptimize(writePng(path, captureFrame()));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_CaptureAndWritePng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
