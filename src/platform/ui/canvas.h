@@ -22,13 +22,13 @@ namespace ob {
 
 class UiSystem;
 
-// What an interface component is, so the layout sorts an element's parts with one look each.
-enum class UiPart { Canvas, RectTransform, Graphic, Button, Slider, Joystick, OtherSelectable };
+// What an interface component is, so the layout sorts an element's components with one look each.
+enum class UiRole { Canvas, RectTransform, Graphic, Button, Slider, Joystick, OtherSelectable };
 
-// Base of the interface's own components that take part in layout, drawing or routing.
+// Base of the interface's own components that take member in layout, drawing or routing.
 class UiComponent : public Component {
  public:
-  virtual UiPart uiPart() const = 0;
+  virtual UiRole uiRole() const = 0;
 };
 
 // screen = offset + scale * p, per axis: how a layout space maps to screen pixels.
@@ -52,7 +52,7 @@ enum class CanvasScaleMode {
 // are the interface. A canvas below another canvas acts as a plain element of the outer one.
 class Canvas : public UiComponent {
  public:
-  UiPart uiPart() const override { return UiPart::Canvas; }
+  UiRole uiRole() const override { return UiRole::Canvas; }
   CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   Vec2 referenceResolution{1280.0f, 720.0f};   // Pixels the layout was made for, both > 0
   float matchWidthOrHeight = 0.0f;             // 0 scales by width, 1 by height, between blends (in log space)
@@ -76,7 +76,7 @@ class Canvas : public UiComponent {
 // with anchors 0 and 1 it stretches with its parent, sizeDelta then growing or shrinking it.
 class RectTransform : public UiComponent {
  public:
-  UiPart uiPart() const override { return UiPart::RectTransform; }
+  UiRole uiRole() const override { return UiRole::RectTransform; }
   Vec2 anchorMin{0.5f, 0.5f};        // 0..1 of the parent rectangle, from its lower left
   Vec2 anchorMax{0.5f, 0.5f};        // 0..1, >= anchorMin
   Vec2 pivot{0.5f, 0.5f};            // 0..1 of this rectangle: the point it is placed and scaled by

@@ -89,16 +89,16 @@ std::vector<UiQuad> imageGeometry(Rect rect, const Sprite& sprite, FillMethod me
   if (amount >= 1.0f) return {quadOf(rect, rect, sprite)};
   switch (method) {
     case FillMethod::Horizontal: {
-      Rect part = rect;
-      part.width = rect.width * amount;
-      if (fillOrigin == 1) part.x = rect.x + rect.width - part.width;
-      return {quadOf(part, rect, sprite)};
+      Rect member = rect;
+      member.width = rect.width * amount;
+      if (fillOrigin == 1) member.x = rect.x + rect.width - member.width;
+      return {quadOf(member, rect, sprite)};
     }
     case FillMethod::Vertical: {
-      Rect part = rect;
-      part.height = rect.height * amount;
-      if (fillOrigin == 1) part.y = rect.y + rect.height - part.height;
-      return {quadOf(part, rect, sprite)};
+      Rect member = rect;
+      member.height = rect.height * amount;
+      if (fillOrigin == 1) member.y = rect.y + rect.height - member.height;
+      return {quadOf(member, rect, sprite)};
     }
     case FillMethod::Radial360:
       return radialGeometry(rect, sprite, amount, fillOrigin, clockwise);

@@ -20,7 +20,7 @@ namespace ob {
 
 class Graphic : public UiComponent {
  public:
-  UiPart uiPart() const override { return UiPart::Graphic; }
+  UiRole uiRole() const override { return UiRole::Graphic; }
   Color color = Color::white();
   bool raycastTarget = true;
 

@@ -23,7 +23,7 @@ enum class JoystickKind { Fixed, Variable, Dynamic };
 
 class Joystick : public Selectable {
  public:
-  UiPart uiPart() const override { return UiPart::Joystick; }
+  UiRole uiRole() const override { return UiRole::Joystick; }
   JoystickKind kind = JoystickKind::Variable;
   Ref<RectTransform> background;   // The ring; its half size is the stick's radius
   Ref<RectTransform> handle;       // The knob, a child of the background

@@ -1,6 +1,6 @@
 // Sprites: a picture cut from a registered texture, and the world 2D sprite renderer.
 //
-// A Sprite is a plain value: which texture, which part of it, how big it is in pixels and how
+// A Sprite is a plain value: which texture, which member of it, how big it is in pixels and how
 // many pixels make one world unit. Interface Images draw sprites in screen space; a
 // SpriteRenderer draws one in the world as a flat quad. The renderer (platform/render) reads
 // SpriteRenderer components directly; everything it needs is in the public fields and the two
@@ -14,7 +14,7 @@ namespace ob {
 
 struct Sprite {
   TextureId texture = 0;                 // 0: plain white
-  Rect uv{0.0f, 0.0f, 1.0f, 1.0f};       // Part of the texture: x, y of the top-left corner, width, height (0..1, v grows down)
+  Rect uv{0.0f, 0.0f, 1.0f, 1.0f};       // Region of the texture: x, y of the top-left corner, width, height (0..1, v grows down)
   Vec2 pixelSize;                        // Size in pixels; (0, 0) for an empty sprite
   float pixelsPerUnit = 100.0f;          // Pixels per world unit, > 0
   Vec2 pivot{0.5f, 0.5f};                // Origin inside the sprite, 0..1 from the lower left

@@ -47,7 +47,7 @@ Vec2 UiSystem::screenSize() const { return InputSystem::current() ? Input::scree
 
 void UiSystem::layout() {
   elements_.clear();
-  parts_.clear();
+  members_.clear();
   joysticks_.clear();
   if (!World::currentOrNull()) return;
   const Vec2 screen = screenSize();
@@ -64,38 +64,38 @@ void UiSystem::layout() {
     const Rect root{0.0f, 0.0f, canvas->size_.x, canvas->size_.y};
     const Affine2 toScreen{{sf, sf}, {0.0f, 0.0f}};
     GameObject& o = canvas->gameObject();
-    const auto first = static_cast<std::uint32_t>(parts_.size());
-    if (RectTransform* rt = collectParts(o)) rt->setLayout(root, toScreen, toScreen);   // The canvas fills the screen
+    const auto first = static_cast<std::uint32_t>(members_.size());
+    if (RectTransform* rt = collectMembers(o)) rt->setLayout(root, toScreen, toScreen);   // The canvas fills the screen
     elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root), first,
-                         static_cast<std::uint32_t>(parts_.size()) - first});
+                         static_cast<std::uint32_t>(members_.size()) - first});
     const Transform& t = o.transform();
     for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), root, toScreen);
   }
 }
 
-RectTransform* UiSystem::collectParts(GameObject& o) {
+RectTransform* UiSystem::collectMembers(GameObject& o) {
   // Sort the object's interface components out in one pass.
   RectTransform* rt = nullptr;
   for (const auto& c : o.components()) {
     if (!c->alive()) continue;
-    auto* part = dynamic_cast<UiComponent*>(c.get());
-    if (!part) continue;
-    switch (part->uiPart()) {
-      case UiPart::RectTransform:
-        if (!rt) rt = static_cast<RectTransform*>(part);
+    auto* member = dynamic_cast<UiComponent*>(c.get());
+    if (!member) continue;
+    switch (member->uiRole()) {
+      case UiRole::RectTransform:
+        if (!rt) rt = static_cast<RectTransform*>(member);
         break;
-      case UiPart::Canvas:
+      case UiRole::Canvas:
         break;
-      case UiPart::Slider:
-        static_cast<Slider*>(part)->refreshVisuals();   // Places its fill and handle before they are laid out
-        parts_.push_back(part);
+      case UiRole::Slider:
+        static_cast<Slider*>(member)->refreshVisuals();   // Places its fill and handle before they are laid out
+        members_.push_back(member);
         break;
-      case UiPart::Joystick:
-        joysticks_.push_back(Ref<Joystick>(static_cast<Joystick*>(part)));
-        parts_.push_back(part);
+      case UiRole::Joystick:
+        joysticks_.push_back(Ref<Joystick>(static_cast<Joystick*>(member)));
+        members_.push_back(member);
         break;
       default:
-        parts_.push_back(part);
+        members_.push_back(member);
         break;
     }
   }
@@ -104,9 +104,9 @@ RectTransform* UiSystem::collectParts(GameObject& o) {
 
 void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen) {
   if (!o.activeInHierarchy()) return;
-  const auto first = static_cast<std::uint32_t>(parts_.size());
-  RectTransform* rt = collectParts(o);
-  const auto count = static_cast<std::uint32_t>(parts_.size()) - first;
+  const auto first = static_cast<std::uint32_t>(members_.size());
+  RectTransform* rt = collectMembers(o);
+  const auto count = static_cast<std::uint32_t>(members_.size()) - first;
   const Rect r = rt ? rt->computeRect(parentRect) : parentRect;
   const Vec2 pv = rt ? rt->pivot : Vec2{0.5f, 0.5f};
   const Vec2 pivotAt{r.x + r.width * pv.x, r.y + r.height * pv.y};
@@ -121,19 +121,19 @@ void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentT
 // ---- Drawing ----
 
 void UiSystem::onDraw() {
-  layout();   // No hook runs between this and the drawing, so the parts found stay valid
+  layout();   // No hook runs between this and the drawing, so the components found stay valid
   DrawList2D& list = frameDrawList2D();
   list.clear();
   for (const Element& e : elements_) {
-    const std::span<UiComponent* const> parts(parts_.data() + e.firstPart, e.partCount);
-    for (UiComponent* part : parts) {
-      if (part->uiPart() != UiPart::Button) continue;
-      auto* b = static_cast<Button*>(part);
+    const std::span<UiComponent* const> members(members_.data() + e.firstMember, e.memberCount);
+    for (UiComponent* member : members) {
+      if (member->uiRole() != UiRole::Button) continue;
+      auto* b = static_cast<Button*>(member);
       if (!b->targetGraphic) b->targetGraphic = b->gameObject().getComponent<Graphic>();
       if (Graphic* g = b->targetGraphic.get()) g->setStateTint(b->enabled() ? b->currentTint() : Color::white());
     }
-    for (UiComponent* part : parts)
-      if (part->uiPart() == UiPart::Graphic && part->enabled()) static_cast<const Graphic*>(part)->draw(list, e.rect, e.toScreen);
+    for (UiComponent* member : members)
+      if (member->uiRole() == UiRole::Graphic && member->enabled()) static_cast<const Graphic*>(member)->draw(list, e.rect, e.toScreen);
   }
 }
 
@@ -306,7 +306,7 @@ void UiSystem::onInput() {
 void UiSystem::onSceneUnloading() {
   pointers_.clear();
   elements_.clear();
-  parts_.clear();
+  members_.clear();
   joysticks_.clear();
   haveLayout_ = false;
 }

@@ -74,8 +74,8 @@ class UiSystem : public System {
     Rect rect;            // Canvas units
     Affine2 toScreen;
     Rect screenRect;      // Pixels
-    std::uint32_t firstPart = 0;   // The object's interface components in parts_, valid until hooks run
-    std::uint32_t partCount = 0;
+    std::uint32_t firstMember = 0;   // The object's interface components in members_, valid until hooks run
+    std::uint32_t memberCount = 0;
   };
   struct Pointer {
     int id = 0;
@@ -88,7 +88,7 @@ class UiSystem : public System {
   enum class Hook { Down, Up, Click };
 
   void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen);
-  RectTransform* collectParts(GameObject& object);   // Appends to parts_; returns the object's RectTransform
+  RectTransform* collectMembers(GameObject& object);   // Appends to members_; returns the object's RectTransform
   GameObject* receiverFor(GameObject* hit) const;
   void deliver(GameObject& receiver, Hook hook, const PointerEvent& e);
   Pointer* held(int pointerId);
@@ -96,7 +96,7 @@ class UiSystem : public System {
   void routeTouches();
 
   std::vector<Element> elements_;
-  std::vector<UiComponent*> parts_;
+  std::vector<UiComponent*> members_;
   std::vector<Ref<Joystick>> joysticks_;
   Vec2 laidOutFor_;                 // The screen size of the latest layout
   bool haveLayout_ = false;

@@ -50,7 +50,7 @@ struct UiEvent {
 // block what is below) but it does nothing.
 class Selectable : public UiComponent {
  public:
-  UiPart uiPart() const override { return UiPart::OtherSelectable; }
+  UiRole uiRole() const override { return UiRole::OtherSelectable; }
   bool interactable = true;
 
   bool isInteractable() const { return interactable && isActiveAndEnabled(); }
@@ -61,7 +61,7 @@ class Selectable : public UiComponent {
 // onClick when a press and its release both land on it while it is interactable.
 class Button : public Selectable {
  public:
-  UiPart uiPart() const override { return UiPart::Button; }
+  UiRole uiRole() const override { return UiRole::Button; }
   Ref<Graphic> targetGraphic;                       // Found on the same object at awake when empty
   Color normalColor = Color::white();
   Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
@@ -105,7 +105,7 @@ enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom 
 // every layout; both are usually children of the slider.
 class Slider : public Selectable {
  public:
-  UiPart uiPart() const override { return UiPart::Slider; }
+  UiRole uiRole() const override { return UiRole::Slider; }
   float minValue = 0.0f;
   float maxValue = 1.0f;
   bool wholeNumbers = false;                         // Round to integers
