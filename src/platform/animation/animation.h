@@ -26,9 +26,9 @@
 //
 // At each point, in this order:
 //   1. Events due at this time fire, in clip order (events at the same time: in the order they
-//      were declared). An event whose handler switches the state (play, crossFade, a parameter
-//      that a transition then takes) ends the old state's events at once; the rest of the step
-//      plays in the new state.
+//      were declared). An event whose handler switches the state (play, crossFade) ends the old
+//      state's events at once; the rest of the step plays in the new state. Parameters a handler
+//      sets are tested in step 2, after every event due at this moment has fired.
 //   2. Transitions are tested: first the any-state transitions, then the current state's, each in
 //      the order declared; the first that passes is taken. At most one is taken per point.
 //   3. The clock moves to the next point or the end of the step.
