@@ -52,7 +52,7 @@ class Burster : public Component {
  public:
   Ref<ParticleSystem> sparks;
   Ref<ParticleSystem> flash;
-  float everySeconds = 1.5f;
+  float everySeconds = 0.6f;
 
   void start() override { invokeRepeating("Burst", 0.0f, everySeconds); }
   MessageTable messages() const override {
@@ -210,10 +210,20 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   ParticleSettings sparks = ParticleSettings::sparks();
   sparks.playOnAwake = false;
   sparks.axis = Vec3::forward();   // Away from the wall, toward the camera
-  sparks.burstCount = 24;
+  sparks.burstCount = 40;
+  sparks.sizeStart = 0.16f;   // Large enough to read from across the yard
+  sparks.sizeEnd = 0.06f;
+  sparks.stretch = 0.05f;
+  sparks.spreadDegrees = 70.0f;
+  sparks.lifetimeMax = 0.6f;
+  ParticleSettings flash = ParticleSettings::muzzleFlash();
+  flash.sizeStart = 0.9f;
+  flash.sizeEnd = 0.3f;
+  flash.lifetimeMin = 0.12f;
+  flash.lifetimeMax = 0.18f;
   burster = impact->addComponent<Burster>();
   burster->sparks = impact->addComponent<ParticleSystem>(sparks);
-  burster->flash = impact->addComponent<ParticleSystem>(ParticleSettings::muzzleFlash());
+  burster->flash = impact->addComponent<ParticleSystem>(flash);
 }
 
 void buildInterface(Burster* burster, GameObject* ball) {

@@ -200,6 +200,26 @@ const DrawCase kDrawCases[] = {
        o->addComponent<ParticleSystem>(s)->play();
      },
      {{80, 45, kRed}, {10, 10, kBg}}},
+    {"FastParticlesStretchAlongTheirPath",
+     [] {
+       camera();
+       GameObject* o = createObject("Spark");
+       o->transform().setPosition({0, 0, 5});
+       ParticleSettings s;
+       s.playOnAwake = false;
+       s.burstCount = 1;
+       s.axis = Vec3::right();
+       s.spreadDegrees = 0.0f;
+       s.speedMin = s.speedMax = 6.0f;
+       s.stretch = 0.5f;            // 1 m wide plus 3 m along its path
+       s.sizeStart = s.sizeEnd = 1.0f;
+       s.colorStart = s.colorEnd = Color::red();
+       s.customTexture = texture(1, 1, {255, 255, 255, 255});
+       s.lifetimeMin = s.lifetimeMax = 10.0f;
+       o->addComponent<ParticleSystem>(s)->play();
+     },
+     // At 5 m a metre is 15.6 pixels; the quad spans x -2..2 m and y -0.5..0.5 m around (0.1, 0).
+     {{80 + 28, 45, kRed}, {80 - 28, 45, kRed}, {80, 45 - 12, kBg}, {80 + 40, 45, kBg}}},
     {"OrthographicPlacesByWorldUnits",
      [] {
        Camera* c = camera({0, 0, -10});
