@@ -105,6 +105,21 @@ void BM_PlanFrameHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanFrameHeadless)->Arg(24)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+void BM_CaptureFrame(benchmark::State& state) {
+  std::unique_ptr<Window> window = openWindow(1280, 720);
+  if (!window) {
+    state.SkipWithError("no OpenGL window");
+    return;
+  }
+  Engine engine;
+  RenderSystem render(*window);
+  engine.addSystem(&render);
+  buildYard(24);
+  engine.step(1.0f / 60.0f);
+  for (auto _ : state) benchmark::DoNotOptimize(captureFrame());
+}
+BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
+
 void BM_CaptureAndWritePng(benchmark::State& state) {
   std::unique_ptr<Window> window = openWindow(1280, 720);
   if (!window) {

@@ -33,6 +33,7 @@ bool writePng(const std::string& path, const RgbImage& image) {
     log::warning("capture: not writing %s: the image is empty or its size is wrong", path.c_str());
     return false;
   }
+  stbi_write_png_compression_level = 4;   // A quarter faster than the default for files a few percent larger
   if (!stbi_write_png(path.c_str(), image.width, image.height, 3, image.rgb.data(), image.width * 3)) {
     log::warning("capture: cannot write %s", path.c_str());
     return false;
