@@ -88,6 +88,10 @@ struct FedKeyCase {
   Feed feed;
 };
 
+void PrintTo(const FedKeyCase& c, std::ostream* os) {
+  *os << c.c->name << (c.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
+}
+
 std::vector<FedKeyCase> everyKeyCaseBothWays() {
   std::vector<FedKeyCase> out;
   for (const KeyCase& c : kKeyCases) {
@@ -139,6 +143,10 @@ struct FedMouseCase {
   const MouseCase* c;
   Feed feed;
 };
+
+void PrintTo(const FedMouseCase& c, std::ostream* os) {
+  *os << c.c->name << (c.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
+}
 
 std::vector<FedMouseCase> everyMouseCaseBothWays() {
   std::vector<FedMouseCase> out;

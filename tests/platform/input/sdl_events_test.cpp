@@ -90,6 +90,10 @@ struct EchoCase {
   bool leftButtonHeld;
 };
 
+void PrintTo(const EchoCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const EchoCase kEchoCases[] = {
     {"MouseCopyOfATouchIsIgnored", true, "0 Began (640,360) d(0,0)", false},
     {"TouchCopyOfTheMouseIsIgnored", false, "0 Began (640,360) d(0,0)", true},

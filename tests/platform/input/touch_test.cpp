@@ -113,6 +113,10 @@ struct FedCase {
   Feed feed;
 };
 
+void PrintTo(const FedCase& c, std::ostream* os) {
+  *os << c.c->name << (c.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
+}
+
 std::vector<FedCase> everyCaseBothWays() {
   std::vector<FedCase> out;
   for (const TouchCase& c : kTouchCases) {
