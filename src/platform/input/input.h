@@ -38,6 +38,8 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// Keys by their place on the keyboard (SDL scancodes), so W/A/S/D stay put on any layout.
+// Enter is either Return key; Num1 and Num2 are the top-row 1 and 2.
 enum class Key {
   A, D, S, W, F, P, R, Num1, Num2, Space, LeftShift, Escape, Enter, Up, Down, Left, Right, F11, Count
 };
