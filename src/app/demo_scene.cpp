@@ -1,7 +1,7 @@
 // A small demo scene, shown until the game's own scenes exist: a lit, fogged yard with a few
-// shapes, a wall with bullet holes, smoke and bursts of sparks, and an interface over it (a
-// title, a button that fires a burst, a radial countdown ring and the joystick, which moves the
-// sphere). A spinning box, a scheduled call and a timed routine print what they do, so the
+// shapes, a wall with bullet holes, smoke and bursts of sparks, a lamp playing a looping tune,
+// and an interface over it (a title, a button that fires a burst, a radial countdown ring and
+// the joystick, which moves the sphere). A spinning box, a scheduled call and a timed routine print what they do, so the
 // headless run shows the frame loop at work.
 #include <cmath>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "platform/core/engine.h"
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/decal.h"
@@ -114,6 +115,23 @@ TextureId discTexture() {
   return registerTexture(std::move(img));
 }
 
+// A soft four-note tune, two seconds long, that loops without a seam.
+ClipPtr tuneClip() {
+  std::vector<ClipPtr> notes;
+  for (const float hz : {220.0f, 261.63f, 329.63f, 261.63f}) {
+    ToneSpec note;
+    note.wave = Waveform::Triangle;
+    note.startHz = note.endHz = hz;
+    note.seconds = 0.5f;
+    note.amplitude = 0.18f;
+    note.attackSeconds = 0.02f;
+    note.releaseSeconds = 0.12f;
+    note.decayPerSecond = 2.0f;
+    notes.push_back(AudioClip::synth("Note", note));
+  }
+  return AudioClip::sequence("Demo Tune", notes);
+}
+
 // ---- The scene ----
 
 MeshRenderer* shape(const char* name, MeshPtr mesh, Color color, Vec3 position) {
@@ -150,6 +168,7 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   camObject->transform().setPosition({0.0f, 2.8f, -7.0f});
   camObject->transform().lookAt({0.0f, 0.9f, 1.5f});
   Camera* cam = camObject->addComponent<Camera>();
+  camObject->addComponent<AudioListener>();
   cam->backgroundColor = RenderSettings::fogColor;
   cam->fieldOfView = 58.0f;
   TweenFov* breathe = camObject->addComponent<TweenFov>();
@@ -184,6 +203,12 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   glow->size = {1.1f, 1.1f};
   glow->color = {1.0f, 0.8f, 0.35f, 0.9f};
   glow->blend = ParticleBlend::Additive;
+  AudioSource* tune = lamp->addComponent<AudioSource>();   // Heard from the lamp, louder as the camera nears it
+  tune->clip = tuneClip();
+  tune->loop = true;
+  tune->volume = 0.6f;
+  tune->spatialBlend = 0.5f;
+  tune->minDistance = 4.0f;
   MeshRenderer* glass = shape("Glass", meshes::box({0.8f, 1.2f, 0.8f}), {0.55f, 0.85f, 1.0f, 0.35f}, {-4.0f, 0.6f, 2.0f});
   glass->material.emissive = {0.05f, 0.08f, 0.1f, 1};
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/capture.h"
@@ -12,6 +13,8 @@ int runHeadless(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   RenderSystem render(Vec2{static_cast<float>(options.width), static_cast<float>(options.height)});   // Draws nothing
   engine.addSystem(&render);
+  AudioSystem audio(AudioBackend::Headless);   // Keeps the record of what would play
+  engine.addSystem(&audio);
   registerScenes();
   engine.loadSceneNow(0);
   constexpr float kFrame = 1.0f / 60.0f;

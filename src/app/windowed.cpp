@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -65,6 +66,7 @@ int runWindowed(const Options& options) {
   InputSystem input(window.drawableSize());
   UiSystem ui;
   AnimationSystem animation;
+  AudioSystem audio(AudioBackend::Device);
   RenderSystem render(window);
   // Input first, so everything sees this frame's touches; the renderer after the interface,
   // so the 2D list it draws is this frame's.
@@ -72,6 +74,7 @@ int runWindowed(const Options& options) {
   engine.addSystem(&settings);
   engine.addSystem(&ui);
   engine.addSystem(&animation);
+  engine.addSystem(&audio);
   engine.addSystem(&render);
   ui.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
     const Camera* cam = Camera::main();
