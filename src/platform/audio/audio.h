@@ -92,8 +92,9 @@ struct VoiceHandle {
 // Plays sounds from its object. Lifecycle: plays its clip when it becomes active if
 // playOnAwake is set and a clip is there; disabling, deactivating or destroying it stops every
 // voice it plays. Settings changed while a voice plays (volume, pitch, mute, 3D settings, the
-// object's position) take effect at the end of the frame. Without an AudioSystem nothing plays
-// (one warning).
+// object's position) take effect at the end of the frame. A source that is not active and
+// enabled (or sits in a template) plays nothing. Without an AudioSystem nothing plays (one
+// warning).
 class AudioSource : public Component {
  public:
   ClipPtr clip;                           // What play() plays
