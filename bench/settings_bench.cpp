@@ -3,7 +3,8 @@
 // own and reported as median, 99th percentile and largest sample (counters, in nanoseconds); the
 // clock's own cost is reported beside the writes (clock_ns), which are close to it.
 // For comparison, the same commit through SQLite's default set-up, whose automatic checkpoint
-// syncs the disk on the committing thread every 1000 log pages.
+// syncs the disk on the committing thread every 1000 log pages. The temporary folder is on the
+// system's temporary disk; where that is a RAM disk, syncs cost nothing and the comparison shows little.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -158,13 +159,15 @@ void BM_ReadIntThroughFacade(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadIntThroughFacade);
 
-// The frame-end commit of state.range(0) changed keys (the writes themselves are not timed), with
-// the checkpoint thread at work beside it.
+// The frame-end commit of state.range(0) changed keys (the writes themselves are not timed).
+// state.range(1) is the log growth that starts a background checkpoint [pages]: the default, which
+// a benchmark this long reaches every 4096 commits (the commit after each checkpoint syncs the
+// log's header), or 0, as in a session of play that never gets there.
 void BM_FrameEndCommit(benchmark::State& state) {
   ob::log::setEnabled(false);
   TempFolder temp;
   ob::SettingsStore store;
-  store.open(temp.file("settings.db"));
+  store.open(temp.file("settings.db"), ob::SettingsStoreOptions{.checkpointPages = static_cast<int>(state.range(1))});
   fill(store);
   const int changed = static_cast<int>(state.range(0));
   Samples samples(1 << 18);
@@ -181,7 +184,15 @@ void BM_FrameEndCommit(benchmark::State& state) {
   samples.report(state);
   state.counters["checkpoints"] = store.checkpointCount();
 }
-BENCHMARK(BM_FrameEndCommit)->Arg(1)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameEndCommit)
+    ->ArgNames({"keys", "checkpointPages"})
+    ->Args({1, ob::SettingsStoreOptions{}.checkpointPages})
+    ->Args({10, ob::SettingsStoreOptions{}.checkpointPages})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same commit with SQLite's default checkpoint on the committing thread (for comparison only).
 void BM_FrameEndCommitWithSqliteDefaultCheckpoint(benchmark::State& state) {
@@ -223,7 +234,13 @@ void BM_FrameEndCommitWithSqliteDefaultCheckpoint(benchmark::State& state) {
   for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
   sqlite3_close(db);
 }
-BENCHMARK(BM_FrameEndCommitWithSqliteDefaultCheckpoint)->Arg(1)->Arg(10)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameEndCommitWithSqliteDefaultCheckpoint)
+    ->ArgName("keys")
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_OpenFileWithAllKeys(benchmark::State& state) {
   ob::log::setEnabled(false);

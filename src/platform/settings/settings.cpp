@@ -64,7 +64,7 @@ void SettingsSystem::onAppEvent(AppEvent event) {
     case AppEvent::Quit: store_.commit(); break;
     case AppEvent::EnteringBackground:
       store_.commit();
-      store_.requestCheckpoint();
+      store_.syncInBackground();
       break;
     case AppEvent::FocusGained:
     case AppEvent::EnteredForeground: break;

@@ -14,7 +14,7 @@
 // - at the end of every frame that wrote something (onFrameEnd);
 // - when a scene load starts, before the old scene is destroyed (onSceneUnloading);
 // - when the app loses focus, goes to the background or quits (onAppEvent); going to the
-//   background also wakes the checkpoint thread, so the file is synced soon after;
+//   background also has the log synced to the disk on the store's background thread;
 // - when the SettingsSystem is destroyed (the file is closed and checkpointed then).
 #pragma once
 #include <string>

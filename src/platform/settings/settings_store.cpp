@@ -1,6 +1,8 @@
 #include "platform/settings/settings_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <bit>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <ctime>
@@ -39,7 +42,7 @@ constexpr const char* kMovedAsideInfix = ".corrupt-";
 
 constexpr int kBusyRetries = 50;   // Immediate retries of a locked file before a commit gives up
 
-// The checkpoint thread's connection holds some of the file's locks for a moment now and then: try
+// The background thread's connection holds some of the file's locks for a moment now and then: try
 // again at once a few times rather than sleeping. Another process holding the file for longer
 // fails the commit, which is retried at the next one.
 int retryBriefly(void* /*unused*/, int attempts) {
@@ -207,6 +210,23 @@ struct SettingsStore::File {
       if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr)) != SQLITE_OK)
         return fail(rc);
     }
+    return startLog();
+  }
+
+  // The two moments SQLite syncs the disk on the writing connection besides checkpoints are folding
+  // in a log and writing a log's first frame (its header is synced, so that a power cut cannot mix
+  // two generations of the log). Both happen here, at opening, and so never during play: a log
+  // left by a run that was killed is folded into the file, then the new log is started by
+  // counting this opening in the file's user_version. Another connection holding the file only
+  // leaves the old log to be appended to.
+  Result startLog() {
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && !isBusy(rc)) return fail(rc);
+    std::string opens;
+    if ((rc = queryText(db, "PRAGMA user_version", opens)) != SQLITE_OK) return fail(rc);
+    const long long next = std::atoll(opens.c_str()) % INT_MAX + 1;
+    const std::string count = "PRAGMA user_version = " + std::to_string(next);  // A number read from the file
+    if ((rc = sqlite3_exec(db, count.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     return Result::Ok;
   }
 
@@ -346,15 +366,17 @@ struct SettingsStore::File {
   }
 };
 
-// ---- The checkpoint thread ----
+// ---- The background thread ----
 
-class SettingsStore::Checkpointer {
+// Runs the disk work that must not happen on the game thread, each job on request: a passive
+// checkpoint through a connection of its own, and a sync of the log.
+class SettingsStore::LogWorker {
  public:
-  explicit Checkpointer(std::string path) : path_(std::move(path)) {}
-  Checkpointer(const Checkpointer&) = delete;
-  Checkpointer& operator=(const Checkpointer&) = delete;
+  explicit LogWorker(std::string path) : path_(std::move(path)) {}
+  LogWorker(const LogWorker&) = delete;
+  LogWorker& operator=(const LogWorker&) = delete;
 
-  ~Checkpointer() {
+  ~LogWorker() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -363,16 +385,10 @@ class SettingsStore::Checkpointer {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Wakes the thread (starting it the first time). The lock is only ever held to read or change
-  // the flags, never across disk work, so this does not wait for a checkpoint in progress.
-  void request() {
-    {
-      const std::lock_guard lock(mutex_);
-      requested_ = true;
-    }
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    wake_.notify_one();
-  }
+  // Wake the thread (starting it the first time). The lock is only ever held to read or change
+  // the flags, never across disk work, so these never wait for a job in progress.
+  void requestCheckpoint() { request(checkpointRequested_); }
+  void requestSync() { request(syncRequested_); }
 
   // The game connection opened the file again (it may be a new file): reopen before the next checkpoint.
   void fileReopened() {
@@ -380,56 +396,85 @@ class SettingsStore::Checkpointer {
     ++generation_;
   }
 
-  int count() const { return done_.load(std::memory_order_relaxed); }
+  int checkpoints() const { return checkpoints_.load(std::memory_order_relaxed); }
+  int syncs() const { return syncs_.load(std::memory_order_relaxed); }
 
  private:
+  void request(bool& flag) {
+    {
+      const std::lock_guard lock(mutex_);
+      flag = true;
+    }
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_one();
+  }
+
   void run() {
-    sqlite3* db = nullptr;
-    unsigned openGeneration = 0;
-    bool warned = false;
     for (;;) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return requested_ || stopping_; });
+      wake_.wait(lock, [this] { return checkpointRequested_ || syncRequested_ || stopping_; });
       if (stopping_) break;
-      requested_ = false;
+      const bool checkpoint = std::exchange(checkpointRequested_, false);
+      const bool sync = std::exchange(syncRequested_, false);
       const unsigned generation = generation_;
       lock.unlock();
-
-      if (db && generation != openGeneration) {
-        sqlite3_close(db);
-        db = nullptr;
-      }
-      int rc = SQLITE_OK;
-      if (!db) {
-        // Never creates the file: one that was moved away stays away.
-        rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        openGeneration = generation;
-      }
-      if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      if (rc == SQLITE_OK || isBusy(rc)) {
-        warned = false;
-        done_.fetch_add(1, std::memory_order_relaxed);
-        continue;
-      }
-      if (!warned)
-        log::warning("settings: cannot checkpoint %s (%s); the log keeps growing until it can", path_.c_str(),
-                     db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-      warned = true;
-      sqlite3_close(db);
-      db = nullptr;
+      if (checkpoint) runCheckpoint(generation);
+      if (sync) runSync();
     }
-    sqlite3_close(db);
+    sqlite3_close(db_);
+  }
+
+  void runCheckpoint(unsigned generation) {
+    if (db_ && generation != openGeneration_) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+    }
+    int rc = SQLITE_OK;
+    if (!db_) {
+      // Never creates the file: one that was moved away stays away.
+      rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+      openGeneration_ = generation;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc == SQLITE_OK || isBusy(rc)) {
+      checkpointWarned_ = false;
+      checkpoints_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    if (!checkpointWarned_)
+      log::warning("settings: cannot checkpoint %s (%s); the log keeps growing until it can", path_.c_str(),
+                   db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    checkpointWarned_ = true;
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+  // Syncs the log through a descriptor of its own. The log file carries none of SQLite's locks
+  // (those are on the database file and its -shm index, which must never be opened and closed
+  // behind SQLite's back), so opening and closing it here is safe.
+  void runSync() {
+    const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // No log: nothing committed since the last checkpoint
+    if (::fdatasync(fd) != 0) log::warning("settings: cannot sync the log of %s", path_.c_str());
+    ::close(fd);
+    syncs_.fetch_add(1, std::memory_order_relaxed);
   }
 
   const std::string path_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool requested_ = false;
+  bool checkpointRequested_ = false;
+  bool syncRequested_ = false;
   bool stopping_ = false;
   unsigned generation_ = 0;
-  std::atomic<int> done_{0};
+  std::atomic<int> checkpoints_{0};
+  std::atomic<int> syncs_{0};
   std::thread thread_;
+  // The thread's own.
+  sqlite3* db_ = nullptr;
+  unsigned openGeneration_ = 0;
+  bool checkpointWarned_ = false;
 };
 
 // ---- The store ----
@@ -447,7 +492,7 @@ bool SettingsStore::open(const std::string& path, const SettingsStoreOptions& op
   failing_ = false;
   changed_ = false;
   logPagesAtRequest_ = 0;
-  checkpointer_ = std::make_unique<Checkpointer>(path_);
+  logWorker_ = std::make_unique<LogWorker>(path_);
   const bool ok = connect(true);
   if (ok) log::info("settings: %s open, %d keys", path_.c_str(), static_cast<int>(values_.size()));
   return ok;
@@ -488,7 +533,7 @@ bool SettingsStore::connect(bool loadValues) {
   }
   file_ = std::move(file);
   sqlite3_wal_hook(file_->db, &SettingsStore::onLogCommit, this);
-  checkpointer_->fileReopened();
+  logWorker_->fileReopened();
   logPagesAtRequest_ = 0;
   // A file opened again after a failure may be a new one, or miss writes made meanwhile: give it everything.
   if (!loadValues) markAllPending();
@@ -501,7 +546,7 @@ void SettingsStore::close() {
   if (hasPendingWrites())
     log::warning("settings: %d values could not be saved to %s before closing", static_cast<int>(pending_.size()),
                  path_.c_str());
-  checkpointer_.reset();   // Stops the thread first, so the game connection is the last one and checkpoints
+  logWorker_.reset();   // Stops the thread first, so the game connection is the last one and checkpoints
   file_.reset();
   for (const Map::iterator& it : pending_) it->second.pending = false;
   pending_.clear();
@@ -587,13 +632,14 @@ bool SettingsStore::commit() {
 bool SettingsStore::hasPendingWrites() const { return !pending_.empty(); }
 bool SettingsStore::changedSinceCommit() const { return changed_; }
 
-void SettingsStore::requestCheckpoint() {
-  if (file_ && checkpointer_) checkpointer_->request();
+void SettingsStore::syncInBackground() {
+  if (file_ && logWorker_) logWorker_->requestSync();
 }
 
 bool SettingsStore::persistent() const { return file_ != nullptr; }
 const std::string& SettingsStore::path() const { return path_; }
-int SettingsStore::checkpointCount() const { return checkpointer_ ? checkpointer_->count() : 0; }
+int SettingsStore::checkpointCount() const { return logWorker_ ? logWorker_->checkpoints() : 0; }
+int SettingsStore::syncCount() const { return logWorker_ ? logWorker_->syncs() : 0; }
 
 int SettingsStore::onLogCommit(void* store, sqlite3* /*db*/, const char* /*schema*/, int pages) {
   static_cast<SettingsStore*>(store)->noteLogPages(pages);
@@ -601,11 +647,11 @@ int SettingsStore::onLogCommit(void* store, sqlite3* /*db*/, const char* /*schem
 }
 
 void SettingsStore::noteLogPages(int pages) {
-  if (options_.checkpointPages <= 0 || !checkpointer_) return;
+  if (options_.checkpointPages <= 0 || !logWorker_) return;
   if (pages < logPagesAtRequest_) logPagesAtRequest_ = 0;  // The log started over after a checkpoint
   if (pages - logPagesAtRequest_ < options_.checkpointPages) return;
   logPagesAtRequest_ = pages;
-  checkpointer_->request();
+  logWorker_->requestCheckpoint();
 }
 
 }  // namespace ob

@@ -14,14 +14,22 @@
 //
 // Durability. The file is in write-ahead-log mode with synchronous=NORMAL: a commit appends to
 // the log and returns without waiting for the disk, and a committed frame survives the process
-// being killed right after it (a power cut may lose the frames since the last checkpoint).
+// being killed right after it. A power cut may lose what was committed since the log was last
+// synced (see syncInBackground()), never the file's consistency.
 //
-// Checkpoints. Copying the log back into the file waits for the disk (fsync), so the game
-// connection never does it during play: SQLite's automatic checkpoint is turned off on it. Once the
-// log has grown by checkpointPages pages since the last request, the commit wakes a background
-// thread that holds its own connection to the file and runs a passive checkpoint, which never
-// blocks the game connection's commits. requestCheckpoint() asks for one at once (the app going to
-// the background). close() leaves the last checkpoint to SQLite, on the calling thread.
+// Disk syncs, and where they happen. The game thread never waits for the disk during play:
+// - SQLite's automatic checkpoint (copying the log into the file, which syncs) is off on the game
+//   connection;
+// - open() folds in a log left by a run that was killed and starts the new log by writing its
+//   first frame: the two other moments SQLite syncs on the writing connection, both at start-up
+//   (a commit that reopens the file after a failure does the same, in that frame);
+// - close() leaves the last checkpoint to SQLite, on the calling thread, at quit;
+// - syncInBackground() (the app going to the background) has a background thread sync the log;
+// - a safety valve for long sessions: once the log has grown by checkpointPages pages, a
+//   background thread with its own connection runs a passive checkpoint, which never blocks the
+//   game connection's commits. The log then starts over, and the commit that starts it syncs the
+//   log's header, once (about 1 ms on the development machine). With the default of 4096 pages
+//   (one page per frame that wrote something, so a log of 16 MiB) play hardly ever gets there.
 //
 // Failures never throw and never crash:
 // - the file is damaged, truncated, or not a settings file (garbage, another SQLite database, a
@@ -35,7 +43,7 @@
 // - rows that hold no usable value (a blob, a null, an integer beyond 32 bits): read as absent,
 //   one warning for the whole file; the next write of such a key replaces the row.
 //
-// Threads: call from one thread (the game thread); only the checkpoint thread runs beside it.
+// Threads: call from one thread (the game thread); only the store's background thread runs beside it.
 #pragma once
 #include <map>
 #include <memory>
@@ -49,7 +57,9 @@ struct sqlite3;
 namespace ob {
 
 struct SettingsStoreOptions {
-  int checkpointPages = 256;  // Log growth that wakes the checkpoint thread [pages of 4 KiB; <= 0: checkpoint only at close]
+  // Log growth that starts a background checkpoint [pages of 4 KiB, about one per committed
+  // frame; <= 0: checkpoints only at open and close].
+  int checkpointPages = 4096;
 };
 
 class SettingsStore {
@@ -65,8 +75,8 @@ class SettingsStore {
   // writing, in which case the store runs from memory (with whatever it could read) and every
   // commit() tries again.
   bool open(const std::string& path, const SettingsStoreOptions& options = {});
-  // Commits, stops the checkpoint thread and closes the file (SQLite checkpoints and syncs here, so
-  // this may wait for the disk). Values stay readable; later writes stay in memory only.
+  // Commits, stops the background thread and closes the file (SQLite checkpoints and syncs here,
+  // so this waits for the disk). Values stay readable; later writes stay in memory only.
   void close();
 
   int getInt(std::string_view key) const;              // 0 when absent or not an integer
@@ -83,11 +93,12 @@ class SettingsStore {
   bool commit();
   bool hasPendingWrites() const;       // Some value is not in the file yet (new, or its commit failed)
   bool changedSinceCommit() const;     // A value changed since the last commit() call, whatever came of it
-  void requestCheckpoint();            // Wakes the checkpoint thread now; returns at once
+  void syncInBackground();             // A background thread syncs the log to the disk; returns at once
 
   bool persistent() const;             // A file is open for writing
   const std::string& path() const;     // The path given to open(), even if it failed; empty when memory only
   int checkpointCount() const;         // Background checkpoints finished since open() (tests and benchmarks)
+  int syncCount() const;               // Background syncs of the log finished since open() (tests)
 
  private:
   using Value = std::variant<int, float, std::string>;
@@ -97,7 +108,7 @@ class SettingsStore {
   };
   using Map = std::map<std::string, Entry, std::less<>>;
   struct File;                         // The game connection and its statements (settings_store.cpp)
-  class Checkpointer;                  // The background thread and its connection (settings_store.cpp)
+  class LogWorker;                     // The background thread and its connection (settings_store.cpp)
 
   void set(std::string_view key, Value value);
   bool connect(bool loadValues);       // Opens path_ into file_; moves a damaged file aside
@@ -108,10 +119,10 @@ class SettingsStore {
   Map values_;                         // Every key, as last read or written
   std::vector<Map::iterator> pending_; // Keys to write at the next commit, each listed once
   std::unique_ptr<File> file_;         // Null when memory only or while the file is failing
-  std::unique_ptr<Checkpointer> checkpointer_;
+  std::unique_ptr<LogWorker> logWorker_;
   std::string path_;
   SettingsStoreOptions options_;
-  int logPagesAtRequest_ = 0;          // Log size when the checkpoint thread was last woken [pages]
+  int logPagesAtRequest_ = 0;          // Log size when a checkpoint was last asked for [pages]
   bool changed_ = false;
   bool failing_ = false;               // A warning was given for the file; cleared when it saves again
 };

@@ -27,6 +27,7 @@
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
 #include "settings_files.h"
+#include "sync_counter.h"
 
 namespace fs = std::filesystem;
 using ob::SettingsStore;
@@ -659,13 +660,92 @@ TEST_F(SettingsStoreTest, TheCheckpointThreadCopiesTheLogIntoTheFile) {
   ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= 1; }));
   EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), storedInt(8));
 
-  // Asked for directly, as when the app goes to the background.
-  store.setInt("Frame", 9);
-  ASSERT_TRUE(store.commit());
-  store.requestCheckpoint();
-  ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= 2; }));
-  EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), storedInt(9));
 }
+
+TEST_F(SettingsStoreTest, SyncInBackgroundSyncsTheLogWithoutFoldingItIn) {
+  SettingsStore store;
+  ASSERT_TRUE(store.open(path));
+  store.setInt("Frame", 1);
+  ASSERT_TRUE(store.commit());
+  store.syncInBackground();
+  ASSERT_TRUE(ob::test::eventually([&] { return store.syncCount() >= 1; }));
+  EXPECT_EQ(store.checkpointCount(), 0);
+  EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), "absent");
+}
+
+// The log of a run that was killed is folded into the file at the next opening, which also starts
+// the new log, so that play never has to.
+TEST_F(SettingsStoreTest, OpeningFoldsInTheLogOfAKilledRun) {
+  { SettingsStore().open(path); }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ob::log::setEnabled(false);
+    SettingsStore store;
+    store.open(path);
+    for (int frame = 1; frame <= 50; ++frame) {
+      store.setInt("Frame", frame);
+      store.commit();
+    }
+    _exit(0);  // No destructor: nothing is closed or folded in
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_GE(fs::file_size(path + "-wal"), 50u * 4096u);
+  EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), "absent");
+
+  SettingsStore store;
+  ASSERT_TRUE(store.open(path));
+  EXPECT_EQ(store.getInt("Frame"), 50);
+  EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), storedInt(50));
+  EXPECT_LT(fs::file_size(path + "-wal"), 2u * 4096u) << "a new log of one frame";
+}
+
+// Counted through SQLite's file layer: during play the game thread asks for no sync at all, even
+// with background syncs and checkpoints going on; only the safety valve's restart of the log costs
+// one sync of the log's header after each checkpoint.
+struct PlaySyncCase {
+  const char* name;
+  int checkpointPages;
+  friend void PrintTo(const PlaySyncCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PlaySyncTest : public SettingsStoreTest, public testing::WithParamInterface<PlaySyncCase> {};
+
+TEST_P(PlaySyncTest, TheGameThreadSyncsOnlyAtOpenAndClose) {
+  const PlaySyncCase& c = GetParam();
+  { SettingsStore().open(path); }  // A file from an earlier run
+  ob::test::SyncCounter syncs;
+  SettingsStore store;
+  ASSERT_TRUE(store.open(path, SettingsStoreOptions{.checkpointPages = c.checkpointPages}));
+  syncs.reset();
+  constexpr int kFrames = 3000;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    store.setInt("Frame", frame);
+    store.setFloat("ZombieHP", 100.0f + frame);
+    ASSERT_TRUE(store.commit());
+    if (frame % 500 == 0) store.syncInBackground();
+    if (c.checkpointPages > 0 && frame % c.checkpointPages == 0) {
+      const int wanted = frame / c.checkpointPages;
+      ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= wanted; }));
+    }
+  }
+  ASSERT_TRUE(ob::test::eventually([&] { return store.syncCount() >= kFrames / 500; }));
+  if (c.checkpointPages > 0 && c.checkpointPages < kFrames) {
+    EXPECT_GT(store.checkpointCount(), 0);
+    EXPECT_LE(syncs.onThisThread(), store.checkpointCount());
+  } else {
+    EXPECT_EQ(syncs.onThisThread(), 0);
+  }
+  store.close();
+  EXPECT_GT(syncs.onThisThread(), 0) << "closing checkpoints, on the calling thread";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaySyncTest,
+                         testing::Values(PlaySyncCase{"DefaultValve", SettingsStoreOptions{}.checkpointPages},
+                                         PlaySyncCase{"NoValve", 0}, PlaySyncCase{"SmallValve", 256}),
+                         [](const testing::TestParamInfo<PlaySyncCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, CheckpointsKeepTheLogSmall) {
   SettingsStore store;

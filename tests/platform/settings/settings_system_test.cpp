@@ -139,11 +139,12 @@ TEST_F(SettingsSystemTest, OnlyFramesThatChangeAValueCommit) {
   EXPECT_EQ(reader.stored("Level"), storedInt(3));
 }
 
-TEST_F(SettingsSystemTest, GoingToTheBackgroundWakesTheCheckpointThread) {
+TEST_F(SettingsSystemTest, GoingToTheBackgroundSyncsTheLogInTheBackground) {
   ob::Settings::setInt("Level", 5);
-  const int before = settings->store().checkpointCount();
+  const int before = settings->store().syncCount();
+  engine.sendAppEvent(ob::AppEvent::FocusLost);
   engine.sendAppEvent(ob::AppEvent::EnteringBackground);
-  EXPECT_TRUE(ob::test::eventually([&] { return settings->store().checkpointCount() > before; }));
+  EXPECT_TRUE(ob::test::eventually([&] { return settings->store().syncCount() == before + 1; }));
 }
 
 TEST_F(SettingsSystemTest, DestroyingTheSystemSavesAndTakesItOutOfTheLoop) {
