@@ -39,7 +39,9 @@ struct TempFolder {
 class Samples {
  public:
   explicit Samples(std::size_t expected) { ns_.reserve(expected); }
-  void add(Clock::duration d) { ns_.push_back(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count())); }
+  void add(Clock::duration d) {
+    ns_.push_back(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()));
+  }
   void report(benchmark::State& state) {
     if (ns_.empty()) return;
     std::sort(ns_.begin(), ns_.end());
@@ -67,9 +69,9 @@ double clockCostNs() {
 }
 
 // The keys the game keeps, with a plausible value each.
-const char* const kIntKeys[] = {"Level", "MenuLevel", "Firstplay", "Sound", "Music", "Vibration",
-                                "LabUnlocked", "Guns", "SwitchGun", "reward_Upgrade", "NewCreature-1",
-                                "NewCreature-2", "NewCreature-3", "NewCreature-4", "Difficulty"};
+const char* const kIntKeys[] = {"Level",         "MenuLevel",     "Firstplay",     "Sound",         "Music",
+                                "Vibration",     "LabUnlocked",   "Guns",          "SwitchGun",     "reward_Upgrade",
+                                "NewCreature-1", "NewCreature-2", "NewCreature-3", "NewCreature-4", "Difficulty"};
 constexpr int kIntKeyCount = static_cast<int>(std::size(kIntKeys));
 
 void fill(ob::SettingsStore& store) {
@@ -207,8 +209,9 @@ void BM_FrameEndCommitWithSqliteDefaultCheckpoint(benchmark::State& state) {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* commit = nullptr;
   sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                     -1, &upsert, nullptr);
+  sqlite3_prepare_v2(
+      db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", -1,
+      &upsert, nullptr);
   sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
   const int changed = static_cast<int>(state.range(0));
   Samples samples(1 << 18);

@@ -61,13 +61,16 @@ void SettingsSystem::onSceneUnloading() { store_.commit(); }
 void SettingsSystem::onAppEvent(AppEvent event) {
   switch (event) {
     case AppEvent::FocusLost:
-    case AppEvent::Quit: store_.commit(); break;
+    case AppEvent::Quit:
+      store_.commit();
+      break;
     case AppEvent::EnteringBackground:
       store_.commit();
       store_.syncInBackground();
       break;
     case AppEvent::FocusGained:
-    case AppEvent::EnteredForeground: break;
+    case AppEvent::EnteredForeground:
+      break;
   }
 }
 
@@ -99,8 +102,10 @@ int getInt(std::string_view key) {
 }
 
 void setInt(std::string_view key, int value) {
-  if (SettingsStore* store = runningStore()) store->setInt(key, value);
-  else dropWrite(key);
+  if (SettingsStore* store = runningStore())
+    store->setInt(key, value);
+  else
+    dropWrite(key);
 }
 
 float getFloat(std::string_view key) {
@@ -109,8 +114,10 @@ float getFloat(std::string_view key) {
 }
 
 void setFloat(std::string_view key, float value) {
-  if (SettingsStore* store = runningStore()) store->setFloat(key, value);
-  else dropWrite(key);
+  if (SettingsStore* store = runningStore())
+    store->setFloat(key, value);
+  else
+    dropWrite(key);
 }
 
 std::string getString(std::string_view key) {
@@ -119,8 +126,10 @@ std::string getString(std::string_view key) {
 }
 
 void setString(std::string_view key, std::string_view value) {
-  if (SettingsStore* store = runningStore()) store->setString(key, value);
-  else dropWrite(key);
+  if (SettingsStore* store = runningStore())
+    store->setString(key, value);
+  else
+    dropWrite(key);
 }
 
 }  // namespace ob::Settings

@@ -9,10 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -27,8 +27,7 @@ namespace {
 
 // One row per key. The value column has no declared type, so each row keeps the storage class it
 // was written with (INTEGER, REAL or TEXT), and that is the key's type.
-constexpr const char* kCreateTable =
-    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kCreateTable = "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 // The shape a settings table must have, as pragma_table_info lists it (name:type:pk, by column).
 constexpr const char* kTableShapeQuery =
     "SELECT group_concat(name || ':' || upper(type) || ':' || pk, ',') FROM pragma_table_info('settings')";
@@ -40,7 +39,7 @@ constexpr const char* kUpsert =
     "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr const char* kMovedAsideInfix = ".corrupt-";
 
-constexpr int kBusyRetries = 50;   // Immediate retries of a locked file before a commit gives up
+constexpr int kBusyRetries = 50;  // Immediate retries of a locked file before a commit gives up
 
 // The background thread's connection holds some of the file's locks for a moment now and then: try
 // again at once a few times rather than sleeping. Another process holding the file for longer
@@ -100,7 +99,7 @@ std::string moveAside(const std::string& path) {
 bool hasDatabaseHeader(const std::string& path) {
   constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return true;                          // Absent or unreadable: SQLite reports it
+  if (!f) return true;  // Absent or unreadable: SQLite reports it
   char head[sizeof kMagic] = {};
   const std::size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
@@ -147,9 +146,9 @@ struct SettingsStore::File {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* commit = nullptr;
   sqlite3_stmt* rollback = nullptr;
-  std::string error;                 // What went wrong, for the warning
-  bool loaded = false;               // The rows were read
-  int badRows = 0;                   // Rows read as absent
+  std::string error;    // What went wrong, for the warning
+  bool loaded = false;  // The rows were read
+  int badRows = 0;      // Rows read as absent
   std::string firstBadKey;
 
   File() = default;
@@ -170,8 +169,8 @@ struct SettingsStore::File {
       return Result::Damaged;
     }
     const bool hadLogFiles = exists(path + "-wal") || exists(path + "-shm");
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_handler(db, &retryBriefly, nullptr);
@@ -244,8 +243,8 @@ struct SettingsStore::File {
     }
     uri += "?immutable=1";
     sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(uri.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(uri.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
       std::swap(db, reader);
       int tables = 0;
       Map rows;
@@ -313,17 +312,23 @@ struct SettingsStore::File {
       switch (sqlite3_column_type(select, 1)) {
         case SQLITE_INTEGER: {
           const std::int64_t v = sqlite3_column_int64(select, 1);
-          if (v >= INT_MIN && v <= INT_MAX) values[key].value = static_cast<int>(v);
-          else noteBadRow(key);
+          if (v >= INT_MIN && v <= INT_MAX)
+            values[key].value = static_cast<int>(v);
+          else
+            noteBadRow(key);
           break;
         }
-        case SQLITE_FLOAT: values[key].value = static_cast<float>(sqlite3_column_double(select, 1)); break;
+        case SQLITE_FLOAT:
+          values[key].value = static_cast<float>(sqlite3_column_double(select, 1));
+          break;
         case SQLITE_TEXT: {
           const unsigned char* v = sqlite3_column_text(select, 1);
           values[key].value = std::string(reinterpret_cast<const char*>(v), sqlite3_column_bytes(select, 1));
           break;
         }
-        default: noteBadRow(key); break;
+        default:
+          noteBadRow(key);
+          break;
       }
     }
     sqlite3_finalize(select);
@@ -508,11 +513,11 @@ bool SettingsStore::connect(bool loadValues) {
     // delete the log by name, which must then find nothing of the fresh file to delete.
     const std::string aside = moveAside(path_);
     file = std::make_unique<File>();
-    if (!aside.empty()) dropEmptyLogFiles(aside);
     if (aside.empty()) {
       file->error = why + ", and it cannot be moved aside";
       result = File::Result::Failed;
     } else {
+      dropEmptyLogFiles(aside);
       log::warning("settings: %s cannot be used (%s); kept as %s, starting a fresh file", path_.c_str(), why.c_str(),
                    aside.c_str());
       loaded.clear();
@@ -526,8 +531,8 @@ bool SettingsStore::connect(bool loadValues) {
                  file->badRows, path_.c_str(), file->firstBadKey.c_str());
   if (result != File::Result::Ok) {
     if (!failing_)
-      log::warning("settings: cannot write %s (%s); values kept in memory, tried again at every commit",
-                   path_.c_str(), file->error.c_str());
+      log::warning("settings: cannot write %s (%s); values kept in memory, tried again at every commit", path_.c_str(),
+                   file->error.c_str());
     failing_ = true;
     return false;
   }
@@ -546,7 +551,7 @@ void SettingsStore::close() {
   if (hasPendingWrites())
     log::warning("settings: %d values could not be saved to %s before closing", static_cast<int>(pending_.size()),
                  path_.c_str());
-  logWorker_.reset();   // Stops the thread first, so the game connection is the last one and checkpoints
+  logWorker_.reset();  // Stops the thread first, so the game connection is the last one and checkpoints
   file_.reset();
   for (const Map::iterator& it : pending_) it->second.pending = false;
   pending_.clear();
@@ -588,8 +593,10 @@ void SettingsStore::setString(std::string_view key, std::string_view value) { se
 void SettingsStore::set(std::string_view key, Value value) {
   auto it = values_.find(key);
   if (it != values_.end() && sameValue(it->second.value, value)) return;
-  if (it == values_.end()) it = values_.emplace(std::string(key), Entry{std::move(value)}).first;
-  else it->second.value = std::move(value);
+  if (it == values_.end())
+    it = values_.emplace(std::string(key), Entry{std::move(value)}).first;
+  else
+    it->second.value = std::move(value);
   changed_ = true;
   if (path_.empty() || it->second.pending) return;
   it->second.pending = true;

@@ -25,7 +25,7 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kRounds = 100;         // Each round forks a sanitized process: fewer of them
+constexpr int kRounds = 100;  // Each round forks a sanitized process: fewer of them
 #else
 constexpr int kRounds = 400;
 #endif
@@ -39,7 +39,7 @@ struct FrameValues {
   int frame;
   float hp() const { return 100.0f + 0.5f * static_cast<float>(frame); }
   std::string text() const { return frame == 0 ? std::string() : "frame " + std::to_string(frame); }
-  int slot(int i) const {   // The last frame up to this one that wrote Slot-i
+  int slot(int i) const {  // The last frame up to this one that wrote Slot-i
     const int last = frame - ((frame - i) % kSlots + kSlots) % kSlots;
     return last >= 1 ? last : 0;
   }
@@ -84,12 +84,12 @@ std::string checkFile(const std::string& path, std::int64_t lastReported) {
   if (!store.open(path)) problems += "cannot open; ";
   if (ob::log::warningCount() != warnings) problems += "warnings on opening; ";
   const FrameValues v(store.getInt("Frame"));
-  if (v.frame < lastReported || v.frame > lastReported + 1)
-    problems += "holds frame " + std::to_string(v.frame) + "; ";
+  if (v.frame < lastReported || v.frame > lastReported + 1) problems += "holds frame " + std::to_string(v.frame) + "; ";
   if (store.getFloat("ZombieHP") != (v.frame == 0 ? 0.0f : v.hp())) problems += "ZombieHP of another frame; ";
   if (store.getString("Weapon") != v.text()) problems += "Weapon of another frame; ";
   for (int i = 0; i < kSlots; ++i)
-    if (store.getInt("Slot-" + std::to_string(i)) != v.slot(i)) problems += "Slot-" + std::to_string(i) + " of another frame; ";
+    if (store.getInt("Slot-" + std::to_string(i)) != v.slot(i))
+      problems += "Slot-" + std::to_string(i) + " of another frame; ";
   if (store.getInt("EveryFifth") != v.everyFifth()) problems += "EveryFifth of another frame; ";
   return problems;
 }
@@ -120,13 +120,14 @@ TEST(SettingsCrashTest, AKilledGameKeepsEveryFrameItFinished) {
     waitpid(child, &status, 0);
     while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) last = frame;
     close(pipeFds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": the game ended by itself";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "round " << round << ": the game ended by itself";
     ASSERT_GE(last, 1) << "round " << round << ": no frame reported";
 
     const std::string path = folder.file("settings.db");
     const std::string problems = checkFile(path, last);
-    ASSERT_EQ(problems, "") << "round " << round << ", killed " << delayUs << " us after the first frame, "
-                            << last << " frames reported";
+    ASSERT_EQ(problems, "") << "round " << round << ", killed " << delayUs << " us after the first frame, " << last
+                            << " frames reported";
     framesSeen += last;
     if (last >= 8) ++checkpointedRounds;
   }

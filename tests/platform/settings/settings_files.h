@@ -64,14 +64,22 @@ class FileReader {
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(s) == SQLITE_ROW) {
       switch (sqlite3_column_type(s, 0)) {
-        case SQLITE_INTEGER: out = storedInt(sqlite3_column_int64(s, 0)); break;
-        case SQLITE_FLOAT: out = storedReal(sqlite3_column_double(s, 0)); break;
-        case SQLITE_TEXT:
-          out = storedText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                                       sqlite3_column_bytes(s, 0)));
+        case SQLITE_INTEGER:
+          out = storedInt(sqlite3_column_int64(s, 0));
           break;
-        case SQLITE_BLOB: out = "blob"; break;
-        default: out = "null"; break;
+        case SQLITE_FLOAT:
+          out = storedReal(sqlite3_column_double(s, 0));
+          break;
+        case SQLITE_TEXT:
+          out = storedText(
+              std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0)));
+          break;
+        case SQLITE_BLOB:
+          out = "blob";
+          break;
+        default:
+          out = "null";
+          break;
       }
     }
     sqlite3_finalize(s);
@@ -85,7 +93,8 @@ class FileReader {
     if (!db_) return "no file";
     sqlite3_stmt* s = nullptr;
     std::string out = "error";
-    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
       out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     sqlite3_finalize(s);
     return out;
@@ -141,8 +150,8 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Waits for work on another thread (the checkpoint thread) to be done; false after 20 s. A way to
-// meet another thread, not a speed check.
+// Waits for work on another thread (the store's background thread) to be done; false after
+// 20 s. A way to meet another thread, not a speed check.
 inline bool eventually(const std::function<bool()>& done) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {

@@ -1,6 +1,6 @@
 // Settings store on a real SQLite file in a temporary folder: typed values and the reads that give
 // defaults, persistence, when writes reach the file, damaged and foreign files, unwritable files
-// and folders, and the checkpoint thread.
+// and folders, and the disk syncs: where they happen and the background thread that does them.
 #include "platform/settings/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ struct TypedCase {
   const char* name;
   std::string key;
   std::function<void(SettingsStore&, const std::string& key)> write;
-  Expected expected;   // What all three reads give afterwards, and what the file holds
+  Expected expected;  // What all three reads give afterwards, and what the file holds
   friend void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -113,14 +113,31 @@ const std::vector<TypedCase>& typedCases() {
       intCase("KeyLooksLikeSql", "x' OR '1'='1", 4),
       intCase("KeyWithNul", std::string("Le\0vel", 6), 5),
       {"TextReplacedByInt", "Weapon",
-       [](SettingsStore& s, const std::string& k) { s.setString(k, "M870"); s.commit(); s.setInt(k, 4); }, 4},
+       [](SettingsStore& s, const std::string& k) {
+         s.setString(k, "M870");
+         s.commit();
+         s.setInt(k, 4);
+       },
+       4},
       {"IntReplacedByText", "Weapon",
-       [](SettingsStore& s, const std::string& k) { s.setInt(k, 4); s.commit(); s.setString(k, "M870"); },
+       [](SettingsStore& s, const std::string& k) {
+         s.setInt(k, 4);
+         s.commit();
+         s.setString(k, "M870");
+       },
        std::string("M870")},
       {"IntReplacedByReal", "Difficulty",
-       [](SettingsStore& s, const std::string& k) { s.setInt(k, 3); s.setFloat(k, 3.0f); }, 3.0f},
+       [](SettingsStore& s, const std::string& k) {
+         s.setInt(k, 3);
+         s.setFloat(k, 3.0f);
+       },
+       3.0f},
       {"RealReplacedByIntInOneFrame", "ZombieHP",
-       [](SettingsStore& s, const std::string& k) { s.setFloat(k, 1.5f); s.setInt(k, 2); }, 2},
+       [](SettingsStore& s, const std::string& k) {
+         s.setFloat(k, 1.5f);
+         s.setInt(k, 2);
+       },
+       2},
       {"LastOfManyWrites", "Level",
        [](SettingsStore& s, const std::string& k) {
          for (int level = 1; level <= 11; ++level) {
@@ -131,7 +148,11 @@ const std::vector<TypedCase>& typedCases() {
        },
        2},
       {"NanRefusedKeepsValue", "ZombieHP",
-       [](SettingsStore& s, const std::string& k) { s.setFloat(k, 120.0f); s.setFloat(k, std::nanf("")); }, 120.0f},
+       [](SettingsStore& s, const std::string& k) {
+         s.setFloat(k, 120.0f);
+         s.setFloat(k, std::nanf(""));
+       },
+       120.0f},
       {"NanRefusedLeavesAbsent", "ZombieSpeed",
        [](SettingsStore& s, const std::string& k) { s.setFloat(k, std::nanf("")); }, std::monostate{}},
   };
@@ -197,17 +218,16 @@ TEST_P(DefaultReadTest, AbsentKeysAndUnusableRowsReadAsDefaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultReadTest,
-                         testing::Values(DefaultReadCase{"NeverWritten", "MenuLevel"},
-                                         DefaultReadCase{"EmptyKey", ""},
-                                         DefaultReadCase{"OtherCase", "level"},
-                                         DefaultReadCase{"Prefix", "Lev"},
+                         testing::Values(DefaultReadCase{"NeverWritten", "MenuLevel"}, DefaultReadCase{"EmptyKey", ""},
+                                         DefaultReadCase{"OtherCase", "level"}, DefaultReadCase{"Prefix", "Lev"},
                                          DefaultReadCase{"TrailingSpace", "Level "},
                                          DefaultReadCase{"TrailingNul", std::string("Level\0", 6)},
-                                         DefaultReadCase{"BlobRow", "Blob"},
-                                         DefaultReadCase{"NullRow", "Null"},
+                                         DefaultReadCase{"BlobRow", "Blob"}, DefaultReadCase{"NullRow", "Null"},
                                          DefaultReadCase{"IntegerAbove32Bits", "Huge"},
                                          DefaultReadCase{"IntegerBelow32Bits", "Tiny"}),
-                         [](const testing::TestParamInfo<DefaultReadCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DefaultReadCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SettingsStoreTest, UnusableRowIsReplacedByTheNextWrite) {
   { SettingsStore().open(path); }
@@ -373,8 +393,8 @@ void makeDatabase(const std::string& path, const char* sql) {
 
 struct DamagedCase {
   const char* name;
-  std::function<void(const std::string& path)> make;   // Puts the damaged file in place
-  bool movedAside;                                     // False: the file is good enough to keep
+  std::function<void(const std::string& path)> make;  // Puts the damaged file in place
+  bool movedAside;                                    // False: the file is good enough to keep
   friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -410,12 +430,16 @@ const std::vector<DamagedCase>& damagedCases() {
       {"TruncatedInsideTheMagic",
        [](const std::string& p) { ob::test::writeBytes(p, makeSettingsFileBytes(p).substr(0, 10)); }, true},
       {"AnotherDatabase",
-       [](const std::string& p) { makeDatabase(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)"); },
+       [](const std::string& p) {
+         makeDatabase(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)");
+       },
        true},
       {"SettingsTableOfAnotherShape",
        [](const std::string& p) { makeDatabase(p, "CREATE TABLE settings(id INTEGER PRIMARY KEY, name TEXT)"); }, true},
       {"SettingsTableWithoutUniqueKeys",
-       [](const std::string& p) { makeDatabase(p, "CREATE TABLE settings(key TEXT, value); INSERT INTO settings VALUES('Level', 3)"); },
+       [](const std::string& p) {
+         makeDatabase(p, "CREATE TABLE settings(key TEXT, value); INSERT INTO settings VALUES('Level', 3)");
+       },
        true},
       {"EmptyFile", [](const std::string& p) { ob::test::writeBytes(p, ""); }, false},
       {"DatabaseWithNoTables", [](const std::string& p) { makeDatabase(p, "PRAGMA user_version = 3"); }, false},
@@ -537,8 +561,8 @@ std::string runUnprivileged(const fs::path& folder, const std::function<void(std
 
 struct UnwritableCase {
   const char* name;
-  const char* subfolder;                        // The file is "<subfolder>/settings.db"
-  bool seeded;                                  // The file exists with values before
+  const char* subfolder;                            // The file is "<subfolder>/settings.db"
+  bool seeded;                                      // The file exists with values before
   std::function<void(const fs::path& sub)> lock;    // Makes the file unwritable
   std::function<void(const fs::path& sub)> unlock;  // Makes it writable again
   friend void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
@@ -591,16 +615,17 @@ TEST_P(UnwritableTest, RunsFromMemoryAndSavesOnceWritable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableTest,
-    testing::Values(
-        UnwritableCase{"MissingFolder", "later", false, [](const fs::path& sub) { fs::remove(sub); },
-                       [](const fs::path& sub) { fs::create_directory(sub); }},
-        UnwritableCase{"ReadOnlyFile", "data", true,
-                       [](const fs::path& sub) { chmod((sub / "settings.db").c_str(), 0444); },
-                       [](const fs::path& sub) { chmod((sub / "settings.db").c_str(), 0644); }},
-        UnwritableCase{"ReadOnlyFolder", "data", true, [](const fs::path& sub) { chmod(sub.c_str(), 0555); },
-                       [](const fs::path& sub) { chmod(sub.c_str(), 0755); }},
-        UnwritableCase{"ReadOnlyFolderNoFileYet", "data", false, [](const fs::path& sub) { chmod(sub.c_str(), 0555); },
-                       [](const fs::path& sub) { chmod(sub.c_str(), 0755); }}),
+    testing::Values(UnwritableCase{"MissingFolder", "later", false, [](const fs::path& sub) { fs::remove(sub); },
+                                   [](const fs::path& sub) { fs::create_directory(sub); }},
+                    UnwritableCase{"ReadOnlyFile", "data", true,
+                                   [](const fs::path& sub) { chmod((sub / "settings.db").c_str(), 0444); },
+                                   [](const fs::path& sub) { chmod((sub / "settings.db").c_str(), 0644); }},
+                    UnwritableCase{"ReadOnlyFolder", "data", true,
+                                   [](const fs::path& sub) { chmod(sub.c_str(), 0555); },
+                                   [](const fs::path& sub) { chmod(sub.c_str(), 0755); }},
+                    UnwritableCase{"ReadOnlyFolderNoFileYet", "data", false,
+                                   [](const fs::path& sub) { chmod(sub.c_str(), 0555); },
+                                   [](const fs::path& sub) { chmod(sub.c_str(), 0755); }}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
 // The file removed while the game runs: the next commit notices, makes a new one and writes every
@@ -615,7 +640,7 @@ TEST_F(SettingsStoreTest, FileRemovedWhileOpenIsMadeAgainWithEveryValue) {
   fs::remove(path + "-wal");
   fs::remove(path + "-shm");
   store.setInt("Guns", 1);
-  store.commit();   // May fail once: the open file is gone
+  store.commit();  // May fail once: the open file is gone
   store.commit();
   EXPECT_TRUE(store.persistent());
   ASSERT_TRUE(fs::exists(path));
@@ -659,7 +684,6 @@ TEST_F(SettingsStoreTest, TheCheckpointThreadCopiesTheLogIntoTheFile) {
   ASSERT_TRUE(store.commit());
   ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= 1; }));
   EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), storedInt(8));
-
 }
 
 TEST_F(SettingsStoreTest, SyncInBackgroundSyncsTheLogWithoutFoldingItIn) {
@@ -766,23 +790,24 @@ TEST_F(SettingsStoreTest, CheckpointsKeepTheLogSmall) {
 
 struct DataFolderCase {
   const char* name;
-  const char* xdgDataHome;   // Null: unset; "@" stands for the temporary folder
-  const char* expected;      // Below the temporary folder
+  const char* xdgDataHome;  // Null: unset; "@" stands for the temporary folder
+  const char* expected;     // Below the temporary folder
   friend void PrintTo(const DataFolderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataFolderTest : public SettingsStoreTest, public testing::WithParamInterface<DataFolderCase> {
  protected:
   void SetUp() override {
-    saved_ = {std::getenv("HOME") ? std::getenv("HOME") : "", std::getenv("XDG_DATA_HOME")
-                                                                   ? std::getenv("XDG_DATA_HOME")
-                                                                   : ""};
+    saved_ = {std::getenv("HOME") ? std::getenv("HOME") : "",
+              std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : ""};
     hadXdg_ = std::getenv("XDG_DATA_HOME") != nullptr;
   }
   void TearDown() override {
     setenv("HOME", saved_.first.c_str(), 1);
-    if (hadXdg_) setenv("XDG_DATA_HOME", saved_.second.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (hadXdg_)
+      setenv("XDG_DATA_HOME", saved_.second.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
   }
 
  private:
@@ -794,8 +819,10 @@ TEST_P(DataFolderTest, FollowsTheEnvironmentAndIsMade) {
   const DataFolderCase& c = GetParam();
   const std::string base = folder.dir.string();
   setenv("HOME", (base + "/home").c_str(), 1);
-  if (!c.xdgDataHome) unsetenv("XDG_DATA_HOME");
-  else setenv("XDG_DATA_HOME", std::regex_replace(c.xdgDataHome, std::regex("@"), base).c_str(), 1);
+  if (!c.xdgDataHome)
+    unsetenv("XDG_DATA_HOME");
+  else
+    setenv("XDG_DATA_HOME", std::regex_replace(c.xdgDataHome, std::regex("@"), base).c_str(), 1);
   const std::string made = ob::defaultDataFolder();
   EXPECT_EQ(made, base + c.expected);
   EXPECT_TRUE(fs::is_directory(made));

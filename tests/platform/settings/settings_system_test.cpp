@@ -1,7 +1,5 @@
 // SettingsSystem in the frame loop and the Settings functions the game code calls: when a frame's
 // writes reach the file, what happens with no SettingsSystem, and a data folder that is missing.
-#include "platform/settings/settings.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/settings/settings.h"
 #include "settings_files.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +30,7 @@ class SettingsSystemTest : public ob::test::EngineTest {
     ASSERT_TRUE(settings->store().persistent());
   }
 
-  TempFolder folder;                              // Outlives the system, which outlives nothing else
+  TempFolder folder;  // Outlives the system, which outlives nothing else
   const std::string path = folder.file("settings.db");
   std::unique_ptr<ob::SettingsSystem> settings;
 };
@@ -59,22 +58,22 @@ TEST_P(CommitPointTest, WritesReachTheFileAtTheFrameEndASceneLoadAndLeavingTheFo
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommitPointTest,
-    testing::Values(
-        CommitPointCase{"NothingYet", [](ob::Engine&) {}, false},
-        CommitPointCase{"FrameEnd", [](ob::Engine& e) { e.step(ob::test::kFrame); }, true},
-        CommitPointCase{"SceneLoad",
-                        [](ob::Engine& e) {
-                          e.registerScene(1, [] {});
-                          e.loadSceneNow(1);
-                        },
-                        true},
-        CommitPointCase{"FocusLost", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::FocusLost); }, true},
-        CommitPointCase{"EnteringBackground",
-                        [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::EnteringBackground); }, true},
-        CommitPointCase{"Quit", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::Quit); }, true},
-        CommitPointCase{"FocusGained", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::FocusGained); }, false},
-        CommitPointCase{"EnteredForeground", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::EnteredForeground); },
-                        false}),
+    testing::Values(CommitPointCase{"NothingYet", [](ob::Engine&) {}, false},
+                    CommitPointCase{"FrameEnd", [](ob::Engine& e) { e.step(ob::test::kFrame); }, true},
+                    CommitPointCase{"SceneLoad",
+                                    [](ob::Engine& e) {
+                                      e.registerScene(1, [] {});
+                                      e.loadSceneNow(1);
+                                    },
+                                    true},
+                    CommitPointCase{"FocusLost", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::FocusLost); }, true},
+                    CommitPointCase{"EnteringBackground",
+                                    [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::EnteringBackground); }, true},
+                    CommitPointCase{"Quit", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::Quit); }, true},
+                    CommitPointCase{"FocusGained", [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::FocusGained); },
+                                    false},
+                    CommitPointCase{"EnteredForeground",
+                                    [](ob::Engine& e) { e.sendAppEvent(ob::AppEvent::EnteredForeground); }, false}),
     [](const testing::TestParamInfo<CommitPointCase>& info) { return std::string(info.param.name); });
 
 // Writes one key in update() and looks at the file in lateUpdate(), later in the same frame.
