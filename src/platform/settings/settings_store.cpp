@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -164,6 +165,10 @@ struct SettingsStore::File {
   // checkpoint, every statement prepared. With `values` given, reads every row into it first (also
   // from a read-only file) and sets `loaded`.
   Result open(const std::string& path, Map* values) {
+    if (exists(path) && ::access(path.c_str(), R_OK) != 0) {
+      error = std::string("unreadable: ") + std::strerror(errno);
+      return Result::Damaged;
+    }
     if (!hasDatabaseHeader(path)) {
       error = "not a database";
       return Result::Damaged;

@@ -32,8 +32,8 @@
 //   (one page per frame that wrote something, so a log of 16 MiB) play hardly ever gets there.
 //
 // Failures never throw and never crash:
-// - the file is damaged, truncated, or not a settings file (garbage, another SQLite database, a
-//   table of another shape): one warning; it is renamed "<path>.corrupt-<unix time>" (with "-<n>"
+// - the file is damaged, truncated, unreadable (no permission to read it), or not a settings file
+//   (garbage, another SQLite database, a table of another shape): one warning; it is renamed "<path>.corrupt-<unix time>" (with "-<n>"
 //   added when that name is taken; every moved-aside file is kept) together with its log, and a
 //   fresh, empty file takes its place;
 // - the file cannot be opened, created or written (missing folder, read-only file or folder,

@@ -628,6 +628,40 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const fs::path& sub) { chmod(sub.c_str(), 0755); }}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
+// A file the game may not read is moved aside like a damaged one (it keeps its permissions there).
+TEST_F(SettingsStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
+  {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path));
+    store.setInt("Level", 4);
+  }
+  const std::string failures = runUnprivileged(folder.dir, [&](std::string& failures) {
+    chmod(path.c_str(), 0);
+    const int warnings = ob::log::warningCount();
+    {
+      SettingsStore store;
+      CHILD_EXPECT(store.open(path));
+      CHILD_EXPECT(ob::log::warningCount() == warnings + 1);
+      CHILD_EXPECT(store.getInt("Level") == 0);
+      store.setInt("Level", 2);
+    }
+    SettingsStore reopened;
+    CHILD_EXPECT(reopened.open(path));
+    CHILD_EXPECT(reopened.getInt("Level") == 2);
+  });
+  EXPECT_EQ(failures, "");
+  int aside = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder.dir)) {
+    if (!e.path().filename().string().starts_with("settings.db.corrupt-")) continue;
+    ++aside;
+    chmod(e.path().c_str(), 0644);
+    SettingsStore kept;
+    EXPECT_TRUE(kept.open(e.path().string()));
+    EXPECT_EQ(kept.getInt("Level"), 4) << "the moved-aside file still holds the old values";
+  }
+  EXPECT_EQ(aside, 1);
+}
+
 // The file removed while the game runs: the next commit notices, makes a new one and writes every
 // value into it, not only the changed ones.
 TEST_F(SettingsStoreTest, FileRemovedWhileOpenIsMadeAgainWithEveryValue) {
