@@ -6,7 +6,11 @@
 // The game code uses the free functions of ob::Settings; they act on the store of the
 // SettingsSystem plugged into the running engine. The app makes one SettingsSystem before the
 // first scene loads, adds it to the engine and destroys it after the last frame; scene loads do not
-// touch it, so it is the one place where state outlives a scene. The keys the game keeps are listed
+// touch it, so it is the one place where state outlives a scene:
+//
+//   ob::SettingsSystem settings(dataDir.empty() ? ob::defaultDataFolder() : dataDir);
+//   engine.addSystem(&settings);
+// The keys the game keeps are listed
 // in game/saved_progress.h; the store's rules (types, defaults, the file and its failures) are in
 // settings_store.h.
 //
@@ -16,6 +20,7 @@
 // - when the app loses focus, goes to the background or quits (onAppEvent); going to the
 //   background also has the log synced to the disk on the store's background thread;
 // - when the SettingsSystem is destroyed (the file is closed and checkpointed then).
+// Values whose commit failed (see settings_store.h) are tried again at the next of these moments.
 #pragma once
 #include <string>
 #include <string_view>
