@@ -10,9 +10,9 @@
 //
 //   ob::SettingsSystem settings(dataDir.empty() ? ob::defaultDataFolder() : dataDir);
 //   engine.addSystem(&settings);
-// The keys the game keeps are listed
-// in game/saved_progress.h; the store's rules (types, defaults, the file and its failures) are in
-// settings_store.h.
+//
+// The keys the game keeps are listed in game/saved_progress.h; the store's rules (types, defaults,
+// the file and its failures) are in settings_store.h.
 //
 // When the frame's writes reach the file (one transaction each time, never waiting for the disk):
 // - at the end of every frame that wrote something (onFrameEnd);
