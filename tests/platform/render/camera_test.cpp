@@ -75,7 +75,6 @@ TEST_P(CameraProjectionTest, WorldToScreenAndBack) {
 
 TEST_P(CameraProjectionTest, RayThroughTheScreenPointMeetsThePoint) {
   const ProjectionCase& c = GetParam();
-  if (c.screen.z <= 0.0f) GTEST_SKIP() << "no ray reaches a point behind the camera";
   Camera* cam = makeCamera("Cam", c.cameraPosition, c.cameraEuler);
   cam->projection = c.projection;
   cam->fieldOfView = 90.0f;
@@ -85,6 +84,10 @@ TEST_P(CameraProjectionTest, RayThroughTheScreenPointMeetsThePoint) {
   EXPECT_NEAR(ray.direction.length(), 1.0f, 1e-5f);
   const Vec3 toPoint = c.world - ray.origin;
   const float along = dot(toPoint, ray.direction);
+  if (c.screen.z <= 0.0f) {
+    EXPECT_LT(along, 0.0f) << "a point behind the camera lies behind every ray";
+    return;
+  }
   EXPECT_GT(along, 0.0f) << "the point lies ahead along the ray";
   EXPECT_NEAR((ray.point(along) - c.world).length(), 0.0f, 1e-3f);
   // The ray starts on the near plane.
