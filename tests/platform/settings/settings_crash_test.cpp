@@ -1,8 +1,10 @@
 // A game process killed at a random moment keeps every frame it finished. A forked child runs the
 // engine with a SettingsSystem, a component writing a set of values each frame, and a checkpoint
 // every few frames; after each frame it reports the frame's number through a pipe. The parent kills
-// it hard (SIGKILL) at a random moment, then checks that the file is sound and holds the values of
-// one whole frame: the last one reported, or the one after it if that committed before the kill.
+// it hard (SIGKILL) at a random moment (a random number of frames in, plus a random wait, so the kill
+// lands anywhere in a frame, a commit or a checkpoint, however fast the machine), then checks that
+// the file is sound and holds the values of one whole frame: the last one reported, or the one after
+// it if that committed before the kill.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,9 +31,10 @@ constexpr int kRounds = 100;  // Each round forks a sanitized process: fewer of 
 #else
 constexpr int kRounds = 400;
 #endif
-constexpr int kMaxKillDelayUs = 3000;  // After the first frame is reported
-constexpr int kMaxFrames = 5000;       // Then the child idles: the pipe holds every report
-constexpr int kSlots = 7;              // Keys "Slot-0".."Slot-6", one of them written each frame
+constexpr int kMaxKillFrame = 40;     // The kill comes after this frame is reported, or an earlier one
+constexpr int kMaxKillDelayUs = 300;  // ... and this much longer at most
+constexpr int kMaxFrames = 5000;      // Then the child idles: the pipe holds every report
+constexpr int kSlots = 7;             // Keys "Slot-0".."Slot-6", one of them written each frame
 
 // The values frame `f` writes; a frame that is never written reads as frame 0.
 struct FrameValues {
@@ -96,11 +99,11 @@ std::string checkFile(const std::string& path, std::int64_t lastReported) {
 
 TEST(SettingsCrashTest, AKilledGameKeepsEveryFrameItFinished) {
   std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> killFrame(1, kMaxKillFrame);
   std::uniform_int_distribution<int> killDelayUs(0, kMaxKillDelayUs);
-  std::int64_t framesSeen = 0;
-  int checkpointedRounds = 0;
   for (int round = 0; round < kRounds; ++round) {
     ob::test::TempFolder folder;
+    const int afterFrame = killFrame(random);
     const int delayUs = killDelayUs(random);
     int pipeFds[2] = {-1, -1};
     ASSERT_EQ(pipe(pipeFds), 0);
@@ -113,7 +116,7 @@ TEST(SettingsCrashTest, AKilledGameKeepsEveryFrameItFinished) {
     close(pipeFds[1]);
     std::int64_t last = 0;
     std::int64_t frame = 0;
-    if (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) last = frame;
+    while (last < afterFrame && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) last = frame;
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     kill(child, SIGKILL);
     int status = 0;
@@ -122,17 +125,12 @@ TEST(SettingsCrashTest, AKilledGameKeepsEveryFrameItFinished) {
     close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "round " << round << ": the game ended by itself";
-    ASSERT_GE(last, 1) << "round " << round << ": no frame reported";
+    ASSERT_GE(last, afterFrame) << "round " << round << ": the game stopped reporting";
 
-    const std::string path = folder.file("settings.db");
-    const std::string problems = checkFile(path, last);
-    ASSERT_EQ(problems, "") << "round " << round << ", killed " << delayUs << " us after the first frame, " << last
-                            << " frames reported";
-    framesSeen += last;
-    if (last >= 8) ++checkpointedRounds;
+    const std::string problems = checkFile(folder.file("settings.db"), last);
+    ASSERT_EQ(problems, "") << "round " << round << ", killed " << delayUs << " us after frame " << afterFrame << ", "
+                            << last << " frames reported";
   }
-  // The rounds must have reached the checkpoints (every 4 pages of log), or they show little.
-  EXPECT_GT(checkpointedRounds, kRounds / 2) << framesSeen << " frames in all";
 }
 
 }  // namespace

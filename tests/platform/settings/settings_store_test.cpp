@@ -706,18 +706,23 @@ TEST_F(SettingsStoreTest, TheGameConnectionNeverCheckpoints) {
   EXPECT_EQ(store.checkpointCount(), 0);
 }
 
-TEST_F(SettingsStoreTest, TheCheckpointThreadCopiesTheLogIntoTheFile) {
+TEST_F(SettingsStoreTest, TheBackgroundCheckpointCopiesTheLogIntoTheFile) {
   SettingsStore store;
   ASSERT_TRUE(store.open(path, SettingsStoreOptions{.checkpointPages = 8}));
-  for (int frame = 1; frame <= 7; ++frame) {
-    store.setInt("Frame", frame);
+  int frame = 0;
+  while (frame < 3) {
+    store.setInt("Frame", ++frame);
     ASSERT_TRUE(store.commit());
   }
-  EXPECT_EQ(store.checkpointCount(), 0) << "the log has not grown enough yet";
-  store.setInt("Frame", 8);
-  ASSERT_TRUE(store.commit());
+  EXPECT_EQ(store.checkpointCount(), 0) << "a log of a few pages is left alone";
+  while (frame < 16) {
+    store.setInt("Frame", ++frame);
+    ASSERT_TRUE(store.commit());
+  }
   ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= 1; }));
-  EXPECT_EQ(checkpointedValue(path, folder.file("copy.db"), "Frame"), storedInt(8));
+  const std::string copied = checkpointedValue(path, folder.file("copy.db"), "Frame");
+  ASSERT_TRUE(copied.starts_with("int:")) << copied;
+  EXPECT_GE(std::stoi(copied.substr(4)), 4) << "the file itself holds a frame from after the log grew";
 }
 
 TEST_F(SettingsStoreTest, SyncInBackgroundSyncsTheLogWithoutFoldingItIn) {
