@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/capture.h"
 #include "platform/render/render.h"
@@ -65,6 +66,7 @@ int runWindowed(const Options& options) {
   SettingsSystem settings(options.dataDir.empty() ? defaultDataFolder() : options.dataDir);
   InputSystem input(window.drawableSize());
   UiSystem ui;
+  PhysicsSystem physics;
   AnimationSystem animation;
   AudioSystem audio(AudioBackend::Device);
   RenderSystem render(window);
@@ -73,6 +75,7 @@ int runWindowed(const Options& options) {
   engine.addSystem(&input);
   engine.addSystem(&settings);
   engine.addSystem(&ui);
+  engine.addSystem(&physics);
   engine.addSystem(&animation);
   engine.addSystem(&audio);
   engine.addSystem(&render);
