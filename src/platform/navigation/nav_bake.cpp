@@ -1,0 +1,391 @@
+// The Recast bake of one navigation mesh, and the cache file that keeps it between runs.
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/navigation/navigation_internal.h"
+
+namespace ob::nav {
+namespace {
+
+// ---- Hashing (FNV-1a, 64 bits) ----
+constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * kFnvPrime;
+  return h;
+}
+template <class T> std::uint64_t fnvValue(std::uint64_t h, const T& v) { return fnv(h, &v, sizeof v); }
+
+// ---- Recast plumbing ----
+class BakeContext : public rcContext {
+ public:
+  BakeContext() : rcContext(true) {}
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    if (category == RC_LOG_ERROR) log::warning("navigation bake: %.*s", len, msg);
+  }
+};
+
+struct RecastFree {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+template <class T> using RecastPtr = std::unique_ptr<T, RecastFree>;
+
+bool validInput(const NavGeometry& g) {
+  if (g.indices.size() % 3 != 0) {
+    log::warning("navigation bake: %zu indices is not a whole number of triangles", g.indices.size());
+    return false;
+  }
+  const int n = static_cast<int>(g.vertices.size());
+  for (const int i : g.indices)
+    if (i < 0 || i >= n) {
+      log::warning("navigation bake: index %d outside the %d vertices", i, n);
+      return false;
+    }
+  for (const Vec3& v : g.vertices)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+      log::warning("navigation bake: a vertex is not a finite number");
+      return false;
+    }
+  return true;
+}
+
+bool validSettings(const NavBakeSettings& s) {
+  const bool ok = s.agentRadius > 0.0f && s.agentHeight > 0.0f && s.agentClimb >= 0.0f &&
+                  s.agentMaxSlope >= 0.0f && s.agentMaxSlope < 90.0f && s.cellSize > 0.0f && s.cellHeight > 0.0f;
+  if (!ok) log::warning("navigation bake: settings out of range");
+  return ok;
+}
+
+// Walkable where the face is no steeper than the slope limit, whichever way it is wound.
+void markWalkable(const std::vector<float>& verts, const NavGeometry& g, float maxSlopeDeg,
+                  std::vector<unsigned char>& areas) {
+  const float minUp = std::cos(maxSlopeDeg * kDeg2Rad);
+  const std::size_t triangles = g.indices.size() / 3;
+  areas.assign(triangles, RC_NULL_AREA);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const float* a = &verts[3 * g.indices[3 * t]];
+    const float* b = &verts[3 * g.indices[3 * t + 1]];
+    const float* c = &verts[3 * g.indices[3 * t + 2]];
+    const Vec3 e0{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const Vec3 e1{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const Vec3 n = cross(e0, e1);
+    const float len = n.length();
+    if (len > 0.0f && std::fabs(n.y) / len > minUp) areas[t] = RC_WALKABLE_AREA;
+  }
+}
+
+// ---- Cache file layout (native byte order; the file never leaves the device) ----
+//   char[8]  magic "OBNAVMSH"
+//   u32      format (kCacheFormat), u32 Detour data version
+//   u64      hash of the bake
+//   dtNavMeshParams
+//   u32      tile count, then per tile: u32 size, bytes
+//   u64      checksum (FNV-1a of everything before it)
+constexpr char kMagic[8] = {'O', 'B', 'N', 'A', 'V', 'M', 'S', 'H'};
+
+template <class T> void put(std::vector<unsigned char>& out, const T& v) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&v);
+  out.insert(out.end(), p, p + sizeof v);
+}
+
+class Reader {
+ public:
+  Reader(const std::vector<unsigned char>& bytes, std::size_t end) : bytes_(bytes), end_(end) {}
+  template <class T> bool get(T& v) {
+    if (pos_ + sizeof v > end_) return false;
+    std::memcpy(&v, bytes_.data() + pos_, sizeof v);
+    pos_ += sizeof v;
+    return true;
+  }
+  bool take(unsigned char* out, std::size_t size) {
+    if (pos_ + size > end_) return false;
+    std::memcpy(out, bytes_.data() + pos_, size);
+    pos_ += size;
+    return true;
+  }
+  bool atEnd() const { return pos_ == end_; }
+
+ private:
+  const std::vector<unsigned char>& bytes_;
+  std::size_t end_ = 0;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t bakeHash(const NavGeometry& g, const NavBakeSettings& s) {
+  std::uint64_t h = kFnvBasis;
+  h = fnvValue(h, kCacheFormat);
+  h = fnvValue(h, DT_NAVMESH_VERSION);
+  const float settings[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentMaxSlope, s.cellSize, s.cellHeight};
+  h = fnv(h, settings, sizeof settings);
+  h = fnvValue(h, static_cast<std::uint64_t>(g.vertices.size()));
+  for (const Vec3& v : g.vertices) {
+    const float xyz[3] = {v.x, v.y, v.z};
+    h = fnv(h, xyz, sizeof xyz);
+  }
+  h = fnvValue(h, static_cast<std::uint64_t>(g.indices.size()));
+  return fnv(h, g.indices.data(), g.indices.size() * sizeof(int));
+}
+
+dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
+  if (!validInput(g) || !validSettings(s)) return nullptr;
+  if (g.indices.empty()) return nullptr;
+
+  std::vector<float> verts(g.vertices.size() * 3);
+  for (std::size_t i = 0; i < g.vertices.size(); ++i) {
+    verts[3 * i] = g.vertices[i].x;
+    verts[3 * i + 1] = g.vertices[i].y;
+    verts[3 * i + 2] = g.vertices[i].z;
+  }
+  const int nverts = static_cast<int>(g.vertices.size());
+  const int ntris = static_cast<int>(g.indices.size() / 3);
+
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentMaxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / s.cellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;          // Cells; smaller islands are dropped
+  cfg.mergeRegionArea = 20 * 20;      // Cells; smaller regions merge into neighbours
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  cfg.detailSampleDist = s.cellSize * 6.0f;
+  cfg.detailSampleMaxError = s.cellHeight;
+  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  // Headroom above the highest surface, so agents standing on top still fit in the grid.
+  cfg.bmax[1] += s.agentHeight;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0) return nullptr;
+
+  BakeContext ctx;
+  RecastPtr<rcHeightfield> hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return nullptr;
+  std::vector<unsigned char> areas;
+  markWalkable(verts, g, s.agentMaxSlope, areas);
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, g.indices.data(), areas.data(), ntris, *hf, cfg.walkableClimb))
+    return nullptr;
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) return nullptr;
+  hf.reset();
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
+  if (!rcBuildDistanceField(&ctx, *chf)) return nullptr;
+  if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return nullptr;
+
+  RecastPtr<rcContourSet> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return nullptr;
+  RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return nullptr;
+  RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    return nullptr;
+  chf.reset();
+  cset.reset();
+  if (pmesh->npolys == 0) {
+    log::warning("navigation bake: nothing is walkable");
+    return nullptr;
+  }
+  if (pmesh->nverts >= 0xffff) {
+    log::warning("navigation bake: %d vertices is more than one mesh holds; use a coarser cell size", pmesh->nverts);
+    return nullptr;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentClimb;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) {
+    log::warning("navigation bake: Detour refused the mesh data");
+    return nullptr;
+  }
+
+  dtNavMeshParams meshParams{};
+  rcVcopy(meshParams.orig, pmesh->bmin);
+  meshParams.tileWidth = pmesh->bmax[0] - pmesh->bmin[0];
+  meshParams.tileHeight = pmesh->bmax[2] - pmesh->bmin[2];
+  meshParams.maxTiles = 1;
+  meshParams.maxPolys = pmesh->npolys;
+  dtNavMesh* mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(&meshParams)) ||
+      dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+    log::warning("navigation bake: Detour could not take the mesh");
+    if (mesh) dtFreeNavMesh(mesh);
+    dtFree(data);   // addTile only takes the data when it succeeds
+    return nullptr;
+  }
+  return mesh;
+}
+
+std::string cacheFileName(const std::string& folder, std::uint64_t hash) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
+  return (std::filesystem::path(folder) / name).string();
+}
+
+bool saveMesh(const dtNavMesh& mesh, std::uint64_t hash, const std::string& path) {
+  std::vector<unsigned char> out;
+  out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
+  put(out, kCacheFormat);
+  put(out, static_cast<std::uint32_t>(DT_NAVMESH_VERSION));
+  put(out, hash);
+  put(out, *mesh.getParams());
+  std::uint32_t tiles = 0;
+  for (int i = 0; i < mesh.getMaxTiles(); ++i)
+    if (const dtMeshTile* t = mesh.getTile(i); t->header && t->dataSize > 0) ++tiles;
+  put(out, tiles);
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* t = mesh.getTile(i);
+    if (!t->header || t->dataSize <= 0) continue;
+    put(out, static_cast<std::uint32_t>(t->dataSize));
+    out.insert(out.end(), t->data, t->data + t->dataSize);
+  }
+  put(out, fnv(kFnvBasis, out.data(), out.size()));
+
+  std::error_code ec;
+  const std::filesystem::path target(path);
+  std::filesystem::create_directories(target.parent_path(), ec);
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    f.close();
+    if (!f) {
+      log::warning("navigation cache: cannot write %s", temp.c_str());
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    log::warning("navigation cache: cannot move %s into place: %s", temp.c_str(), ec.message().c_str());
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+LoadResult loadMesh(const std::string& path, std::uint64_t hash, dtNavMesh*& result) {
+  result = nullptr;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return LoadResult::Missing;
+  std::vector<unsigned char> bytes;
+  {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return LoadResult::Missing;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const auto reject = [&](const char* why) {
+    log::warning("navigation cache: ignoring %s (%s); baking instead", path.c_str(), why);
+    return LoadResult::Rejected;
+  };
+  std::uint64_t checksum = 0;
+  if (bytes.size() < sizeof kMagic + sizeof checksum) return reject("too short");
+  const std::size_t body = bytes.size() - sizeof checksum;
+  std::memcpy(&checksum, bytes.data() + body, sizeof checksum);
+  if (checksum != fnv(kFnvBasis, bytes.data(), body)) return reject("damaged");
+
+  Reader r(bytes, body);
+  char magic[8] = {};
+  std::uint32_t format = 0;
+  std::uint32_t detourVersion = 0;
+  std::uint64_t fileHash = 0;
+  dtNavMeshParams params{};
+  std::uint32_t tiles = 0;
+  if (!r.get(magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return reject("not a mesh file");
+  if (!r.get(format) || format != kCacheFormat || !r.get(detourVersion) ||
+      detourVersion != static_cast<std::uint32_t>(DT_NAVMESH_VERSION))
+    return reject("another version");
+  if (!r.get(fileHash) || fileHash != hash) return reject("another bake");
+  if (!r.get(params) || !r.get(tiles) || tiles == 0 || static_cast<int>(tiles) > params.maxTiles)
+    return reject("bad header");
+
+  dtNavMesh* mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(&params))) {
+    if (mesh) dtFreeNavMesh(mesh);
+    return reject("bad mesh parameters");
+  }
+  for (std::uint32_t i = 0; i < tiles; ++i) {
+    std::uint32_t size = 0;
+    unsigned char* data = nullptr;
+    const bool read = r.get(size) && size > 0 && size <= body &&
+                      (data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM))) != nullptr &&
+                      r.take(data, size);
+    if (!read || dtStatusFailed(mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(data);
+      dtFreeNavMesh(mesh);
+      return reject("bad tile");
+    }
+  }
+  if (!r.atEnd()) {
+    dtFreeNavMesh(mesh);
+    return reject("trailing bytes");
+  }
+  result = mesh;
+  return LoadResult::Loaded;
+}
+
+void describeMesh(const dtNavMesh& mesh, NavMeshInfo& info) {
+  info.polygons = 0;
+  Vec3 lo{1e30f, 1e30f, 1e30f};
+  Vec3 hi{-1e30f, -1e30f, -1e30f};
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* t = mesh.getTile(i);
+    if (!t->header) continue;
+    info.polygons += t->header->polyCount;
+    for (int v = 0; v < t->header->vertCount; ++v) {
+      const float* p = &t->verts[3 * v];
+      lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
+      hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
+    }
+  }
+  info.boundsMin = info.polygons ? lo : Vec3{};
+  info.boundsMax = info.polygons ? hi : Vec3{};
+}
+
+}  // namespace ob::nav

@@ -1,0 +1,27 @@
+// Where the bake's triangles come from: the physics service's static colliders.
+#include "platform/navigation/navigation_internal.h"
+#include "platform/physics/physics.h"
+
+namespace ob {
+
+namespace nav {
+
+// Colliders on an agent's own object tree are the agent's body, not an obstacle in its way.
+NavGeometrySource physicsGeometrySource() {
+  return [](std::vector<Vec3>& vertices, std::vector<int>& indices) {
+    if (!PhysicsSystem::current()) return;   // No physics: nothing to walk on
+    TriangleSoup soup;
+    Physics::collectStaticGeometry(
+        soup, [](const Collider& c) { return c.gameObject().getComponentInParent<NavMeshAgent>() == nullptr; });
+    vertices = std::move(soup.vertices);
+    indices = std::move(soup.indices);
+  };
+}
+
+}  // namespace nav
+
+bool NavigationSystem::bake(const TriangleSoup& soup, const NavBakeSettings& settings) {
+  return bake(NavGeometry{soup.vertices, soup.indices}, settings);
+}
+
+}  // namespace ob

@@ -1,0 +1,592 @@
+// NavigationSystem: the mesh, the crowd, and the hand-over between agents' objects and the crowd.
+#include "platform/navigation/navigation.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/log.h"
+#include "platform/navigation/navigation_internal.h"
+
+namespace ob {
+namespace {
+
+constexpr int kQueryNodes = 4096;           // Search nodes of the system's own queries, the most one plan expands
+constexpr float kMaxAgentRadius = 1.0f;     // Sizes the crowd's neighbour grid [metres]
+constexpr float kFarthestSearch = 50.0f;    // Farthest a point is looked for on the mesh [metres]
+// Boxes searched for the nearest mesh point, smallest first [half extents, metres].
+constexpr float kSearchBoxes[][3] = {{1.0f, 2.0f, 1.0f}, {4.0f, 4.0f, 4.0f}, {16.0f, 16.0f, 16.0f},
+                                     {kFarthestSearch, kFarthestSearch, kFarthestSearch}};
+constexpr float kMoveEndTolerance = 0.05f;  // The end of a path moved over the mesh must land this close [metres]
+constexpr float kSameFloor = 0.5f;          // Heights this close are the same floor [metres]
+constexpr int kExtendNodes = 32;            // Search nodes spent finding the way from a path's end to a moved destination
+constexpr float kRetargetWhilePlanning = 5.0f;   // A destination this close to one being planned waits for that plan [metres]
+constexpr float kTurnMinSpeed = 0.1f;       // Slower than this, an agent keeps its heading [metres per second]
+constexpr float kHandMoveEpsilon = 1e-3f;   // Object moves larger than this by others teleport the agent [metres]
+constexpr int kMaxPathPolys = 256;          // Polygons in a crowd path (DetourCrowd's own limit)
+constexpr int kMaxStraightCorners = 64;
+
+const dtQueryFilter& walkFilter() {
+  static const dtQueryFilter filter;   // Every polygon with a flag set, all at the same cost
+  return filter;
+}
+
+void toDt(Vec3 v, float out[3]) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+Vec3 fromDt(const float* p) { return {p[0], p[1], p[2]}; }
+float distance2D(const float* a, const float* b) { return std::hypot(a[0] - b[0], a[2] - b[2]); }
+
+bool planning(unsigned char targetState) {
+  return targetState == DT_CROWDAGENT_TARGET_REQUESTING || targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+// Avoidance qualities Low .. High, as crowd obstacle-avoidance slots 0 .. 3.
+void setAvoidanceQualities(dtCrowd& crowd) {
+  struct Quality {
+    unsigned char divs, rings, depth;
+  };
+  constexpr Quality kQualities[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+  for (int i = 0; i < 4; ++i) {
+    dtObstacleAvoidanceParams p = *crowd.getObstacleAvoidanceParams(0);
+    p.velBias = 0.5f;
+    p.adaptiveDivs = kQualities[i].divs;
+    p.adaptiveRings = kQualities[i].rings;
+    p.adaptiveDepth = kQualities[i].depth;
+    crowd.setObstacleAvoidanceParams(i, &p);
+  }
+}
+
+// `avoid`: sample velocities round other agents and walls. Detour keeps an avoiding agent a whole
+// radius from the mesh's edge, though the bake has already kept it that far from the walls, so an
+// agent on its last stretch stops avoiding or it could never reach a goal by a wall.
+void fillParams(const NavMeshAgent& a, bool avoid, dtCrowdAgentParams& p) {
+  p.radius = std::max(0.01f, a.radius);
+  p.height = std::max(0.01f, a.height);
+  p.maxAcceleration = std::max(0.0f, a.acceleration);
+  p.collisionQueryRange = p.radius * 8.0f;
+  p.pathOptimizationRange = p.radius * 30.0f;
+  p.separationWeight = 2.0f;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+  if (avoid && a.avoidance != NavAvoidance::None) {
+    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.avoidance) - 1);
+  } else {
+    p.obstacleAvoidanceType = 0;
+  }
+  p.queryFilterType = 0;
+}
+
+}  // namespace
+
+void NavigationSystem::Deleters::operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+void NavigationSystem::Deleters::operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+void NavigationSystem::Deleters::operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+
+NavigationSystem::NavigationSystem(NavigationOptions options) : options_(std::move(options)) {
+  assert(options_.initialAgentCapacity >= 1 && "the crowd needs room for one agent");
+  assert(options_.planningNodesPerFrame >= 1 && "plans need a budget");
+  planPolys_.resize(kMaxPathPolys);
+  source_ = nav::physicsGeometrySource();
+  agents_.reserve(static_cast<std::size_t>(options_.initialAgentCapacity));
+}
+
+NavigationSystem::~NavigationSystem() {
+  clear();
+  for (NavMeshAgent* a : agents_) {
+    a->state_.system = nullptr;
+    a->state_.listIndex = -1;
+  }
+  agents_.clear();
+}
+
+NavigationSystem* NavigationSystem::current() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->system<NavigationSystem>() : nullptr;
+}
+
+// ---- The mesh ----
+
+bool NavigationSystem::bake(const NavGeometry& geometry, const NavBakeSettings& settings) {
+  const auto start = std::chrono::steady_clock::now();
+  dtNavMesh* mesh = nav::bakeMesh(geometry, settings);
+  if (!mesh) {
+    clear();
+    return false;
+  }
+  ++stats_.bakes;
+  NavMeshInfo info;
+  info.source = NavMeshSource::Baked;
+  info.hash = nav::bakeHash(geometry, settings);
+  info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+  adopt(mesh, info);
+  return true;
+}
+
+bool NavigationSystem::build(const NavGeometry& geometry, const NavBakeSettings& settings) {
+  if (options_.cacheFolder.empty()) return bake(geometry, settings);
+  const auto start = std::chrono::steady_clock::now();
+  const std::uint64_t hash = nav::bakeHash(geometry, settings);
+  const std::string file = nav::cacheFileName(options_.cacheFolder, hash);
+  dtNavMesh* cached = nullptr;
+  const nav::LoadResult loaded = nav::loadMesh(file, hash, cached);
+  if (loaded == nav::LoadResult::Loaded) {
+    ++stats_.cacheLoads;
+    NavMeshInfo info;
+    info.source = NavMeshSource::Cache;
+    info.hash = hash;
+    info.cacheFile = file;
+    info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    adopt(cached, info);
+    return true;
+  }
+  if (loaded == nav::LoadResult::Rejected) ++stats_.cacheRejects;
+  if (!bake(geometry, settings)) return false;
+  info_.cacheFile = file;
+  if (nav::saveMesh(*mesh_, hash, file)) ++stats_.cacheWrites;
+  return true;
+}
+
+void NavigationSystem::clear() {
+  unseatAll();
+  crowd_.reset();
+  query_.reset();
+  mesh_.reset();
+  slots_.clear();
+  capacity_ = 0;
+  info_ = {};
+}
+
+void NavigationSystem::adopt(dtNavMesh* mesh, const NavMeshInfo& info) {
+  clear();
+  mesh_.reset(mesh);
+  info_ = info;
+  nav::describeMesh(*mesh_, info_);
+  query_.reset(dtAllocNavMeshQuery());
+  if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kQueryNodes))) {
+    log::warning("navigation: out of memory for mesh queries");
+    clear();
+    return;
+  }
+  makeCrowd(std::max(options_.initialAgentCapacity, static_cast<int>(agents_.size())));
+  if (!crowd_) return;
+  for (std::size_t i = 0; i < agents_.size(); ++i) seat(*agents_[i]);
+}
+
+void NavigationSystem::makeCrowd(int capacity) {
+  crowd_.reset(dtAllocCrowd());
+  if (!crowd_ || !crowd_->init(capacity, kMaxAgentRadius, mesh_.get())) {
+    log::warning("navigation: out of memory for a crowd of %d", capacity);
+    crowd_.reset();
+    capacity_ = 0;
+    slots_.clear();
+    return;
+  }
+  setAvoidanceQualities(*crowd_);
+  capacity_ = capacity;
+  slots_.assign(static_cast<std::size_t>(capacity), nullptr);
+}
+
+void NavigationSystem::onSceneUnloading() { clear(); }
+
+void NavigationSystem::onSceneLoaded(int /*index*/) {
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  if (source_) source_(vertices, indices);
+  if (indices.empty()) {
+    clear();
+    log::info("navigation: the scene has no static geometry; no mesh");
+    return;
+  }
+  build(NavGeometry{vertices, indices}, options_.bake);
+}
+
+// ---- Queries ----
+
+bool NavigationSystem::findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const {
+  ref = 0;
+  if (!query_) return false;
+  float centre[3];
+  toDt(p, centre);
+  for (const auto& box : kSearchBoxes) {
+    float nearest[3] = {0, 0, 0};
+    dtPolyRef found = 0;
+    if (dtStatusSucceed(query_->findNearestPoly(centre, box, &walkFilter(), &found, nearest)) && found) {
+      ref = found;
+      onMesh = fromDt(nearest);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool NavigationSystem::nearestPoint(Vec3 point, Vec3& onMesh) const {
+  unsigned int ref = 0;
+  return findNearest(point, ref, onMesh);
+}
+
+float NavigationSystem::pathLength(Vec3 from, Vec3 to) const {
+  unsigned int startRef = 0;
+  unsigned int endRef = 0;
+  Vec3 start;
+  Vec3 end;
+  if (!findNearest(from, startRef, start) || !findNearest(to, endRef, end)) return -1.0f;
+  float s[3];
+  float e[3];
+  toDt(start, s);
+  toDt(end, e);
+  dtPolyRef polys[kMaxPathPolys];
+  int npolys = 0;
+  if (dtStatusFailed(query_->findPath(startRef, endRef, s, e, &walkFilter(), polys, &npolys, kMaxPathPolys)) || !npolys)
+    return -1.0f;
+  if (polys[npolys - 1] != endRef) query_->closestPointOnPoly(polys[npolys - 1], e, e, nullptr);
+  float corners[kMaxStraightCorners * 3];
+  int ncorners = 0;
+  query_->findStraightPath(s, e, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxStraightCorners);
+  float length = 0.0f;
+  for (int i = 1; i < ncorners; ++i) length += distance(fromDt(&corners[3 * (i - 1)]), fromDt(&corners[3 * i]));
+  return length;
+}
+
+int NavigationSystem::agentCount() const {
+  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const NavMeshAgent* a) { return a; }));
+}
+
+// ---- Agents joining and leaving ----
+
+void NavigationSystem::registerAgent(NavMeshAgent& a) {
+  if (a.state_.listIndex >= 0) return;
+  a.state_.system = this;
+  a.state_.listIndex = static_cast<int>(agents_.size());
+  agents_.push_back(&a);
+  if (crowd_) seat(a);
+}
+
+void NavigationSystem::unregisterAgent(NavMeshAgent& a) {
+  unseat(a);
+  const int i = a.state_.listIndex;
+  if (i < 0) return;
+  assert(agents_[static_cast<std::size_t>(i)] == &a && "agent list out of step");
+  agents_[static_cast<std::size_t>(i)] = agents_.back();
+  agents_[static_cast<std::size_t>(i)]->state_.listIndex = i;
+  agents_.pop_back();
+  a.state_.listIndex = -1;
+}
+
+bool NavigationSystem::seat(NavMeshAgent& a) {
+  if (!crowd_ || a.state_.slot >= 0) return a.state_.slot >= 0;
+  const Vec3 standing = a.transform().position() - Vec3::up() * a.baseOffset;
+  unsigned int ref = 0;
+  Vec3 onMesh;
+  if (!findNearest(standing, ref, onMesh)) {
+    if (!warnedOffMesh_) {
+      log::warning("navigation: agent \"%s\" is farther than %.0f m from the mesh; it stays out of the crowd",
+                   a.gameObject().name.c_str(), kFarthestSearch);
+      warnedOffMesh_ = true;
+    }
+    return false;
+  }
+  dtCrowdAgentParams params{};
+  fillParams(a, true, params);
+  params.maxSpeed = std::max(0.0f, a.speed);
+  float pos[3];
+  toDt(onMesh, pos);
+  int slot = crowd_->addAgent(pos, &params);
+  if (slot < 0 && grow()) slot = crowd_->addAgent(pos, &params);
+  if (slot < 0) return false;
+  a.state_.slot = slot;
+  slots_[static_cast<std::size_t>(slot)] = &a;
+  a.state_.partial = false;
+  a.state_.retargetWhenPlanned = false;
+  if (a.updatePosition) {
+    a.transform().setPosition(onMesh + Vec3::up() * a.baseOffset);
+    a.state_.written = a.transform().position();
+  }
+  if (a.state_.hasDestination) requestDestination(a);
+  return true;
+}
+
+void NavigationSystem::unseat(NavMeshAgent& a) {
+  const int slot = a.state_.slot;
+  if (slot < 0) return;
+  if (crowd_) crowd_->removeAgent(slot);
+  if (slot < static_cast<int>(slots_.size())) slots_[static_cast<std::size_t>(slot)] = nullptr;
+  a.state_.slot = -1;
+  a.state_.partial = false;
+  a.state_.retargetWhenPlanned = false;
+}
+
+void NavigationSystem::unseatAll() {
+  for (NavMeshAgent* a : agents_) unseat(*a);
+}
+
+bool NavigationSystem::grow() {
+  // Detour's crowd has a fixed size: make one twice as big and seat everyone again where they stand.
+  const int bigger = capacity_ * 2;
+  std::vector<std::pair<NavMeshAgent*, Vec3>> seated;
+  seated.reserve(agents_.size());
+  for (NavMeshAgent* a : agents_)
+    if (a->state_.slot >= 0) seated.emplace_back(a, fromDt(crowd_->getAgent(a->state_.slot)->npos));
+  for (auto& [a, p] : seated) unseat(*a);
+  makeCrowd(bigger);
+  if (!crowd_) return false;
+  for (auto& [a, p] : seated) {
+    dtCrowdAgentParams params{};
+    fillParams(*a, true, params);
+    params.maxSpeed = std::max(0.0f, a->speed);
+    float pos[3];
+    toDt(p, pos);
+    const int slot = crowd_->addAgent(pos, &params);
+    if (slot < 0) continue;
+    a->state_.slot = slot;
+    slots_[static_cast<std::size_t>(slot)] = a;
+    if (a->state_.hasDestination) requestDestination(*a);
+  }
+  return true;
+}
+
+bool NavigationSystem::teleport(NavMeshAgent& a, Vec3 meshPoint) {
+  unsigned int ref = 0;
+  Vec3 onMesh;
+  if (!findNearest(meshPoint, ref, onMesh)) return false;
+  // The crowd has no teleport: leave and rejoin at the new place.
+  dtCrowdAgentParams params = crowd_->getAgent(a.state_.slot)->params;
+  crowd_->removeAgent(a.state_.slot);
+  slots_[static_cast<std::size_t>(a.state_.slot)] = nullptr;
+  float pos[3];
+  toDt(onMesh, pos);
+  const int slot = crowd_->addAgent(pos, &params);
+  a.state_.slot = slot;
+  a.state_.partial = false;
+  a.state_.retargetWhenPlanned = false;
+  if (slot < 0) return false;
+  slots_[static_cast<std::size_t>(slot)] = &a;
+  if (a.updatePosition) {
+    a.transform().setPosition(onMesh + Vec3::up() * a.baseOffset);
+    a.state_.written = a.transform().position();
+  }
+  if (a.state_.hasDestination) requestDestination(a);
+  return true;
+}
+
+// ---- Paths ----
+
+bool NavigationSystem::requestDestination(NavMeshAgent& a) {
+  NavMeshAgent::Link& link = a.state_;
+  dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
+  unsigned int ref = 0;
+  Vec3 target;
+  if (!findNearest(link.destination, ref, target)) return false;
+  float q[3];
+  toDt(target, q);
+
+  if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() > 0) {
+    // Still inside the same unreachable polygon: the partial path already ends at the nearest reachable point.
+    if (link.partial && ref == link.unreachableRef) return true;
+    // A destination that moved a little: slide the end of the path over the mesh, or failing that
+    // (it went round a corner) find the short way from the old end to it; no new plan.
+    if (!link.partial && (slideEnd(*ag, target) || extendEnd(*ag, ref, target))) {
+      link.requested = target;
+      return true;
+    }
+  }
+  if (planning(ag->targetState) && distance(target, link.requested) <= kRetargetWhilePlanning) {
+    link.retargetWhenPlanned = true;   // Let the plan finish, then move its end
+    return true;
+  }
+  crowd_->requestMoveTarget(link.slot, ref, q);
+  link.requested = target;
+  link.partial = false;
+  link.retargetWhenPlanned = false;
+  return true;
+}
+
+bool NavigationSystem::slideEnd(dtCrowdAgent& ag, Vec3 target) {
+  float q[3];
+  toDt(target, q);
+  if (!ag.corridor.moveTargetPosition(q, query_.get(), &walkFilter()) ||
+      distance2D(ag.corridor.getTarget(), q) > kMoveEndTolerance || !onPolygon(ag.corridor.getLastPoly(), target))
+    return false;
+  ag.targetRef = ag.corridor.getLastPoly();
+  std::copy(q, q + 3, ag.targetPos);
+  return true;
+}
+
+bool NavigationSystem::extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target) {
+  float q[3];
+  toDt(target, q);
+  dtPolyRef extra[kExtendNodes];
+  int count = 0;
+  int done = 0;
+  query_->initSlicedFindPath(ag.corridor.getLastPoly(), ref, ag.corridor.getTarget(), q, &walkFilter());
+  query_->updateSlicedFindPath(kExtendNodes, &done);
+  if (dtStatusFailed(query_->finalizeSlicedFindPath(extra, &count, kExtendNodes)) || count == 0 || extra[count - 1] != ref)
+    return false;
+  // The old path, then the new stretch; a step out and straight back (a b a) is cut to a.
+  int n = 0;
+  const auto push = [&](dtPolyRef p) {
+    if (n >= 2 && planPolys_[static_cast<std::size_t>(n - 2)] == p) {
+      --n;
+    } else if (n < kMaxPathPolys) {
+      planPolys_[static_cast<std::size_t>(n++)] = p;
+    }
+  };
+  const dtPolyRef* path = ag.corridor.getPath();
+  for (int i = 0; i < ag.corridor.getPathCount(); ++i) push(path[i]);
+  for (int i = 1; i < count; ++i) push(extra[i]);
+  if (n == 0 || planPolys_[static_cast<std::size_t>(n - 1)] != ref) return false;   // Too long for one corridor
+  ag.corridor.setCorridor(q, planPolys_.data(), n);
+  ag.targetRef = ref;
+  std::copy(q, q + 3, ag.targetPos);
+  return true;
+}
+
+// True when the point lies on the polygon, or on its rim, at its height (not on another floor).
+bool NavigationSystem::onPolygon(unsigned int ref, Vec3 point) const {
+  float p[3];
+  toDt(point, p);
+  float closest[3];
+  return dtStatusSucceed(query_->closestPointOnPoly(ref, p, closest, nullptr)) &&
+         distance2D(closest, p) <= kMoveEndTolerance && std::fabs(closest[1] - p[1]) <= kSameFloor;
+}
+
+void NavigationSystem::settleFinishedPath(NavMeshAgent& a) {
+  NavMeshAgent::Link& link = a.state_;
+  dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return;
+  // A finished plan that stops short of its target (a full corridor is only cut short, not blocked):
+  // the target is out of reach. Make the reachable end the target, so the crowd does not keep
+  // re-planning toward a place it cannot get to.
+  // Detour ends such a plan at the point, of the reachable polygon nearest the target, closest to it.
+  if (!link.partial && ag->corridor.getLastPoly() != ag->targetRef && ag->corridor.getPathCount() < kMaxPathPolys) {
+    link.partial = true;
+    link.unreachableRef = ag->targetRef;
+    ag->targetRef = ag->corridor.getLastPoly();
+    std::copy(ag->corridor.getTarget(), ag->corridor.getTarget() + 3, ag->targetPos);
+  }
+  if (link.retargetWhenPlanned) {
+    link.retargetWhenPlanned = false;
+    requestDestination(a);
+  }
+}
+
+// DetourCrowd plans in two goes: a quick search of a few polygons, then the rest through a queue
+// that works 100 search nodes a step for the whole crowd, far too few for many long paths on a big
+// map. Plans waiting there are finished here instead, from where the agent stands, within the
+// frame's budget; the queue's own copy is then simply left to expire.
+void NavigationSystem::finishPlans() {
+  int nodes = options_.planningNodesPerFrame;
+  const std::size_t n = agents_.size();
+  const std::size_t start = n ? planCursor_ % n : 0;
+  for (std::size_t k = 0; k < n && nodes > 0; ++k) {
+    const std::size_t i = (start + k) % n;
+    NavMeshAgent& a = *agents_[i];
+    if (a.state_.slot < 0) continue;
+    const unsigned char s = crowd_->getAgent(a.state_.slot)->targetState;
+    if (s != DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE && s != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) continue;
+    finishPlan(a, nodes);
+    planCursor_ = i + 1;
+  }
+}
+
+bool NavigationSystem::finishPlan(NavMeshAgent& a, int& nodes) {
+  dtCrowdAgent* ag = crowd_->getEditableAgent(a.state_.slot);
+  const dtQueryFilter& filter = walkFilter();
+  int done = 0;
+  int count = 0;
+  query_->initSlicedFindPath(ag->corridor.getFirstPoly(), ag->targetRef, ag->npos, ag->targetPos, &filter);
+  query_->updateSlicedFindPath(kQueryNodes, &done);
+  nodes -= std::max(1, done);
+  if (dtStatusFailed(query_->finalizeSlicedFindPath(planPolys_.data(), &count, kMaxPathPolys)) || count == 0)
+    return false;   // The crowd's queue keeps trying
+  float target[3];
+  std::copy(ag->targetPos, ag->targetPos + 3, target);
+  if (planPolys_[static_cast<std::size_t>(count - 1)] != ag->targetRef &&
+      dtStatusFailed(query_->closestPointOnPoly(planPolys_[static_cast<std::size_t>(count - 1)], ag->targetPos, target, nullptr)))
+    return false;
+  ag->corridor.setCorridor(target, planPolys_.data(), count);
+  ag->boundary.reset();
+  ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+  ag->targetPathqRef = DT_PATHQ_INVALID;
+  ag->targetReplan = false;
+  ag->targetReplanTime = 0.0f;
+  return true;
+}
+
+float NavigationSystem::cornerDistance(int slot) const {
+  const dtCrowdAgent* ag = crowd_->getAgent(slot);
+  if (ag->ncorners == 0) return 0.0f;
+  if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return std::numeric_limits<float>::infinity();
+  float d = distance2D(ag->npos, &ag->cornerVerts[0]);
+  for (int i = 1; i < ag->ncorners; ++i) d += distance2D(&ag->cornerVerts[3 * (i - 1)], &ag->cornerVerts[3 * i]);
+  return d;
+}
+
+// ---- The frame ----
+
+void NavigationSystem::prepare(NavMeshAgent& a) {
+  NavMeshAgent::Link& link = a.state_;
+  if (a.updatePosition) {
+    const Vec3 now = a.transform().position();
+    if ((now - link.written).sqrLength() > kHandMoveEpsilon * kHandMoveEpsilon &&
+        !teleport(a, now - Vec3::up() * a.baseOffset))
+      return;
+  }
+  dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
+  const bool valid = ag->targetState == DT_CROWDAGENT_TARGET_VALID;
+  const float remaining = valid ? cornerDistance(link.slot) : std::numeric_limits<float>::infinity();
+  const float stopAt = std::max(0.0f, a.stoppingDistance);
+  fillParams(a, remaining > stopAt + 2.0f * a.radius, ag->params);
+  float top = std::max(0.0f, a.speed);
+  if (a.isStopped) {
+    top = 0.0f;
+  } else if (valid) {
+    if (remaining <= stopAt && stopAt > 0.0f) {
+      top = 0.0f;
+    } else if (a.autoBraking && std::isfinite(remaining)) {
+      top = std::min(top, std::sqrt(2.0f * ag->params.maxAcceleration * (remaining - stopAt)));
+    }
+  }
+  ag->params.maxSpeed = top;
+}
+
+void NavigationSystem::present(NavMeshAgent& a, float dt) {
+  settleFinishedPath(a);
+  const dtCrowdAgent* ag = crowd_->getAgent(a.state_.slot);
+  if (a.updatePosition) {
+    a.transform().setPosition(fromDt(ag->npos) + Vec3::up() * a.baseOffset);
+    a.state_.written = a.transform().position();
+  }
+  if (!a.updateRotation) return;
+  const Vec3 travel{ag->vel[0], 0.0f, ag->vel[2]};
+  if (travel.sqrLength() < kTurnMinSpeed * kTurnMinSpeed) return;
+  Transform& t = a.transform();
+  const Quat rotation = t.rotation();
+  const Vec3 facing = rotation * Vec3::forward();
+  const float yaw = std::atan2(facing.x, facing.z) * kRad2Deg;
+  const float wanted = std::atan2(travel.x, travel.z) * kRad2Deg;
+  const float maxTurn = std::max(0.0f, a.angularSpeed) * dt;
+  const float turn = clamp(deltaAngle(yaw, wanted), -maxTurn, maxTurn);
+  if (turn != 0.0f) t.setRotation(Quat::angleAxis(turn, Vec3::up()) * rotation);
+}
+
+void NavigationSystem::onUpdate(float dt) {
+  if (!crowd_ || dt <= 0.0f) return;
+  for (std::size_t i = 0; i < agents_.size(); ++i)
+    if (agents_[i]->state_.slot >= 0) prepare(*agents_[i]);
+  crowd_->update(dt, nullptr);
+  finishPlans();
+  for (std::size_t i = 0; i < agents_.size(); ++i)
+    if (agents_[i]->state_.slot >= 0) present(*agents_[i], dt);
+}
+
+}  // namespace ob

@@ -1,0 +1,242 @@
+// Navigation: a navigation mesh baked from the scene's static colliders, and agents that walk it
+// as one crowd (Recast bakes the mesh; Detour finds paths; DetourCrowd steers and separates).
+//
+// The mesh. When a scene has loaded, NavigationSystem collects the world-space triangles of every
+// static solid collider (physics.h; colliders on an agent's own objects are its body and are left
+// out) and bakes a mesh from them with its NavBakeSettings. A baked mesh is kept on disk as
+// "<cache folder>/<hash>.bin", the hash covering the triangles, the settings and the file format;
+// a later load with the same hash reads the file instead of baking, and any change of geometry or
+// settings gives a new hash and a fresh bake. A cache file that is damaged or of another version
+// is ignored with a warning and replaced. Triangles of either winding are taken; a surface is
+// walkable where it is no steeper than agentMaxSlope, has agentHeight of headroom, and lies at
+// least agentRadius from any drop or wall. The tops of obstacles are walkable too, as islands
+// that agents on the ground cannot reach.
+//
+// The agents. A NavMeshAgent is in the crowd while it is enabled on an active object and a mesh
+// exists. Each frame, after the update() hooks, the system advances the crowd by the scaled frame
+// time (nothing at time scale 0), moves every agent's object to its place on the mesh raised by
+// baseOffset, and turns it toward its direction of travel. An agent whose object stands off the
+// mesh is put on the nearest point of it when it joins; a destination off the mesh becomes the
+// nearest point on it, and one that cannot be reached (on another island) becomes the reachable
+// point nearest to it. Agents are slots of a pool that doubles when full; a frame allocates
+// nothing.
+//
+// Agent lifecycle. onEnable joins the crowd, or waits for a mesh. onDisable (the component
+// disabled, its object deactivated or destroyed) leaves it: the object stops where it stands and
+// the path is dropped; the destination is kept, and planned again from where the agent stands
+// when it rejoins. A scene unload drops the mesh and every path; agents on objects kept across
+// the load join the next scene's mesh where they stand. A copy of an agent (a template clone)
+// keeps the settings and starts with no crowd slot, no destination and no path. With no
+// NavigationSystem running, agents log one warning and do nothing.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+struct dtCrowdAgent;
+
+namespace ob {
+
+struct TriangleSoup;   // platform/physics: the static colliders' triangles
+class NavMeshAgent;
+
+// How the mesh is voxelised. Limits follow Recast's: finer cells cost bake time and memory.
+struct NavBakeSettings {
+  float agentRadius = 0.5f;      // Clearance kept from walls and drops [metres, > 0]
+  float agentHeight = 2.0f;      // Headroom needed to pass [metres, > 0]
+  float agentClimb = 0.4f;       // Highest step walked up or down [metres, >= 0]
+  float agentMaxSlope = 45.0f;   // Steepest walkable surface [degrees, 0..89]
+  float cellSize = 0.2f;         // Horizontal voxel size [metres, > 0; about agentRadius / 2..3]
+  float cellHeight = 0.1f;       // Vertical voxel size [metres, > 0; about cellSize / 2]
+  bool operator==(const NavBakeSettings&) const = default;
+};
+
+// Triangles to bake, in world space: three indices into vertices per triangle, either winding.
+struct NavGeometry {
+  std::span<const Vec3> vertices;
+  std::span<const int> indices;   // Size a multiple of 3; each 0 <= index < vertices.size()
+};
+
+// Fills the scene's static triangles; the default asks the physics service.
+using NavGeometrySource = std::function<void(std::vector<Vec3>& vertices, std::vector<int>& indices)>;
+
+struct NavigationOptions {
+  std::string cacheFolder;          // Where baked meshes are kept (made if missing); empty: no cache
+  NavBakeSettings bake;             // Used when a scene loads
+  int initialAgentCapacity = 64;    // Crowd slots before the first doubling [>= 1]
+  // Search nodes spent per frame finishing plans longer than the crowd's first quick search. A
+  // frame's last plan may run over (at most one plan's worth, 4096 nodes) [>= 1].
+  int planningNodesPerFrame = 4096;
+};
+
+enum class NavMeshSource { None, Baked, Cache };
+
+struct NavMeshInfo {
+  NavMeshSource source = NavMeshSource::None;
+  int polygons = 0;
+  Vec3 boundsMin;                   // World-space box of the walkable surface
+  Vec3 boundsMax;
+  float bakeSeconds = 0.0f;         // Wall time of the bake or of the cache read
+  std::uint64_t hash = 0;           // Key of the geometry and settings
+  std::string cacheFile;            // The file read or written; empty without a cache
+};
+
+struct NavStats {
+  int bakes = 0;                    // Meshes baked (a cache hit bakes none)
+  int cacheLoads = 0;               // Meshes read from the cache
+  int cacheWrites = 0;              // Cache files written
+  int cacheRejects = 0;             // Cache files found damaged and ignored
+};
+
+// Quality of the velocity sampling agents use to steer round each other; higher costs more.
+enum class NavAvoidance { None, Low, Medium, Good, High };
+
+enum class NavPathStatus { None, Complete, Partial };   // Partial: the destination is unreachable
+
+class NavigationSystem : public System {
+ public:
+  explicit NavigationSystem(NavigationOptions options = {});
+  ~NavigationSystem() override;
+  NavigationSystem(const NavigationSystem&) = delete;
+  NavigationSystem& operator=(const NavigationSystem&) = delete;
+
+  static NavigationSystem* current();   // The running engine's, or null
+
+  // ---- The mesh ----
+  bool bake(const NavGeometry& geometry, const NavBakeSettings& settings);   // Bake now, no cache; false: no mesh
+  bool bake(const TriangleSoup& soup, const NavBakeSettings& settings);
+  bool build(const NavGeometry& geometry, const NavBakeSettings& settings);  // From the cache when it matches, else bake and save
+  void clear();                                       // Drop the mesh and every path
+  bool hasMesh() const { return mesh_ != nullptr; }
+  const NavMeshInfo& meshInfo() const { return info_; }
+  const NavStats& stats() const { return stats_; }
+  const NavigationOptions& options() const { return options_; }
+  void setGeometrySource(NavGeometrySource source) { source_ = std::move(source); }
+
+  // ---- Queries ----
+  bool nearestPoint(Vec3 point, Vec3& onMesh) const;   // Nearest point of the mesh within 50 m; false if none
+  float pathLength(Vec3 from, Vec3 to) const;          // Along the mesh to the reachable point nearest `to`; -1 if none
+  int agentCount() const;                              // Agents in the crowd now
+  int agentCapacity() const { return capacity_; }
+
+  // ---- Frame hooks ----
+  void onUpdate(float dtSeconds) override;
+  void onSceneUnloading() override;
+  void onSceneLoaded(int index) override;
+
+ private:
+  friend class NavMeshAgent;
+  struct Deleters {
+    void operator()(dtNavMesh* p) const;
+    void operator()(dtNavMeshQuery* p) const;
+    void operator()(dtCrowd* p) const;
+  };
+
+  void adopt(dtNavMesh* mesh, const NavMeshInfo& info);   // Takes the mesh, makes the crowd, seats the agents
+  void makeCrowd(int capacity);
+  void registerAgent(NavMeshAgent& a);
+  void unregisterAgent(NavMeshAgent& a);
+  bool seat(NavMeshAgent& a);                 // Into the crowd at its object's place; false if off every mesh
+  void unseat(NavMeshAgent& a);
+  void unseatAll();
+  bool grow();
+  void prepare(NavMeshAgent& a);              // Before the crowd step: hand moves, effective speed, settings
+  void present(NavMeshAgent& a, float dt);    // After it: settle requests, move and turn the object
+  bool requestDestination(NavMeshAgent& a);   // Path the agent to its destination, re-using its path when it can
+  bool findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const;
+  void settleFinishedPath(NavMeshAgent& a);
+  bool onPolygon(unsigned int ref, Vec3 point) const;
+  bool slideEnd(dtCrowdAgent& ag, Vec3 target);                       // Move the path's end over the mesh
+  bool extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target);    // Join a short search from the end to the path
+  void finishPlans();                         // Plans waiting in the crowd's queue, within the frame's budget
+  bool finishPlan(NavMeshAgent& a, int& nodes);
+  bool teleport(NavMeshAgent& a, Vec3 meshPoint);
+  float cornerDistance(int slot) const;       // Along the next corners to the path's end; infinity if beyond them
+
+  NavigationOptions options_;
+  NavGeometrySource source_;
+  std::unique_ptr<dtNavMesh, Deleters> mesh_;
+  std::unique_ptr<dtNavMeshQuery, Deleters> query_;
+  std::unique_ptr<dtCrowd, Deleters> crowd_;
+  int capacity_ = 0;
+  NavMeshInfo info_;
+  NavStats stats_;
+  std::vector<NavMeshAgent*> agents_;         // Every enabled agent, seated or waiting for a mesh
+  std::vector<NavMeshAgent*> slots_;          // Crowd slot -> its agent, null when free
+  std::vector<unsigned int> planPolys_;       // Scratch path of finishPlan()
+  std::size_t planCursor_ = 0;                // Where finishPlans() starts, so every agent gets its turn
+  bool warnedOffMesh_ = false;
+};
+
+// An agent that walks the navigation mesh toward a destination. The fields are read every frame,
+// so a change takes effect on the next crowd step.
+class NavMeshAgent : public Component {
+ public:
+  float speed = 3.5f;               // Top speed [metres per second, >= 0]
+  float angularSpeed = 120.0f;      // Fastest turn toward the direction of travel [degrees per second, >= 0]
+  float acceleration = 8.0f;        // Speeding up and braking [metres per second squared, > 0]
+  float stoppingDistance = 0.0f;    // Stops this far short of the end of its path [metres, >= 0]
+  bool autoBraking = true;          // Slow down in time to stop there; off: full speed until inside it, then brake
+  bool updatePosition = true;       // Move the object; off: the agent moves alone (nextPosition())
+  bool updateRotation = true;       // Turn the object (about the world's up only)
+  float baseOffset = 0.0f;          // The object sits this far above the mesh (flying agents) [metres]
+  float radius = 0.5f;              // For separation from other agents [metres, > 0]
+  float height = 2.0f;              // For separation from other agents [metres, > 0]
+  NavAvoidance avoidance = NavAvoidance::Low;
+  bool isStopped = false;           // Brakes to a stop and keeps its path; clearing it walks on
+
+  // Head for a point in the world: the nearest point of the mesh, or the nearest reachable one.
+  // A new path is planned only when the point cannot be reached by moving the end of the current
+  // path over the mesh, so a target that moves a little each frame costs little and keeps its path.
+  // False when the agent is not in the crowd or nothing of the mesh is within 50 m of the point;
+  // a destination set before the agent joins the crowd is kept and planned when it joins.
+  bool setDestination(Vec3 worldPoint);
+  Vec3 destination() const { return state_.destination; }   // As last set (zero before any)
+  void resetPath();                   // Forget the destination and the path; the agent brakes to a stop
+  bool warp(Vec3 worldPoint);         // Jump to the nearest mesh point; it keeps heading for its destination
+
+  Vec3 velocity() const;              // World metres per second; zero outside the crowd
+  Vec3 desiredVelocity() const;       // What the steering asks for, after avoiding other agents
+  Vec3 nextPosition() const;          // The agent's own place, raised by baseOffset (the object's, with updatePosition)
+  bool pathPending() const;           // A path is being planned or waits in the planning queue
+  bool hasPath() const;               // There is a path to follow (complete, partial, or the first stretch of one being planned)
+  NavPathStatus pathStatus() const;
+  float remainingDistance() const;    // Along the path to its end; the straight distance while planning; 0 without a path
+  bool isOnNavMesh() const;           // In the crowd, on a mesh polygon
+
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  friend class NavigationSystem;
+  // Crowd membership; a copy starts with none of it, so a clone is a fresh agent.
+  struct Link {
+    NavigationSystem* system = nullptr;
+    int slot = -1;                     // Crowd slot, -1 when not seated
+    int listIndex = -1;                // Place in the system's agent list, -1 when not registered
+    Vec3 destination;
+    bool hasDestination = false;
+    bool retargetWhenPlanned = false;  // Destination moved a little while its path was being planned
+    bool partial = false;              // The planned destination lies out of reach
+    unsigned int unreachableRef = 0;   // Its polygon, while partial
+    Vec3 requested;                    // Mesh point of the last destination planned for
+    Vec3 written;                      // Object position written last frame, to notice hand moves
+    Link() = default;
+    Link(const Link&) {}
+    Link& operator=(const Link&) { return *this; }
+  };
+  Link state_;
+};
+
+}  // namespace ob

@@ -1,0 +1,200 @@
+// The baked-mesh cache: written once, read back instead of baking while the geometry and settings
+// match, baked afresh when they change, and a damaged file ignored and replaced.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "nav_fixture.h"
+#include "platform/core/log.h"
+
+namespace ob {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Box;
+using test::Soup;
+
+Soup floorWithBlock(Vec3 blockCentre) {
+  Soup s;
+  s.floor(-10, -10, 10, 10).box({blockCentre, {2, 1, 2}});
+  return s;
+}
+
+int filesIn(const std::string& folder) {
+  std::error_code ec;
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder, ec)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+std::string onlyFileIn(const std::string& folder) {
+  for (const auto& e : fs::directory_iterator(folder)) return e.path().string();
+  return {};
+}
+
+void overwrite(const std::string& path, const std::vector<char>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<char> contents(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// One "run" of the game: an engine and a navigation service over the same cache folder.
+struct GameRun {
+  Engine engine;
+  NavigationSystem nav;
+  explicit GameRun(const std::string& folder) : nav(NavigationOptions{folder, {}, 64}) { engine.addSystem(&nav); }
+};
+
+struct Second {
+  Soup soup;
+  NavBakeSettings settings;
+};
+
+struct CacheCase {
+  const char* name;
+  // Between the first and the second run: may change the cache file, the geometry or the settings.
+  std::function<void(const std::string& file, Second& second)> between;
+  int bakesInSecondRun;
+  int rejectsInSecondRun;
+  int filesAfter;
+};
+
+class NavCacheTest : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(NavCacheTest, SecondRunReadsOrRebakes) {
+  const CacheCase& c = GetParam();
+  const std::string folder = test::makeTempDir() + "/navcache";
+  const Soup first = floorWithBlock({0, 1, 0});
+  std::string firstFile;
+  int firstPolygons = 0;
+  {
+    GameRun run(folder);
+    ASSERT_TRUE(run.nav.build(first.view(), NavBakeSettings{}));
+    EXPECT_EQ(run.nav.stats().bakes, 1);
+    EXPECT_EQ(run.nav.stats().cacheWrites, 1);
+    EXPECT_EQ(run.nav.meshInfo().source, NavMeshSource::Baked);
+    firstFile = run.nav.meshInfo().cacheFile;
+    firstPolygons = run.nav.meshInfo().polygons;
+    EXPECT_EQ(filesIn(folder), 1);
+    EXPECT_EQ(onlyFileIn(folder), firstFile);
+  }
+  Second second{first, NavBakeSettings{}};
+  c.between(firstFile, second);
+
+  {
+  const int warningsBefore = log::warningCount();
+  GameRun run(folder);
+  ASSERT_TRUE(run.nav.build(second.soup.view(), second.settings));
+  EXPECT_EQ(run.nav.stats().bakes, c.bakesInSecondRun);
+  EXPECT_EQ(run.nav.stats().cacheLoads, 1 - c.bakesInSecondRun);
+  EXPECT_EQ(run.nav.stats().cacheWrites, c.bakesInSecondRun);
+  EXPECT_EQ(run.nav.stats().cacheRejects, c.rejectsInSecondRun);
+  EXPECT_EQ(log::warningCount() - warningsBefore, c.rejectsInSecondRun);
+  EXPECT_EQ(run.nav.meshInfo().source, c.bakesInSecondRun ? NavMeshSource::Baked : NavMeshSource::Cache);
+  EXPECT_EQ(filesIn(folder), c.filesAfter);
+  if (c.bakesInSecondRun == 0) {
+    EXPECT_EQ(run.nav.meshInfo().polygons, firstPolygons);
+  }
+
+  // Whatever its source, the mesh is whole: an agent walks round the block.
+  GameObject* o = createObject("Agent");
+  o->transform().setPosition({0, 0, -8});
+  NavMeshAgent* agent = o->addComponent<NavMeshAgent>();
+  agent->setDestination({0, 0, 8});
+  run.engine.advance(8.0f, test::kFrame);
+  EXPECT_LT(distance(Vec3{o->transform().position().x, 0, o->transform().position().z}, Vec3{0, 0, 8}), 0.3f);
+  }
+
+  // And a third run reads what the second one left.
+  GameRun third(folder);
+  ASSERT_TRUE(third.nav.build(second.soup.view(), second.settings));
+  EXPECT_EQ(third.nav.stats().bakes, 0);
+  EXPECT_EQ(third.nav.stats().cacheLoads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NavCacheTest,
+    ::testing::Values(
+        CacheCase{"SameSceneReadsTheFile", [](const std::string&, Second&) {}, 0, 0, 1},
+        CacheCase{"MovedBlockBakesAgain", [](const std::string&, Second& s) { s.soup = floorWithBlock({3, 1, 0}); }, 1, 0, 2},
+        CacheCase{"OneMoreTriangleBakesAgain",
+                  [](const std::string&, Second& s) { s.soup.floor(20, 20, 21, 21, 5.0f); }, 1, 0, 2},
+        CacheCase{"OtherRadiusBakesAgain", [](const std::string&, Second& s) { s.settings.agentRadius = 0.4f; }, 1, 0, 2},
+        CacheCase{"OtherCellSizeBakesAgain", [](const std::string&, Second& s) { s.settings.cellSize = 0.25f; }, 1, 0, 2},
+        CacheCase{"TruncatedFileIsReplaced",
+                  [](const std::string& f, Second&) {
+                    std::vector<char> b = contents(f);
+                    b.resize(b.size() / 2);
+                    overwrite(f, b);
+                  },
+                  1, 1, 1},
+        CacheCase{"FlippedByteIsReplaced",
+                  [](const std::string& f, Second&) {
+                    std::vector<char> b = contents(f);
+                    b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x40);
+                    overwrite(f, b);
+                  },
+                  1, 1, 1},
+        CacheCase{"GarbageIsReplaced", [](const std::string& f, Second&) { overwrite(f, std::vector<char>(5000, 'x')); }, 1, 1, 1},
+        CacheCase{"EmptyFileIsReplaced", [](const std::string& f, Second&) { overwrite(f, {}); }, 1, 1, 1},
+        CacheCase{"AnotherBakeUnderThisNameIsReplaced",
+                  [](const std::string& f, Second&) {
+                    // A whole, valid file of a different bake, put under this bake's name.
+                    const std::string other = test::makeTempDir();
+                    GameRun run(other);
+                    run.nav.build(floorWithBlock({-4, 1, 4}).view(), NavBakeSettings{});
+                    overwrite(f, contents(run.nav.meshInfo().cacheFile));
+                  },
+                  1, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NavCacheSceneTest, SceneLoadsBakeOnceAcrossRuns) {
+  const std::string folder = test::makeTempDir() + "/data/navcache";
+  const Soup soup = floorWithBlock({0, 1, 0});
+  const auto source = [&](std::vector<Vec3>& v, std::vector<int>& i) {
+    v = soup.vertices;
+    i = soup.indices;
+  };
+  for (int runNumber = 0; runNumber < 3; ++runNumber) {
+    GameRun run(folder);
+    run.nav.setGeometrySource(source);
+    run.engine.registerScene(1, [] { createObject("Ground"); });
+    run.engine.loadSceneNow(1);
+    run.engine.loadSceneNow(1);   // A restart of the scene within the run
+    EXPECT_TRUE(run.nav.hasMesh());
+    EXPECT_EQ(run.nav.stats().bakes, runNumber == 0 ? 1 : 0) << "run " << runNumber;
+    EXPECT_EQ(run.nav.stats().cacheLoads, runNumber == 0 ? 1 : 2) << "run " << runNumber;
+    EXPECT_EQ(filesIn(folder), 1);
+  }
+}
+
+TEST(NavCacheSceneTest, UnusableFolderStillGivesAMesh) {
+  const std::string blocker = test::makeTempDir() + "/not-a-folder";
+  overwrite(blocker, {'x'});   // A file where the cache folder should be
+  GameRun run(blocker);
+  const int warningsBefore = log::warningCount();
+  ASSERT_TRUE(run.nav.build(floorWithBlock({0, 1, 0}).view(), NavBakeSettings{}));
+  EXPECT_TRUE(run.nav.hasMesh());
+  EXPECT_EQ(run.nav.stats().cacheWrites, 0);
+  EXPECT_GE(log::warningCount() - warningsBefore, 1);
+}
+
+TEST(NavCacheSceneTest, WithoutAFolderNothingIsWritten) {
+  GameRun run("");
+  ASSERT_TRUE(run.nav.build(floorWithBlock({0, 1, 0}).view(), NavBakeSettings{}));
+  ASSERT_TRUE(run.nav.build(floorWithBlock({0, 1, 0}).view(), NavBakeSettings{}));
+  EXPECT_EQ(run.nav.stats().bakes, 2);
+  EXPECT_EQ(run.nav.stats().cacheWrites, 0);
+  EXPECT_TRUE(run.nav.meshInfo().cacheFile.empty());
+}
+
+}  // namespace
+}  // namespace ob
