@@ -7,13 +7,16 @@
 //   2. Sideways by the horizontal part, sliding: a wall (or a slope steeper than slopeLimit)
 //      takes away the part of the motion that goes into it, so the capsule slides along it
 //      level; a walkable slope turns the motion along its surface, so the capsule climbs it.
-//      A touch that only looks walkable because it is the edge of a step taller than
-//      stepOffset counts as a wall (a short ray finds the real surface under the touch).
+//      A touch that only looks walkable because it is the rounded-off edge of a taller step
+//      counts as a wall (a short ray finds the real surface under the touch).
 //   3. Down by what step 1 lifted plus the downward part, and, when the capsule stood on the
-//      ground and is not moving up, up to stepOffset more if that finds walkable ground (it
-//      follows the ground down steps and slopes). A steep surface met on the way down is slid
-//      along until the whole drop is made, so stepping can never climb it.
-// Before that, a capsule that something moved into is pushed out of it.
+//      ground and is not moving up, up to stepOffset more if that finds ground (it follows the
+//      ground down steps and slopes). Ground is a walkable surface or the edge of one. A steep
+//      surface met on the way down is slid along until the whole drop is made.
+// A lifted move that ends higher than stepOffset above where it began climbed something taller
+// than a step: it is thrown away and the move is made again without the lift.
+// Before all that, a capsule that something moved into is pushed out of it.
+
 #include <algorithm>
 #include <cmath>
 
@@ -105,33 +108,24 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& cc, Vec3 motion)
 
   const Vec3 up = Vec3::up();
   const Vec3 start = toOb(self.getWorldTransform().getOrigin());
-  Vec3 pos = start;
-  auto place = [&](Vec3 p) {
-    self.setWorldTransform(toBt(p, Quat::identity()));
-  };
+  Vec3 begin = start;
 
   // Out of anything that moved into the capsule since the last move.
   for (int i = 0; i < 4; ++i) {
     Penetrations pen(*this, e);
     dynamics_->contactTest(&self, pen);
     if (pen.deepest > -kContactGap) break;
-    pos += pen.push * (-pen.deepest + kContactGap);
-    place(pos);
+    begin += pen.push * (-pen.deepest + kContactGap);
+    self.setWorldTransform(toBt(begin, Quat::identity()));
   }
 
   const auto* capsule = static_cast<const btCapsuleShape*>(e.shape.get());
-  const float halfHeight = capsule->getHalfHeight() + capsule->getRadius();
-  const float feet = pos.y - halfHeight;
   const float skin = cc.skinWidth();
+  const float ground = begin.y - (capsule->getHalfHeight() + capsule->getRadius()) - skin;   // What it hovers over
   const float stepOffset = cc.stepOffset();
   const float cosLimit = std::cos(cc.slopeLimit() * kDeg2Rad);
   const bool wasGrounded = cc.isGrounded();
   const Vec3 horizontal{motion.x, 0.0f, motion.z};
-
-  CollisionFlags flags = CollisionFlags::None;
-  float travelled = 0.0f;
-  std::vector<ControllerColliderHit> hits;
-  std::vector<Ref<Collider>> hitRefs;
 
   auto sweep = [&](Vec3 from, Vec3 delta) {
     SweepHit r;
@@ -147,144 +141,176 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& cc, Vec3 motion)
     r.entry = cb.entry;
     return r;
   };
-  auto record = [&](const SweepHit& r, Vec3 dir) {
-    Collider* c = r.entry->collider;
-    for (const ControllerColliderHit& h : hits)
-      if (h.collider == c) return;
-    ControllerColliderHit h;
-    h.controller = &cc;
-    h.collider = c;
-    h.object = &c->gameObject();
-    h.rigidbody = r.entry->body ? r.entry->body->rb : nullptr;
-    h.point = r.point;
-    h.normal = r.normal;
-    h.moveDirection = dir.normalized();
-    h.moveLength = travelled;
-    hits.push_back(h);
-    hitRefs.emplace_back(c);
-  };
   auto walkableNormal = [&](Vec3 n) { return n.y >= cosLimit - 1e-4f; };
-  // Whether a sideways touch may be climbed: a walkable normal, low enough to be stepped, or a
-  // real slope rather than the rounded-off edge of a taller step.
-  auto climbable = [&](const SweepHit& r) {
-    if (!walkableNormal(r.normal)) return false;
-    if (r.point.y - feet <= stepOffset + skin + kContactGap) return true;
+  // The surface just beyond a touch, found by a short ray down: a rounded touch on an edge tells
+  // nothing about the surface the edge belongs to.
+  auto surfaceUnder = [&](const SweepHit& r, Vec3& normal) {
     Vec3 into{-r.normal.x, 0.0f, -r.normal.z};
-    if (into.sqrLength() < 1e-8f) return true;
-    into = into.normalized();
-    const Vec3 from = r.point + into * 0.02f + up * 0.1f;
+    if (into.sqrLength() < 1e-8f) {
+      normal = r.normal;
+      return true;
+    }
+    const Vec3 from = r.point + into.normalized() * 0.02f + up * 0.1f;
     QueryHit q;
     if (!rayNearest(from, from - up * 0.25f, false, &self, q)) return false;
-    return dot(q.normal.normalized(), r.normal) >= kSameSurfaceCos;
+    normal = q.normal.normalized();
+    return true;
+  };
+  // Whether a sideways touch may be climbed: a walkable slope, or the edge of a step no taller
+  // than stepOffset.
+  auto climbable = [&](const SweepHit& r) {
+    if (!walkableNormal(r.normal)) return false;
+    if (r.point.y - ground <= stepOffset + kContactGap) return true;
+    Vec3 surface;
+    return surfaceUnder(r, surface) && dot(surface, r.normal) >= kSameSurfaceCos;
+  };
+  // Whether a touch from above is ground to stand on. Within a step's height of the ground the
+  // move began on: a walkable surface or the edge of one. Higher up (reached by the step lift):
+  // only a walkable surface itself, never the edge of something taller than a step.
+  auto standable = [&](const SweepHit& r) {
+    if (r.normal.y <= 1e-3f) return false;
+    Vec3 surface;
+    if (r.point.y - ground <= stepOffset + kContactGap)
+      return walkableNormal(r.normal) || (surfaceUnder(r, surface) && walkableNormal(surface));
+    return walkableNormal(r.normal) && surfaceUnder(r, surface) && dot(surface, r.normal) >= kSameSurfaceCos;
   };
 
-  // 1. Up: the upward part of the move, and the step lift.
-  const float rise = std::max(0.0f, motion.y);
-  const float lift = wasGrounded && horizontal.sqrLength() > 1e-12f ? stepOffset : 0.0f;
-  float upDone = 0.0f;
-  if (rise + lift > 0.0f) {
-    const SweepHit r = sweep(pos, up * (rise + lift));
-    upDone = r.hit ? std::max(0.0f, r.distance - kContactGap) : rise + lift;
-    pos += up * upDone;
-    travelled += upDone;
-    if (r.hit) {
-      record(r, up);
-      if (rise > 0.0f && r.distance <= rise + kContactGap) flags = flags | CollisionFlags::Above;
-    }
-  }
-  const float liftDone = std::max(0.0f, upDone - rise);
+  struct Attempt {
+    Vec3 pos;
+    CollisionFlags flags = CollisionFlags::None;
+    float travelled = 0.0f;
+    std::vector<ControllerColliderHit> hits;
+  };
+  auto attempt = [&](float lift) {
+    Attempt a;
+    a.pos = begin;
+    auto record = [&](const SweepHit& r, Vec3 dir) {
+      Collider* c = r.entry->collider;
+      for (const ControllerColliderHit& h : a.hits)
+        if (h.collider == c) return;
+      ControllerColliderHit h;
+      h.controller = &cc;
+      h.collider = c;
+      h.object = &c->gameObject();
+      h.rigidbody = r.entry->body ? r.entry->body->rb : nullptr;
+      h.point = r.point;
+      h.normal = r.normal;
+      h.moveDirection = dir.normalized();
+      h.moveLength = a.travelled;
+      a.hits.push_back(h);
+    };
+    auto go = [&](Vec3 dir, float metres) {
+      a.pos += dir * metres;
+      a.travelled += metres;
+    };
 
-  // 2. Sideways, sliding along what is met.
-  Vec3 remaining = horizontal;
-  for (int i = 0; i < kSideIterations && remaining.sqrLength() > 1e-12f; ++i) {
-    const float len = remaining.length();
-    const Vec3 dir = remaining / len;
-    const SweepHit r = sweep(pos, remaining);
-    if (!r.hit) {
-      pos += remaining;
-      travelled += len;
-      break;
+    // 1. Up: the upward part of the move, and the step lift.
+    const float rise = std::max(0.0f, motion.y);
+    float upDone = 0.0f;
+    if (rise + lift > 0.0f) {
+      const SweepHit r = sweep(a.pos, up * (rise + lift));
+      upDone = r.hit ? std::max(0.0f, r.distance - kContactGap) : rise + lift;
+      go(up, upDone);
+      if (r.hit) {
+        record(r, up);
+        if (rise > 0.0f && r.distance <= rise + kContactGap) a.flags = a.flags | CollisionFlags::Above;
+      }
     }
-    const float moved = std::max(0.0f, r.distance - kContactGap);
-    pos += dir * moved;
-    travelled += moved;
-    record(r, dir);
-    Vec3 left = dir * (len - moved);
-    if (climbable(r)) {
-      left = projectOnPlane(left, r.normal);
-    } else {
-      flags = flags | CollisionFlags::Sides;
-      Vec3 wall{r.normal.x, 0.0f, r.normal.z};
-      if (wall.sqrLength() < 1e-8f) {
+    const float liftDone = std::max(0.0f, upDone - rise);
+
+    // 2. Sideways, sliding along what is met.
+    Vec3 remaining = horizontal;
+    for (int i = 0; i < kSideIterations && remaining.sqrLength() > 1e-12f; ++i) {
+      const float len = remaining.length();
+      const Vec3 dir = remaining / len;
+      const SweepHit r = sweep(a.pos, remaining);
+      if (!r.hit) {
+        go(dir, len);
+        break;
+      }
+      const float moved = std::max(0.0f, r.distance - kContactGap);
+      go(dir, moved);
+      record(r, dir);
+      Vec3 left = dir * (len - moved);
+      if (climbable(r)) {
         left = projectOnPlane(left, r.normal);
       } else {
-        wall = wall.normalized();
-        const float into = dot(left, wall);
-        if (into < 0.0f) left -= wall * into;
+        a.flags = a.flags | CollisionFlags::Sides;
+        Vec3 wall{r.normal.x, 0.0f, r.normal.z};
+        if (wall.sqrLength() < 1e-8f) {
+          left = projectOnPlane(left, r.normal);
+        } else {
+          wall = wall.normalized();
+          const float into = dot(left, wall);
+          if (into < 0.0f) left -= wall * into;
+        }
       }
+      remaining = left;
     }
-    remaining = left;
-  }
 
-  // 3. Down: undo the lift, make the downward part, and follow the ground while grounded.
-  float drop = liftDone + std::max(0.0f, -motion.y);
-  const float follow = wasGrounded && motion.y <= 0.0f && !any(flags & CollisionFlags::Above) ? stepOffset + skin : 0.0f;
-  Vec3 downDir = -up;
-  for (int i = 0; i < kDownIterations; ++i) {
-    const float extra = i == 0 ? follow : 0.0f;
-    if (drop + extra <= 1e-7f) break;
-    const float fall = -downDir.y;   // Vertical drop per metre along downDir
-    const SweepHit r = sweep(pos, downDir * ((drop + extra) / fall));
-    if (!r.hit) {
-      pos += downDir * (drop / fall);
-      travelled += drop / fall;
-      break;
-    }
-    const float moved = std::max(0.0f, r.distance - kContactGap);
-    const float dropped = moved * fall;
-    if (dropped > drop + 1e-5f) {
-      // Met only by following the ground: take it if it is ground one can stand on.
-      if (walkableNormal(r.normal)) {
-        pos += downDir * moved;
-        travelled += moved;
-        record(r, downDir);
-        flags = flags | CollisionFlags::Below;
-      } else {
-        pos += downDir * (drop / fall);
-        travelled += drop / fall;
+    // 3. Down: undo the lift, make the downward part, and follow the ground while grounded.
+    float drop = liftDone + std::max(0.0f, -motion.y);
+    const float follow = wasGrounded && motion.y <= 0.0f && !any(a.flags & CollisionFlags::Above) ? stepOffset + skin : 0.0f;
+    Vec3 downDir = -up;
+    for (int i = 0; i < kDownIterations; ++i) {
+      const float extra = i == 0 ? follow : 0.0f;
+      if (drop + extra <= 1e-7f) break;
+      const float fall = -downDir.y;   // Vertical drop per metre along downDir
+      const SweepHit r = sweep(a.pos, downDir * ((drop + extra) / fall));
+      if (!r.hit) {
+        go(downDir, drop / fall);
+        break;
       }
-      break;
+      const float moved = std::max(0.0f, r.distance - kContactGap);
+      if (moved * fall > drop + 1e-5f) {
+        // Met only by following the ground: taken if it is ground to stand on.
+        if (standable(r)) {
+          go(downDir, moved);
+          record(r, downDir);
+          a.flags = a.flags | CollisionFlags::Below;
+        } else {
+          go(downDir, drop / fall);
+        }
+        break;
+      }
+      go(downDir, moved);
+      drop -= moved * fall;
+      record(r, downDir);
+      if (r.normal.y > 1e-3f) a.flags = a.flags | CollisionFlags::Below;
+      if (standable(r)) break;   // Landed
+      a.flags = a.flags | CollisionFlags::Sides;
+      const Vec3 slide = projectOnPlane(-up, r.normal).normalized();
+      if (slide.y > -0.05f) break;   // Nothing left to slide down
+      downDir = slide;
     }
-    pos += downDir * moved;
-    travelled += moved;
-    drop -= dropped;
-    record(r, downDir);
-    if (r.normal.y > 1e-3f) flags = flags | CollisionFlags::Below;
-    if (walkableNormal(r.normal)) break;   // Landed
-    const Vec3 slide = projectOnPlane(-up, r.normal).normalized();
-    if (slide.y > -0.05f) break;           // Nothing left to slide down
-    downDir = slide;
-  }
+    return a;
+  };
+
+  const float lift = wasGrounded && horizontal.sqrLength() > 1e-12f ? stepOffset : 0.0f;
+  Attempt a = attempt(lift);
+  if (lift > 0.0f && a.pos.y - begin.y > std::max(0.0f, motion.y) + stepOffset + kContactGap) a = attempt(0.0f);
 
   // Place the object, then tell its components what was touched.
-  const Vec3 delta = pos - start;
+  const Vec3 delta = a.pos - start;
   Transform& t = cc.transform();
   t.setPosition(t.position() + delta);
   e.pose = composedPose(t);
   self.setWorldTransform(shapeTransform(e, e.pose));
   dynamics_->updateSingleAabb(&self);
   cc.velocity_ = dt > 0.0f ? delta / dt : Vec3{};
-  cc.flags_ = flags;
+  cc.flags_ = a.flags;
 
+  std::vector<Ref<Collider>> touched;
+  for (const ControllerColliderHit& h : a.hits) touched.emplace_back(h.collider);
   const Ref<CharacterController> ccRef(&cc);
   GameObject& owner = cc.gameObject();
-  for (std::size_t h = 0; h < hits.size(); ++h)
+  for (std::size_t h = 0; h < a.hits.size(); ++h)
     for (std::size_t i = 0; i < owner.components().size(); ++i) {
-      if (!ccRef || !hitRefs[h] || !owner.activeInHierarchy()) break;
+      if (!ccRef || !touched[h] || !owner.activeInHierarchy()) break;
       Component* comp = owner.components()[i].get();
-      if (comp->alive()) comp->onControllerColliderHit(hits[h]);
+      if (comp->alive()) comp->onControllerColliderHit(a.hits[h]);
     }
-  return flags;
+  return a.flags;
 }
 
 }  // namespace ob::detail
