@@ -788,13 +788,15 @@ TEST_P(PlaySyncTest, TheGameThreadSyncsOnlyAtOpenAndClose) {
     store.setInt("Frame", frame);
     store.setFloat("ZombieHP", 100.0f + frame);
     ASSERT_TRUE(store.commit());
-    if (frame % 500 == 0) store.syncInBackground();
+    if (frame % 500 == 0) {
+      store.syncInBackground();  // Requests made before the last one is done are one sync
+      ASSERT_TRUE(ob::test::eventually([&] { return store.syncCount() >= frame / 500; }));
+    }
     if (c.checkpointPages > 0 && frame % c.checkpointPages == 0) {
       const int wanted = frame / c.checkpointPages;
       ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= wanted; }));
     }
   }
-  ASSERT_TRUE(ob::test::eventually([&] { return store.syncCount() >= kFrames / 500; }));
   if (c.checkpointPages > 0 && c.checkpointPages < kFrames) {
     EXPECT_GT(store.checkpointCount(), 0);
     EXPECT_LE(syncs.onThisThread(), store.checkpointCount());
