@@ -109,7 +109,7 @@ void Engine::runFrames(int frames, float frameSeconds) {
 }
 
 void Engine::sendAppEvent(AppEvent e) {
-  for (System* s : systems_) s->onAppEvent(e);
+  // Components first, so what they save on the way out is in the commit the systems make.
   for (std::size_t i = 0; i < world_.objects().size(); ++i) {
     GameObject* o = world_.objects()[i].get();
     if (!o || !o->alive() || !o->activeInHierarchy()) continue;
@@ -125,6 +125,7 @@ void Engine::sendAppEvent(AppEvent e) {
       }
     }
   }
+  for (System* s : systems_) s->onAppEvent(e);
   if (e == AppEvent::Quit) quitRequested_ = true;
 }
 

@@ -81,7 +81,7 @@ class Engine {
   void advance(float seconds, float frameSeconds = 1.0f / 60.0f);   // Frames until that much real time has run
   void runFrames(int frames, float frameSeconds = 1.0f / 60.0f);
 
-  void sendAppEvent(AppEvent e);            // Lifecycle: to systems, then to components' hooks
+  void sendAppEvent(AppEvent e);            // Lifecycle: to components' hooks, then to systems
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
