@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/capture.h"
@@ -63,10 +64,14 @@ int runWindowed(const Options& options) {
   }
 
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
-  SettingsSystem settings(options.dataDir.empty() ? defaultDataFolder() : options.dataDir);
+  const std::string dataFolder = options.dataDir.empty() ? defaultDataFolder() : options.dataDir;
+  SettingsSystem settings(dataFolder);
   InputSystem input(window.drawableSize());
   UiSystem ui;
   PhysicsSystem physics;
+  NavigationOptions navOptions;
+  navOptions.cacheFolder = dataFolder + "/navmesh";   // Baked meshes, read back on later runs
+  NavigationSystem navigation(navOptions);
   AnimationSystem animation;
   AudioSystem audio(AudioBackend::Device);
   RenderSystem render(window);
@@ -76,6 +81,7 @@ int runWindowed(const Options& options) {
   engine.addSystem(&settings);
   engine.addSystem(&ui);
   engine.addSystem(&physics);
+  engine.addSystem(&navigation);
   engine.addSystem(&animation);
   engine.addSystem(&audio);
   engine.addSystem(&render);
