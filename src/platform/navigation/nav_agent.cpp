@@ -37,6 +37,8 @@ void NavMeshAgent::onDisable() {
 void NavMeshAgent::onDestroy() { onDisable(); }
 
 bool NavMeshAgent::setDestination(Vec3 worldPoint) {
+  // The same point again (a target standing still): the path or the plan under way serves.
+  if (state_.hasDestination && worldPoint == state_.destination && (pathPending() || hasPath())) return true;
   state_.destination = worldPoint;
   state_.hasDestination = true;
   if (state_.slot < 0) return false;
@@ -51,8 +53,10 @@ void NavMeshAgent::resetPath() {
 }
 
 bool NavMeshAgent::warp(Vec3 worldPoint) {
-  if (state_.slot < 0) return false;
-  return state_.system->teleport(*this, worldPoint - Vec3::up() * baseOffset);
+  if (!state_.system) return false;
+  if (state_.slot >= 0) return state_.system->teleport(*this, worldPoint - Vec3::up() * baseOffset);
+  transform().setPosition(worldPoint);   // Out of the crowd, too far from the mesh: try to join from there
+  return state_.system->seat(*this);
 }
 
 Vec3 NavMeshAgent::velocity() const {

@@ -26,7 +26,8 @@ constexpr float kSearchBoxes[][3] = {{1.0f, 2.0f, 1.0f}, {4.0f, 4.0f, 4.0f}, {16
 constexpr float kMoveEndTolerance = 0.05f;  // The end of a path moved over the mesh must land this close [metres]
 constexpr float kSameFloor = 0.5f;          // Heights this close are the same floor [metres]
 constexpr int kExtendNodes = 32;            // Search nodes spent finding the way from a path's end to a moved destination
-constexpr float kRetargetWhilePlanning = 5.0f;   // A destination this close to one being planned waits for that plan [metres]
+constexpr float kReuseReach = 2.0f;         // A destination moved farther than this gets a new plan, the short way [metres]
+constexpr float kRetargetWhilePlanning = 5.0f;   // Closer to the one being planned, a destination waits for that plan [metres]
 constexpr float kTurnMinSpeed = 0.1f;       // Slower than this, an agent keeps its heading [metres per second]
 constexpr float kHandMoveEpsilon = 1e-3f;   // Object moves larger than this by others teleport the agent [metres]
 constexpr int kMaxPathPolys = 256;          // Polygons in a crowd path (DetourCrowd's own limit)
@@ -288,6 +289,7 @@ bool NavigationSystem::seat(NavMeshAgent& a) {
   unsigned int ref = 0;
   Vec3 onMesh;
   if (!findNearest(standing, ref, onMesh)) {
+    a.state_.written = a.transform().position();   // Tried from here; onUpdate tries again once it moves
     if (!warnedOffMesh_) {
       log::warning("navigation: agent \"%s\" is farther than %.0f m from the mesh; it stays out of the crowd",
                    a.gameObject().name.c_str(), kFarthestSearch);
@@ -394,7 +396,8 @@ bool NavigationSystem::requestDestination(NavMeshAgent& a) {
     if (link.partial && ref == link.unreachableRef) return true;
     // A destination that moved a little: slide the end of the path over the mesh, or failing that
     // (it went round a corner) find the short way from the old end to it; no new plan.
-    if (!link.partial && (slideEnd(*ag, target) || extendEnd(*ag, ref, target))) {
+    if (!link.partial && distance(fromDt(ag->corridor.getTarget()), target) <= kReuseReach &&
+        (slideEnd(*ag, target) || extendEnd(*ag, ref, target))) {
       link.requested = target;
       return true;
     }
@@ -510,8 +513,9 @@ bool NavigationSystem::finishPlan(NavMeshAgent& a, int& nodes) {
     return false;   // The crowd's queue keeps trying
   float target[3];
   std::copy(ag->targetPos, ag->targetPos + 3, target);
-  if (planPolys_[static_cast<std::size_t>(count - 1)] != ag->targetRef &&
-      dtStatusFailed(query_->closestPointOnPoly(planPolys_[static_cast<std::size_t>(count - 1)], ag->targetPos, target, nullptr)))
+  // Out of reach: the plan ends at the point of its last polygon nearest the target.
+  const dtPolyRef last = planPolys_[static_cast<std::size_t>(count - 1)];
+  if (last != ag->targetRef && dtStatusFailed(query_->closestPointOnPoly(last, ag->targetPos, target, nullptr)))
     return false;
   ag->corridor.setCorridor(target, planPolys_.data(), count);
   ag->boundary.reset();
@@ -581,8 +585,14 @@ void NavigationSystem::present(NavMeshAgent& a, float dt) {
 
 void NavigationSystem::onUpdate(float dt) {
   if (!crowd_ || dt <= 0.0f) return;
-  for (std::size_t i = 0; i < agents_.size(); ++i)
-    if (agents_[i]->state_.slot >= 0) prepare(*agents_[i]);
+  for (std::size_t i = 0; i < agents_.size(); ++i) {
+    NavMeshAgent& a = *agents_[i];
+    if (a.state_.slot >= 0) {
+      prepare(a);
+    } else if ((a.transform().position() - a.state_.written).sqrLength() > kHandMoveEpsilon * kHandMoveEpsilon) {
+      seat(a);   // Was too far from the mesh to join; it has moved since
+    }
+  }
   crowd_->update(dt, nullptr);
   finishPlans();
   for (std::size_t i = 0; i < agents_.size(); ++i)

@@ -74,8 +74,9 @@ struct NavigationOptions {
   std::string cacheFolder;          // Where baked meshes are kept (made if missing); empty: no cache
   NavBakeSettings bake;             // Used when a scene loads
   int initialAgentCapacity = 64;    // Crowd slots before the first doubling [>= 1]
-  // Search nodes spent per frame finishing plans longer than the crowd's first quick search. A
-  // frame's last plan may run over (at most one plan's worth, 4096 nodes) [>= 1].
+  // Search nodes spent per frame finishing plans longer than the crowd's first quick search (about
+  // 0.13 us a node on a desktop core); the frame's last plan may run over by at most one plan's
+  // worth, 4096 nodes. Spent only while plans wait [>= 1].
   int planningNodesPerFrame = 4096;
 };
 
@@ -115,7 +116,8 @@ class NavigationSystem : public System {
   // ---- The mesh ----
   bool bake(const NavGeometry& geometry, const NavBakeSettings& settings);   // Bake now, no cache; false: no mesh
   bool bake(const TriangleSoup& soup, const NavBakeSettings& settings);
-  bool build(const NavGeometry& geometry, const NavBakeSettings& settings);  // From the cache when it matches, else bake and save
+  // From the cache when a file of the same hash is there, else bake and save; false: no mesh.
+  bool build(const NavGeometry& geometry, const NavBakeSettings& settings);
   void clear();                                       // Drop the mesh and every path
   bool hasMesh() const { return mesh_ != nullptr; }
   const NavMeshInfo& meshInfo() const { return info_; }
@@ -179,7 +181,8 @@ class NavigationSystem : public System {
 };
 
 // An agent that walks the navigation mesh toward a destination. The fields are read every frame,
-// so a change takes effect on the next crowd step.
+// so a change takes effect on the next crowd step. radius and height are the agent's own size in
+// the crowd; the clearance from walls is the mesh's (NavBakeSettings).
 class NavMeshAgent : public Component {
  public:
   float speed = 3.5f;               // Top speed [metres per second, >= 0]
@@ -196,14 +199,17 @@ class NavMeshAgent : public Component {
   bool isStopped = false;           // Brakes to a stop and keeps its path; clearing it walks on
 
   // Head for a point in the world: the nearest point of the mesh, or the nearest reachable one.
-  // A new path is planned only when the point cannot be reached by moving the end of the current
-  // path over the mesh, so a target that moves a little each frame costs little and keeps its path.
-  // False when the agent is not in the crowd or nothing of the mesh is within 50 m of the point;
-  // a destination set before the agent joins the crowd is kept and planned when it joins.
+  // A point within 2 m of the current path's end re-uses the path (its end is moved over the mesh,
+  // round a corner if need be), so a target that moves a little each frame costs little and the
+  // agent never waits for a plan; a farther point gets a new plan. False when the agent is not in
+  // the crowd or nothing of the mesh is within 50 m of the point; a destination set before the
+  // agent joins the crowd is kept and planned when it joins.
   bool setDestination(Vec3 worldPoint);
   Vec3 destination() const { return state_.destination; }   // As last set (zero before any)
   void resetPath();                   // Forget the destination and the path; the agent brakes to a stop
-  bool warp(Vec3 worldPoint);         // Jump to the nearest mesh point; it keeps heading for its destination
+  // Jump to the mesh point nearest worldPoint and keep heading for the destination. False when the
+  // agent is not enabled or no mesh is within 50 m.
+  bool warp(Vec3 worldPoint);
 
   Vec3 velocity() const;              // World metres per second; zero outside the crowd
   Vec3 desiredVelocity() const;       // What the steering asks for, after avoiding other agents
@@ -231,7 +237,8 @@ class NavMeshAgent : public Component {
     bool partial = false;              // The planned destination lies out of reach
     unsigned int unreachableRef = 0;   // Its polygon, while partial
     Vec3 requested;                    // Mesh point of the last destination planned for
-    Vec3 written;                      // Object position written last frame, to notice hand moves
+    Vec3 written;                      // Object position written last frame, or where joining was last
+                                       // tried: a change means someone else moved the object
     Link() = default;
     Link(const Link&) {}
     Link& operator=(const Link&) { return *this; }

@@ -241,6 +241,27 @@ INSTANTIATE_TEST_SUITE_P(Spots, PlacementTest,
                                            PlacementCase{"InsideTheBlockLow", {0.5f, 0.3f, -1.7f}, {0.5f, 0.1f, -2.6f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AgentLifecycleTest, AgentFarFromTheMeshJoinsOnceItComesNear) {
+  bakeFloorWith({});
+  const int warningsBefore = log::warningCount();
+  NavMeshAgent* byHand = spawnAgent({90, 0, 0});
+  NavMeshAgent* byWarp = spawnAgent({0, 0, 90});
+  EXPECT_FALSE(byHand->isOnNavMesh());
+  EXPECT_FALSE(byWarp->isOnNavMesh());
+  EXPECT_EQ(log::warningCount() - warningsBefore, 1);   // One warning, however many stray agents
+  byHand->setDestination({0, 0, 5});
+  frame();
+  EXPECT_EQ(byHand->transform().position(), Vec3(90, 0, 0));   // Left where it was
+  byHand->transform().setPosition({12, 0, 0});                 // Within reach of the floor's rim
+  frame();
+  EXPECT_TRUE(byHand->isOnNavMesh());
+  EXPECT_TRUE(byWarp->warp({3, 0, 3}));
+  EXPECT_TRUE(byWarp->isOnNavMesh());
+  EXPECT_LT(distanceXZ(byWarp->transform().position(), {3, 0, 3}), 0.01f);
+  advance(5.0f);
+  EXPECT_LT(distanceXZ(byHand->transform().position(), {0, 0, 5}), 0.25f);   // Its destination was kept
+}
+
 TEST_F(AgentLifecycleTest, WarpAndHandMovesTeleportAndTheAgentKeepsItsDestination) {
   bakeFloorWith({{{0, 1, 0}, {5, 1, 0.5f}}});
   NavMeshAgent* agent = spawnAgent({-8, 0, -8});

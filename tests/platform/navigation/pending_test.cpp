@@ -177,6 +177,41 @@ TEST_F(PathPendingTest, ChasedTargetMovingEachFrameIsFollowedWithoutReplanning) 
   EXPECT_LT(distanceXZ(enemy->transform().position(), player->transform().position()), 1.0f);   // Caught up
 }
 
+// ---- A destination that moves after the path is planned ----
+
+struct MoveCase {
+  const char* name;
+  Vec3 first;
+  Vec3 moved;
+  bool plansAgain;          // A new plan (pending) rather than re-using the path
+};
+
+class MovedDestinationTest : public PathPendingTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// A 20 x 20 m floor with a wall from x = -10 to x = 4 at z = 0: its end is open.
+TEST_P(MovedDestinationTest, ReusesThePathWhenItCanAndArrivesEitherWay) {
+  const MoveCase& c = GetParam();
+  bakeFloorWith({{{-3, 1, 0}, {7, 1, 0.25f}}});
+  NavMeshAgent* agent = spawnAgent({-6, 0, -6});
+  agent->setDestination(c.first);
+  frame();
+  ASSERT_FALSE(agent->pathPending());
+  ASSERT_EQ(agent->pathStatus(), NavPathStatus::Complete);
+  agent->setDestination(c.moved);
+  EXPECT_EQ(agent->pathPending(), c.plansAgain);
+  EXPECT_EQ(agent->hasPath(), !c.plansAgain);
+  advance(12.0f);
+  EXPECT_LT(distanceXZ(agent->transform().position(), c.moved), 0.25f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MovedDestinationTest,
+    ::testing::Values(MoveCase{"ALittleInTheOpen", {6, 0, -6}, {6.3f, 0, -5.8f}, false},
+                      MoveCase{"RoundTheEndOfTheWall", {3.6f, 0, -0.9f}, {3.6f, 0, 0.9f}, false},
+                      MoveCase{"OverTheWall", {-6, 0, -1.5f}, {-6, 0, 1.5f}, true},
+                      MoveCase{"FarAway", {6, 0, -6}, {-8, 0, 8}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PathPendingTest, UnreachableDestinationAskedEveryFrameIsNotPlannedAgain) {
   bakeFloorWith({{{0, 1, 0}, {2, 1, 2}}});
   NavMeshAgent* agent = spawnAgent({-7, 0, -7});
