@@ -1,20 +1,14 @@
-#include <cstdio>
-
 #include "app/app.h"
-#include "platform/audio/audio.h"
+#include "app/services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/capture.h"
-#include "platform/render/render.h"
 
 namespace ob::app {
 
 int runHeadless(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
-  RenderSystem render(Vec2{static_cast<float>(options.width), static_cast<float>(options.height)});   // Draws nothing
-  engine.addSystem(&render);
-  AudioSystem audio(AudioBackend::Headless);   // Keeps the record of what would play
-  engine.addSystem(&audio);
+  Services services(engine, options, nullptr);
   registerScenes();
   engine.loadSceneNow(0);
   constexpr float kFrame = 1.0f / 60.0f;

@@ -8,19 +8,11 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/animation/animation.h"
-#include "platform/audio/audio.h"
+#include "app/services.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/input/input.h"
-#include "platform/navigation/navigation.h"
-#include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/render/capture.h"
-#include "platform/render/render.h"
 #include "platform/render/window.h"
-#include "platform/settings/settings.h"
-#include "platform/ui/ui.h"
 
 namespace ob::app {
 namespace {
@@ -64,35 +56,8 @@ int runWindowed(const Options& options) {
   }
 
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
-  const std::string dataFolder = options.dataDir.empty() ? defaultDataFolder() : options.dataDir;
-  SettingsSystem settings(dataFolder);
-  InputSystem input(window.drawableSize());
-  UiSystem ui;
-  PhysicsSystem physics;
-  NavigationOptions navOptions;
-  navOptions.cacheFolder = dataFolder + "/navmesh";   // Baked meshes, read back on later runs
-  NavigationSystem navigation(navOptions);
-  AnimationSystem animation;
-  AudioSystem audio(AudioBackend::Device);
-  RenderSystem render(window);
-  // Input first, so everything sees this frame's touches; the renderer after the interface,
-  // so the 2D list it draws is this frame's.
-  engine.addSystem(&input);
-  engine.addSystem(&settings);
-  engine.addSystem(&ui);
-  engine.addSystem(&physics);
-  engine.addSystem(&navigation);
-  engine.addSystem(&animation);
-  engine.addSystem(&audio);
-  engine.addSystem(&render);
-  ui.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
-    const Camera* cam = Camera::main();
-    if (!cam) return false;
-    const Ray ray = cam->screenPointToRay(screen);
-    origin = ray.origin;
-    direction = ray.direction;
-    return true;
-  });
+  Services services(engine, options, &window);
+  InputSystem& input = services.input();
 
   registerScenes();
   engine.loadSceneNow(0);

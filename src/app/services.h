@@ -1,0 +1,48 @@
+// Every engine service the game runs on, created and plugged into the engine in one place, so
+// the window build and the headless runner run exactly the same services in the same order.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
+
+namespace ob {
+class Window;
+}
+
+namespace ob::app {
+
+std::string dataFolderFor(const Options& options);   // --data-dir, or the user's data folder
+
+class Services {
+ public:
+  // With a window: draws into it and plays on the audio device. Without: headless backends.
+  Services(Engine& engine, const Options& options, Window* window);
+  Services(const Services&) = delete;
+
+  InputSystem& input() { return input_; }
+
+ private:
+  // Declared in the order they are added to the frame loop: input first, so everything sees
+  // this frame's touches; the renderer last, so it draws what the interface laid out this frame.
+  std::string dataFolder_;
+  InputSystem input_;
+  SettingsSystem settings_;
+  UiSystem ui_;
+  PhysicsSystem physics_;
+  NavigationSystem navigation_;
+  AnimationSystem animation_;
+  AudioSystem audio_;
+  std::unique_ptr<RenderSystem> render_;   // Made for the window, or headless of the window's size
+};
+
+}  // namespace ob::app
