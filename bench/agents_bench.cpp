@@ -6,11 +6,16 @@
 // cost from 50 to 800 agents that grows little (near-linear total).
 //
 // Counters: us_per_frame and us_per_agent (per agent per frame), averaged over 15 s of play
-// after 3 s of warm-up. The mesh is baked once and read from a cache folder afterwards.
+// after 3 s of warm-up; allocs_per_frame, the heap allocations made through operator new during
+// those frames (by anyone); pending_at_end, agents still waiting for a plan when it ends. The
+// mesh is baked once and read from a cache folder afterwards.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,21 @@
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "support/engine_fixture.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+
+// Every allocation of this program is counted. (GCC takes the replaced operators for a mismatched
+// pair once they are inlined; they are not.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -85,12 +105,13 @@ class Runner : public Component {
   float travelled_ = 0.0f;
 };
 
-// Sets its agent's destination to the player every frame.
+// Sets its agent's destination to the player (or a point at a fixed offset from it) every frame.
 class Chaser : public Component {
  public:
   Ref<GameObject> target;
+  Vec3 offset;
   void start() override { agent_ = gameObject().getComponent<NavMeshAgent>(); }
-  void update() override { agent_->setDestination(target->transform().position()); }
+  void update() override { agent_->setDestination(target->transform().position() + offset); }
 
  private:
   NavMeshAgent* agent_ = nullptr;
@@ -101,7 +122,9 @@ const std::string& cacheFolder() {
   return folder;
 }
 
-void runChase(benchmark::State& state, bool capsules, NavAvoidance avoidance) {
+// spread: each agent heads for its own point, up to 30 m from the player, so the crowd never packs
+// together (the cost without neighbours to steer round).
+void runChase(benchmark::State& state, bool capsules, NavAvoidance avoidance, bool spread = false) {
   const int agents = static_cast<int>(state.range(0));
   Engine engine;
   PhysicsSystem physics;
@@ -129,7 +152,9 @@ void runChase(benchmark::State& state, bool capsules, NavAvoidance avoidance) {
       agent->speed = 3.0f + rng.next();
       agent->radius = 0.4f;
       agent->avoidance = avoidance;
-      o->addComponent<Chaser>()->target = player;
+      Chaser* chaser = o->addComponent<Chaser>();
+      chaser->target = player;
+      if (spread) chaser->offset = {60.0f * (rng.next() - 0.5f), 0, 60.0f * (rng.next() - 0.5f)};
     }
   });
   engine.loadSceneNow(1);
@@ -138,7 +163,9 @@ void runChase(benchmark::State& state, bool capsules, NavAvoidance avoidance) {
     return;
   }
   engine.runFrames(kWarmupFrames, kFrame);
+  const long long allocationsBefore = g_allocations.load();
   for (auto _ : state) engine.step(kFrame);
+  const long long allocations = g_allocations.load() - allocationsBefore;
 
   int pending = 0;
   for (NavMeshAgent* a : findComponents<NavMeshAgent>()) pending += a->pathPending() ? 1 : 0;
@@ -149,15 +176,18 @@ void runChase(benchmark::State& state, bool capsules, NavAvoidance avoidance) {
   state.counters["buildings"] = buildings;
   state.counters["polygons"] = nav.meshInfo().polygons;
   state.counters["pending_at_end"] = pending;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 
 void BM_ChaseWithCapsules(benchmark::State& state) { runChase(state, true, NavAvoidance::Low); }
 void BM_ChaseNavigationOnly(benchmark::State& state) { runChase(state, false, NavAvoidance::Low); }
 void BM_ChaseMediumAvoidance(benchmark::State& state) { runChase(state, true, NavAvoidance::Medium); }
+void BM_ChaseSpreadOut(benchmark::State& state) { runChase(state, true, NavAvoidance::Low, true); }
 
 BENCHMARK(BM_ChaseWithCapsules)->Arg(50)->Arg(200)->Arg(300)->Arg(800)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChaseNavigationOnly)->Arg(300)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChaseMediumAvoidance)->Arg(300)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChaseSpreadOut)->Arg(50)->Arg(800)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
 
 // The bake of the game-sized map (no cache), for the record.
 void BM_BakeGameMap(benchmark::State& state) {
