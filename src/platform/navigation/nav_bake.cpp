@@ -178,7 +178,10 @@ dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
   // Headroom above the highest surface, so agents standing on top still fit in the grid.
   cfg.bmax[1] += s.agentHeight;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width <= 0 || cfg.height <= 0) return nullptr;
+  if (cfg.width <= 0 || cfg.height <= 0) {
+    log::warning("navigation bake: the triangles cover no ground");
+    return nullptr;
+  }
 
   BakeContext ctx;
   RecastPtr<rcHeightfield> hf(rcAllocHeightfield());
