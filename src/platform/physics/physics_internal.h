@@ -78,7 +78,6 @@ struct ColliderEntry {
   int group = kSolid;
   Pose pose;                                     // Object pose (world, or relative to the body) last given to Bullet
   Vec3 shapeScale = Vec3::one();                 // Scale the shape was built for
-  bool moved = false;                            // Has moved since it entered: Bullet treats it as kinematic
   std::size_t index = 0;                         // Position in PhysicsWorld::colliders_
   PhysicsWorld* world = nullptr;
   bool character() const { return group == kCharacter; }
@@ -114,6 +113,12 @@ struct QueryHit {
 };
 
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;   // Two collider serials, lower first
+
+// An object whose bounds a query's ray crosses, and where the ray enters them.
+struct Candidate {
+  float entry = 0.0f;   // Metres along the ray (0 when it starts inside the bounds)
+  const btCollisionObject* object = nullptr;
+};
 
 class PhysicsWorld {
  public:
@@ -216,6 +221,7 @@ class PhysicsWorld {
   std::set<std::pair<const btCollisionObject*, const btCollisionObject*>> ignoredObjects_;   // The same, as Bullet objects
   bool ignoreDirty_ = false;
   std::map<PairKey, TouchingPair> touching_;       // Trigger pairs touching at the last step
+  mutable std::vector<Candidate> candidates_;      // Reused by the queries
   int lastSyncMoves_ = 0;
 };
 

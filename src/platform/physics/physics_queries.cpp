@@ -96,6 +96,181 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
 // The query's length: infinity and anything past kMaxQueryDistance stop there.
 float queryLength(float maxDistance) { return std::min(maxDistance, Physics::kMaxQueryDistance); }
 
+// ---- Candidates nearest first ----
+//
+// Bullet's own ray test runs its exact test on every shape whose bounds the whole ray crosses.
+// Here the broadphase only lists them, each with the distance at which the ray (grown by the
+// swept sphere's radius) enters its bounds; they are then tested nearest first, and the search
+// stops once the best hit so far is nearer than the next entry.
+
+struct CandidateList : btBroadphaseRayCallback {
+  CandidateList(Vec3 from, Vec3 dir, float length, float grow, bool triggers, const btCollisionObject* exclude,
+                std::vector<Candidate>& out)
+      : from_(toBt(from)), grow_(grow, grow, grow), triggers_(triggers), exclude_(exclude), out_(out) {
+    for (int i = 0; i < 3; ++i) {
+      const float d = (&dir.x)[i];
+      m_rayDirectionInverse[i] = d == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / d;
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+    }
+    m_lambda_max = length;
+    out_.clear();
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (!(proxy->m_collisionFilterMask & kQuery)) return true;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == exclude_ || (!triggers_ && !o->hasContactResponse())) return true;
+    const btVector3 bounds[2] = {proxy->m_aabbMin - grow_, proxy->m_aabbMax + grow_};
+    btScalar tmin = 0.0f;
+    if (btRayAabb2(from_, m_rayDirectionInverse, m_signs, bounds, tmin, 0.0f, m_lambda_max))
+      out_.push_back({std::max(0.0f, float(tmin)), o});
+    return true;
+  }
+  btVector3 from_;
+  btVector3 grow_;
+  bool triggers_;
+  const btCollisionObject* exclude_;
+  std::vector<Candidate>& out_;
+};
+
+void sortCandidates(std::vector<Candidate>& list) {
+  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
+}
+
+// Exact ray tests of the primitive shapes, in the shape's frame. o, d: origin and unit direction.
+// They report the entry into the solid nearer than best, and nothing when o starts inside it.
+struct LocalHit {
+  float t = 0.0f;
+  btVector3 normal{0, 0, 0};
+};
+
+bool rayBox(const btVector3& o, const btVector3& d, const btVector3& h, float best, LocalHit& out) {
+  float tNear = -BT_LARGE_FLOAT;
+  float tFar = BT_LARGE_FLOAT;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (o[i] < -h[i] || o[i] > h[i]) return false;
+      continue;
+    }
+    float t0 = (-h[i] - o[i]) / d[i];
+    float t1 = (h[i] - o[i]) / d[i];
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > tNear) {
+      tNear = t0;
+      axis = i;
+    }
+    tFar = std::min(tFar, t1);
+    if (tNear > tFar) return false;
+  }
+  if (axis < 0 || tNear <= kStartSlop || tNear >= best) return false;
+  out.t = tNear;
+  out.normal = btVector3(0, 0, 0);
+  out.normal[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+  return true;
+}
+
+bool raySphere(const btVector3& o, const btVector3& d, const btVector3& c, float r, float best, LocalHit& out) {
+  const btVector3 m = o - c;
+  const float b = m.dot(d);
+  const float cc = m.length2() - r * r;
+  if (cc <= 0.0f) return false;   // Starts inside
+  const float disc = b * b - cc;
+  if (disc < 0.0f) return false;
+  const float t = -b - std::sqrt(disc);
+  if (t <= kStartSlop || t >= best) return false;
+  out.t = t;
+  out.normal = (m + d * t) / r;
+  return true;
+}
+
+// A capsule along the local y axis: cylinder part from -half to +half, ends of radius r.
+bool rayCapsule(const btVector3& o, const btVector3& d, float r, float half, float best, LocalHit& out) {
+  const float oy = std::clamp(float(o.y()), -half, half);
+  if ((o - btVector3(0, oy, 0)).length2() <= r * r) return false;   // Starts inside
+  bool found = false;
+  const float a = d.x() * d.x() + d.z() * d.z();
+  if (a > 1e-12f) {
+    const float b = o.x() * d.x() + o.z() * d.z();
+    const float c = o.x() * o.x() + o.z() * o.z() - r * r;
+    const float disc = b * b - a * c;
+    if (disc >= 0.0f) {
+      const float t = (-b - std::sqrt(disc)) / a;
+      const float y = o.y() + d.y() * t;
+      if (t > kStartSlop && t < best && y >= -half && y <= half) {
+        out.t = best = t;
+        out.normal = btVector3(o.x() + d.x() * t, 0, o.z() + d.z() * t) / r;
+        found = true;
+      }
+    }
+  }
+  for (float end : {-half, half}) {
+    LocalHit cap;
+    if (raySphere(o, d, btVector3(0, end, 0), r, best, cap)) {
+      const float y = o.y() + d.y() * cap.t;
+      if ((end > 0.0f && y >= half) || (end < 0.0f && y <= -half) || half == 0.0f) {
+        out = cap;
+        best = cap.t;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+// One convex primitive placed at t (world), hit by the world ray (from, unit dir).
+bool rayPrimitive(const btCollisionShape& shape, const btTransform& t, const btVector3& from, const btVector3& dir, float best,
+                  LocalHit& out, bool& handled) {
+  handled = true;
+  const btVector3 o = t.invXform(from);
+  const btVector3 d = t.getBasis().transpose() * dir;
+  bool hit = false;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+      hit = rayBox(o, d, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), best, out);
+      break;
+    case SPHERE_SHAPE_PROXYTYPE:
+      hit = raySphere(o, d, btVector3(0, 0, 0), static_cast<const btSphereShape&>(shape).getRadius(), best, out);
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& cap = static_cast<const btCapsuleShape&>(shape);
+      hit = cap.getUpAxis() == 1 && rayCapsule(o, d, cap.getRadius(), cap.getHalfHeight(), best, out);
+      handled = cap.getUpAxis() == 1;
+      break;
+    }
+    default:
+      handled = false;
+      return false;
+  }
+  if (hit) out.normal = t.getBasis() * out.normal;
+  return hit;
+}
+
+// Whether a sphere (world centre c, radius r) already overlaps a convex primitive at t. Shapes it
+// does not know count as not overlapping.
+bool sphereOverlapsPrimitive(const btCollisionShape& shape, const btTransform& t, const btVector3& c, float r) {
+  const btVector3 p = t.invXform(c);
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      const btVector3 q(std::clamp(float(p.x()), -float(h.x()), float(h.x())), std::clamp(float(p.y()), -float(h.y()), float(h.y())),
+                        std::clamp(float(p.z()), -float(h.z()), float(h.z())));
+      return (p - q).length2() < r * r;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const float rr = r + static_cast<const btSphereShape&>(shape).getRadius();
+      return p.length2() < rr * rr;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& cap = static_cast<const btCapsuleShape&>(shape);
+      if (cap.getUpAxis() != 1) return false;
+      const float y = std::clamp(float(p.y()), -float(cap.getHalfHeight()), float(cap.getHalfHeight()));
+      const float rr = r + cap.getRadius();
+      return (p - btVector3(0, y, 0)).length2() < rr * rr;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 RaycastHit PhysicsWorld::toHit(const QueryHit& q, float distance) const {
@@ -110,17 +285,64 @@ RaycastHit PhysicsWorld::toHit(const QueryHit& q, float distance) const {
 }
 
 bool PhysicsWorld::rayNearest(Vec3 from, Vec3 to, bool triggers, const btCollisionObject* exclude, QueryHit& out) const {
+  const float length = (to - from).length();
+  if (!(length > kEpsilon)) return false;
+  const Vec3 dir = (to - from) / length;
+  CandidateList list(from, dir, length, 0.0f, triggers, exclude, candidates_);
+  broadphase_->rayTest(toBt(from), toBt(to), list);
+  sortCandidates(candidates_);
+
   const btVector3 a = toBt(from);
-  const btVector3 b = toBt(to);
-  NearestRay cb(triggers, exclude, (to - from).length());
-  dynamics_->rayTest(a, b, cb);
-  if (!cb.m_collisionObject) return false;
-  ColliderEntry* e = entryOf(cb.m_collisionObject, cb.child);
+  const btVector3 d = toBt(dir);
+  float best = length;
+  const btCollisionObject* bestObject = nullptr;
+  int bestChild = -1;
+  btVector3 bestNormal(0, 0, 0);
+  for (const Candidate& c : candidates_) {
+    if (c.entry >= best) break;
+    const btCollisionShape& shape = *c.object->getCollisionShape();
+    const btTransform& t = c.object->getWorldTransform();
+    LocalHit h;
+    bool handled = false;
+    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+      const auto& compound = static_cast<const btCompoundShape&>(shape);
+      for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        if (rayPrimitive(*compound.getChildShape(i), t * compound.getChildTransform(i), a, d, best, h, handled)) {
+          best = h.t;
+          bestObject = c.object;
+          bestChild = i;
+          bestNormal = h.normal;
+        }
+      }
+      continue;
+    }
+    if (rayPrimitive(shape, t, a, d, best, h, handled)) {
+      best = h.t;
+      bestObject = c.object;
+      bestChild = -1;
+      bestNormal = h.normal;
+      continue;
+    }
+    if (handled) continue;
+    // Meshes and anything else: Bullet's own test, told the best distance so far.
+    NearestRay cb(true, nullptr, length);
+    cb.m_closestHitFraction = best / length;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a), btTransform(btQuaternion::getIdentity(), toBt(to)),
+                                    const_cast<btCollisionObject*>(c.object), &shape, t, cb);
+    if (cb.m_collisionObject) {
+      best = cb.m_closestHitFraction * length;
+      bestObject = c.object;
+      bestChild = cb.child;
+      bestNormal = cb.normal;
+    }
+  }
+  if (!bestObject) return false;
+  ColliderEntry* e = entryOf(bestObject, bestChild);
   if (!e) return false;
   out.entry = e;
-  out.fraction = cb.m_closestHitFraction;
-  out.point = from + (to - from) * cb.m_closestHitFraction;
-  out.normal = toOb(cb.normal);
+  out.fraction = best / length;
+  out.point = from + dir * best;
+  out.normal = toOb(bestNormal);
   return true;
 }
 
@@ -142,11 +364,39 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
   const float dist = queryLength(maxDistance);
   if (!(len > kEpsilon) || !(dist > 0.0f)) return false;
   const Vec3 dir = direction / len;
+  const Vec3 to = origin + dir * dist;
+  CandidateList list(origin, dir, dist, radius, hitsTriggers(triggers), nullptr, candidates_);
+  const btVector3 grow(radius, radius, radius);
+  broadphase_->rayTest(toBt(origin), toBt(to), list, -grow, grow);
+  sortCandidates(candidates_);
+
   const btSphereShape sphere(radius);
-  NearestSweep cb(hitsTriggers(triggers), dist);
-  dynamics_->convexSweepTest(&sphere, toBt(origin, Quat::identity()), toBt(origin + dir * dist, Quat::identity()), cb);
+  const btTransform fromT(btQuaternion::getIdentity(), toBt(origin));
+  const btTransform toT(btQuaternion::getIdentity(), toBt(to));
+  const btVector3 c0 = toBt(origin);
+  NearestSweep cb(true, dist);
+  int bestChild = -1;
+  auto castAgainst = [&](const btCollisionObject* o, const btCollisionShape& shape, const btTransform& t, int child) {
+    // A shape the sphere starts in is left out, as Bullet's cast would report it at the start.
+    if (sphereOverlapsPrimitive(shape, t, c0, radius)) return;
+    const btCollisionObject* before = cb.object;
+    const float fraction = cb.m_closestHitFraction;
+    btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(o), &shape, t, cb, 0.0f);
+    if (cb.object != before || cb.m_closestHitFraction != fraction) bestChild = child >= 0 ? child : cb.child;
+  };
+  for (const Candidate& c : candidates_) {
+    if (c.entry >= cb.m_closestHitFraction * dist) break;
+    const btCollisionShape& shape = *c.object->getCollisionShape();
+    const btTransform& t = c.object->getWorldTransform();
+    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+      const auto& compound = static_cast<const btCompoundShape&>(shape);
+      for (int i = 0; i < compound.getNumChildShapes(); ++i) castAgainst(c.object, *compound.getChildShape(i), t * compound.getChildTransform(i), i);
+    } else {
+      castAgainst(c.object, shape, t, -1);
+    }
+  }
   if (!cb.object) return false;
-  ColliderEntry* e = entryOf(cb.object, cb.child);
+  ColliderEntry* e = entryOf(cb.object, bestChild);
   if (!e) return false;
   QueryHit q{e, toOb(cb.point), toOb(cb.normal), cb.m_closestHitFraction};
   hit = toHit(q, cb.m_closestHitFraction * dist);

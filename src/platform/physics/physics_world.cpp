@@ -85,8 +85,10 @@ PhysicsWorld::PhysicsWorld()
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())) {
   dynamics_->setGravity(toBt(gravity_));
-  // Resting colliders are left asleep; only what moves gets its bounds refreshed.
+  // Resting colliders are left asleep; only what moves gets its bounds refreshed, and the pairs
+  // that moves make are found once, in the step, rather than at every move.
   dynamics_->setForceUpdateAllAabbs(false);
+  broadphase_->m_deferedcollide = true;
 }
 
 PhysicsWorld::~PhysicsWorld() { detachAll(); }
@@ -245,7 +247,6 @@ void PhysicsWorld::attach(ColliderEntry& e, bool rebuildNow) {
   BodyEntry* b = bodyFor(c);
   e.body = b;
   e.child = -1;
-  e.moved = false;
   if (b && !c.isTrigger() && c.shape() != ColliderShape::Mesh) {
     const Vec3 bodyScale = composedPose(b->rb->transform()).scale;
     e.group = kBody;
@@ -555,13 +556,6 @@ void PhysicsWorld::syncStandalone(ColliderEntry& e) {
         e.sweepShape = std::make_unique<btCapsuleShape>(cap->getRadius() + cc.skinWidth(), cap->getHalfHeight() * 2.0f);
       }
     }
-  }
-  if (!e.moved && !e.mover()) {
-    // Something that moves once is likely to move again: Bullet treats it as kinematic from now
-    // on, so it wakes the bodies it touches.
-    e.moved = true;
-    o.setCollisionFlags((o.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT);
-    o.forceActivationState(DISABLE_DEACTIVATION);
   }
   o.setWorldTransform(shapeTransform(e, p));
   dynamics_->updateSingleAabb(&o);
