@@ -16,17 +16,17 @@ class AgentMotionTest : public test::NavTest {};
 
 // ---- Round obstacles ----
 
-struct DetourCase {
+struct ObstacleCase {
   const char* name;
   std::vector<Box> boxes;
   Vec3 start;
   Vec3 goal;
 };
 
-class DetourTest : public test::NavTest, public ::testing::WithParamInterface<DetourCase> {};
+class ObstacleTest : public test::NavTest, public ::testing::WithParamInterface<ObstacleCase> {};
 
-TEST_P(DetourTest, ReachesTheGoalWithoutEnteringAnObstacle) {
-  const DetourCase& c = GetParam();
+TEST_P(ObstacleTest, ReachesTheGoalWithoutEnteringAnObstacle) {
+  const ObstacleCase& c = GetParam();
   bakeFloorWith(c.boxes);
   NavMeshAgent* agent = spawnAgent(c.start);
   ASSERT_TRUE(agent->setDestination(c.goal));
@@ -54,14 +54,14 @@ TEST_P(DetourTest, ReachesTheGoalWithoutEnteringAnObstacle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Obstacles, DetourTest,
+    Obstacles, ObstacleTest,
     ::testing::Values(
-        DetourCase{"WallAcrossTheWay", {{{0, 1, 0}, {5, 1, 0.5f}}}, {0, 0, -5}, {0, 0, 5}},
-        DetourCase{"WallOpenOnOneSideOnly", {{{-2, 1, 0}, {8, 1, 0.5f}}}, {-4, 0, -5}, {-4, 0, 5}},
-        DetourCase{"OutOfACulDeSac",   // Inside a U open toward -z, goal behind its closed end
+        ObstacleCase{"WallAcrossTheWay", {{{0, 1, 0}, {5, 1, 0.5f}}}, {0, 0, -5}, {0, 0, 5}},
+        ObstacleCase{"WallOpenOnOneSideOnly", {{{-2, 1, 0}, {8, 1, 0.5f}}}, {-4, 0, -5}, {-4, 0, 5}},
+        ObstacleCase{"OutOfACulDeSac",   // Inside a U open toward -z, goal behind its closed end
                    {{{0, 1, 2}, {3, 1, 0.25f}}, {{-3, 1, 0}, {0.25f, 1, 2}}, {{3, 1, 0}, {0.25f, 1, 2}}},
                    {0, 0, 0}, {0, 0, 6}},
-        DetourCase{"BetweenTwoPillars", {{{-2.5f, 1, 0}, {1.5f, 1, 1.5f}}, {{2.5f, 1, 0}, {1.5f, 1, 1.5f}}, {{0, 1, 4}, {4, 1, 0.5f}}},
+        ObstacleCase{"BetweenTwoPillars", {{{-2.5f, 1, 0}, {1.5f, 1, 1.5f}}, {{2.5f, 1, 0}, {1.5f, 1, 1.5f}}, {{0, 1, 4}, {4, 1, 0.5f}}},
                    {0, 0, -6}, {0, 0, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -207,6 +207,11 @@ TEST_F(AgentMotionTest, SpeedAndAccelerationBoundTheMotion) {
     const Vec3 v = agent->velocity();
     fastest = std::max(fastest, v.length());
     EXPECT_LE((v - lastVelocity).length(), agent->acceleration * test::kFrame + 1e-3f) << "frame " << f;
+    const Vec3 wanted = agent->desiredVelocity();   // Straight at the goal, at no more than top speed
+    EXPECT_LE(wanted.length(), 2.5f + 1e-3f) << "frame " << f;
+    if (f > 0 && f < 120) {
+      EXPECT_GT(wanted.z, 0.99f * wanted.length()) << "frame " << f;
+    }
     lastVelocity = v;
   }
   EXPECT_LE(fastest, 2.5f + 1e-3f);
