@@ -16,7 +16,13 @@
 // deactivating the object or destroying it takes it out at once. Components of templates never
 // enter the world. Copies (instantiate) start outside the world and enter it on their own onEnable.
 // When a scene unloads the whole world is dropped; components on objects kept across loads enter
-// the new scene's world once it is built.
+// the new scene's world once it is built. The PhysicsSystem must be added before objects with
+// physics components are created. A collider joins the body above it when it enters the world;
+// after re-parenting it under another body, disable and enable it to move it over.
+//
+// Colliders without a Rigidbody may be moved by their transform (a gate, an enemy moved by
+// navigation): queries and triggers see them where they are, but they carry no speed and do not
+// wake sleeping bodies. Something that must shove bodies about wants a kinematic Rigidbody.
 //
 // One fixed step (PhysicsSystem::onFixedStep, after the fixedUpdate() hooks), in this order:
 //   1. Colliders whose object moved since the last look are moved in the world (a cached world
@@ -39,7 +45,8 @@
 // Rigidbody, when that is another object), whether the component is enabled or not, as long as
 // that object is active. When a collider leaves the world while touching a volume (disabled, its
 // object deactivated or destroyed), onTriggerExit is sent at once to the other side; its own
-// side hears it too if its object is still active. Ignored pairs (ignoreCollision) never report.
+// side hears it too if its object is still active. Ignored pairs (ignoreCollision) do not report;
+// ignoring a pair that touches ends it with one onTriggerExit at the next step.
 //
 // Queries ignore colliders they start inside: a ray or sphere cast that begins within a shape
 // does not hit it (so the player's own capsule never blocks the player's gun or ground probe).

@@ -191,6 +191,29 @@ TEST_F(PhysicsTest, AConstantForceActsEveryStep) {
   EXPECT_LT(rb->velocity().y, -1.0f) << "falls once the force is switched off";
 }
 
+// ---- Ignored pairs ----
+
+struct IgnoreCase {
+  const char* name;
+  bool ignore;
+  bool fallsThrough;
+};
+
+class IgnoredBodyTest : public PhysicsTest, public ::testing::WithParamInterface<IgnoreCase> {};
+
+TEST_P(IgnoredBodyTest, AnIgnoredPairPassesThroughEachOther) {
+  GameObject* ground = floor();
+  GameObject* crate = box("Crate", {0, 2, 0}, {1, 1, 1});
+  crate->addComponent<Rigidbody>();
+  if (GetParam().ignore) Physics::ignoreCollision(*crate->getComponent<Collider>(), *ground->getComponent<Collider>());
+  step(60);
+  EXPECT_EQ(crate->transform().position().y < 0.0f, GetParam().fallsThrough);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, IgnoredBodyTest,
+                         ::testing::Values(IgnoreCase{"Ignored", true, true}, IgnoreCase{"NotIgnored", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Bodies of several colliders ----
 
 TEST_F(PhysicsTest, ThePartsOfABodyAreToldApartByTriggersAndOverlaps) {

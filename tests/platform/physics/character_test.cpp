@@ -243,6 +243,39 @@ TEST_F(PhysicsTest, EachTouchedColliderIsReportedOncePerMoveAndNothingIsPushed) 
   EXPECT_NEAR(distance(crate->transform().position(), crateAt), 0.0f, 1e-3f) << "the capsule pushes nothing by itself";
 }
 
+// The movement controller's ground probe runs from inside the capsule it belongs to.
+TEST_F(PhysicsTest, TheGroundProbeSeesTheGroundThroughItsOwnCapsule) {
+  floor();
+  CharacterController* cc = character({0, 0.5f, 0});   // Lands, then hovers a skin width up
+  settle(*cc);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::sphereCast(cc->transform().position(), cc->radius(), Vec3::down(), hit, cc->height() * 0.5f, TriggerMode::Ignore));
+  EXPECT_EQ(hit.collider->gameObject().name, "Floor");
+  EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(hit.distance, 0.5f + kSkin, 0.01f);
+}
+
+// What a movement controller does with its touches: shove loose bodies it walks into.
+struct Shover : Component {
+  void onControllerColliderHit(const ControllerColliderHit& h) override {
+    if (h.controller->collisionFlags() == CollisionFlags::Below) return;
+    if (h.rigidbody && !h.rigidbody->isKinematic())
+      h.rigidbody->addForceAtPosition(h.controller->velocity() * 0.1f, h.point, ForceMode::Impulse);
+  }
+};
+
+TEST_F(PhysicsTest, AContactHookCanShoveALooseCrate) {
+  floor();
+  GameObject* crate = box("Crate", {0, 0.5f, 2}, {1, 1, 1});
+  crate->addComponent<Rigidbody>()->setMass(0.2f);
+  CharacterController* cc = character({0, 0, 0});
+  cc->gameObject().addComponent<Shover>();
+  settle(*cc);
+  walk(*cc, {0, -1, 4}, 60);
+  EXPECT_GT(crate->transform().position().z, 2.5f);
+  EXPECT_GT(crate->transform().position().z, cc->transform().position().z + 0.9f) << "ahead of the capsule";
+}
+
 TEST_F(PhysicsTest, ACapsuleThatSomethingMovedIntoIsPushedOut) {
   floor();
   CharacterController* cc = character({0, 0, 0});

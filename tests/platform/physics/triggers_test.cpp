@@ -191,6 +191,21 @@ TEST_F(TriggerTest, AVolumeSwitchedOffFromAnEnterHookEndsAtOnce) {
   EXPECT_EQ(s.volumeLog->events, (std::vector<std::string>{"enter Mover"}));   // Its object is off
 }
 
+TEST_F(TriggerTest, IgnoringATouchingPairEndsItAndUnignoringStartsItAgain) {
+  Scene s = build(Mover::KinematicBody);
+  moveTo({0, 0, 0});
+  step(2);
+  Collider& mover = *s.mover->getComponent<Collider>();
+  Collider& volume = *s.volume->getComponent<Collider>();
+  Physics::ignoreCollision(volume, mover);
+  EXPECT_TRUE(Physics::isIgnoringCollision(mover, volume));
+  step(3);
+  Physics::ignoreCollision(mover, volume, false);
+  step(1);
+  EXPECT_EQ(s.volumeLog->events,
+            (std::vector<std::string>{"enter Mover", "stay Mover", "stay Mover", "exit Mover", "enter Mover", "stay Mover"}));
+}
+
 TEST_F(TriggerTest, PairsReportInTheCollidersCreationOrder) {
   Scene s = build(Mover::KinematicBody);
   GameObject* second = triggerBox("Second", {0, 0, 0}, {2, 2, 2});
