@@ -442,10 +442,7 @@ void PhysicsWorld::rebuildCompound(BodyEntry& b) {
 }
 
 void PhysicsWorld::rebuildBody(Rigidbody& rb) {
-  if (BodyEntry* b = rb.entry_.get()) {
-    rebuildCompound(*b);
-    // Meshes on it may have become legal or not; followers keep their objects.
-  }
+  if (BodyEntry* b = rb.entry_.get()) rebuildCompound(*b);   // Its followers keep their objects
 }
 
 void PhysicsWorld::removeBody(Rigidbody& rb) {
