@@ -13,6 +13,9 @@ fi
 out=$(mktemp -d)
 # A sanitizer build must not fail on what SDL's desktop-bus connection leaves behind.
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Mesa's software rasteriser threads make LeakSanitizer's exit-time scan crash now and then; the
+# headless runs in tests/app/headless.sh keep the leak check for the whole game.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 trap 'rm -rf "$out"' EXIT
 fail=0
 say() { echo "$1"; }

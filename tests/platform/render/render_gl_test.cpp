@@ -22,6 +22,10 @@
 
 // SDL's desktop-bus connection (X11 sessions only) keeps a buffer it never frees; not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Mesa's software rasteriser leaves worker threads running at exit, and LeakSanitizer's exit-time
+// scan of them crashes now and then on a busy machine. The address and undefined-behaviour checks
+// stay on; leaks are checked by every other test executable.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace ob {
 namespace {
