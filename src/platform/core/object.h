@@ -56,8 +56,16 @@ class RefBase {
   explicit RefBase(const Object* o) : life_(o && o->alive() ? o->lifeline() : nullptr) {}
   RefBase(const RefBase& o) : life_(o.life_) { noteForClone(); }
   RefBase(RefBase&& o) noexcept : life_(std::move(o.life_)) { noteForClone(); }
-  RefBase& operator=(const RefBase& o) = default;
-  RefBase& operator=(RefBase&& o) noexcept = default;
+  RefBase& operator=(const RefBase& o) {
+    life_ = o.life_;
+    noteForClone();   // A copy constructor that assigns its members is cloned right too
+    return *this;
+  }
+  RefBase& operator=(RefBase&& o) noexcept {
+    life_ = std::move(o.life_);
+    noteForClone();
+    return *this;
+  }
   ~RefBase() {
     if (CloneContext* c = currentCloneContext()) c->refs.erase(this);
   }

@@ -82,3 +82,25 @@ TEST_F(CloneTest, InactiveTemplateGivesAnInactiveInstanceThatAwakesWhenSwitchedO
 
 }  // namespace
 }  // namespace ob
+
+namespace ob {
+namespace {
+
+// A component whose copy constructor assigns its members instead of constructing them.
+class Assigning : public Component {
+ public:
+  Ref<GameObject> part;
+  Assigning() = default;
+  Assigning(const Assigning& o) : Component(o) { part = o.part; }
+};
+
+TEST_F(CloneTest, ReferencesAssignedInACopyConstructorAreRepointedToo) {
+  GameObject* tmpl = createTemplate("Door");
+  GameObject* hinge = createObject("Hinge", tmpl);
+  tmpl->addComponent<Assigning>()->part = hinge;
+  GameObject* copy = instantiate(*tmpl);
+  EXPECT_EQ(copy->getComponent<Assigning>()->part.get(), &copy->transform().child(0).gameObject());
+}
+
+}  // namespace
+}  // namespace ob
