@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/saved_progress.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
@@ -39,8 +40,10 @@ struct TempFolder {
 class Samples {
  public:
   explicit Samples(std::size_t expected) { ns_.reserve(expected); }
-  void add(Clock::duration d) {
-    ns_.push_back(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()));
+  // One timed call, also handed to the benchmark as this iteration's manual time.
+  void add(benchmark::State& state, Clock::time_point t0, Clock::time_point t1) {
+    ns_.push_back(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   void report(benchmark::State& state) {
     if (ns_.empty()) return;
@@ -68,18 +71,38 @@ double clockCostNs() {
   return ns[ns.size() / 2];
 }
 
-// The keys the game keeps, with a plausible value each.
-const char* const kIntKeys[] = {"Level",         "MenuLevel",     "Firstplay",     "Sound",         "Music",
-                                "Vibration",     "LabUnlocked",   "Guns",          "SwitchGun",     "reward_Upgrade",
-                                "NewCreature-1", "NewCreature-2", "NewCreature-3", "NewCreature-4", "Difficulty"};
+// The integer keys the game keeps.
+namespace saved = ob::game::saved;
+const std::string_view kIntKeys[] = {saved::kLevel,          saved::kMenuLevel,      saved::kFirstplay,
+                                     saved::kSound,          saved::kMusic,          saved::kVibration,
+                                     saved::kLabUnlocked,    saved::kGuns,           saved::kSwitchGun,
+                                     saved::kRewardUpgrade,  saved::kNewCreature[0], saved::kNewCreature[1],
+                                     saved::kNewCreature[2], saved::kNewCreature[3], saved::kDifficulty};
 constexpr int kIntKeyCount = static_cast<int>(std::size(kIntKeys));
 
 void fill(ob::SettingsStore& store) {
-  for (const char* key : kIntKeys) store.setInt(key, 1);
-  store.setFloat("ZombieHP", 100.0f);
-  store.setFloat("ZombieSpeed", 1.0f);
-  store.setString("Weapon", "MP5K");
+  for (std::string_view key : kIntKeys) store.setInt(key, 1);
+  store.setFloat(saved::kZombieHp, 100.0f);
+  store.setFloat(saved::kZombieSpeed, 1.0f);
+  store.setString(saved::kWeapon, "MP5K");
   store.commit();
+}
+
+// Times write(i) alone for each iteration i, calling commit() after every 10 writes outside the
+// samples, as a frame's end would.
+template <class Write, class Commit>
+void timeWrites(benchmark::State& state, Write write, Commit commit) {
+  Samples samples(1 << 20);
+  int i = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    write(i);
+    const Clock::time_point t1 = Clock::now();
+    samples.add(state, t0, t1);
+    if (++i % 10 == 0) commit();
+  }
+  samples.report(state);
+  state.counters["clock_ns"] = clockCostNs();
 }
 
 // One changed write through the store; a frame's commit every 10 writes, outside the samples.
@@ -89,18 +112,8 @@ void BM_WriteIntToStore(benchmark::State& state) {
   ob::SettingsStore store;
   store.open(temp.file("settings.db"));
   fill(store);
-  Samples samples(1 << 20);
-  int value = 0;
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    store.setInt(kIntKeys[value % kIntKeyCount], value);
-    const Clock::time_point t1 = Clock::now();
-    samples.add(t1 - t0);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    if (++value % 10 == 0) store.commit();
-  }
-  samples.report(state);
-  state.counters["clock_ns"] = clockCostNs();
+  timeWrites(
+      state, [&](int i) { store.setInt(kIntKeys[i % kIntKeyCount], i); }, [&] { store.commit(); });
 }
 BENCHMARK(BM_WriteIntToStore)->UseManualTime()->Iterations(1000000);
 
@@ -110,20 +123,8 @@ void BM_WriteFloatToStore(benchmark::State& state) {
   ob::SettingsStore store;
   store.open(temp.file("settings.db"));
   fill(store);
-  Samples samples(1 << 20);
-  float hp = 100.0f;
-  int writes = 0;
-  for (auto _ : state) {
-    hp += 1.0f;
-    const Clock::time_point t0 = Clock::now();
-    store.setFloat("ZombieHP", hp);
-    const Clock::time_point t1 = Clock::now();
-    samples.add(t1 - t0);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    if (++writes % 10 == 0) store.commit();
-  }
-  samples.report(state);
-  state.counters["clock_ns"] = clockCostNs();
+  timeWrites(
+      state, [&](int i) { store.setFloat(saved::kZombieHp, 101.0f + static_cast<float>(i)); }, [&] { store.commit(); });
 }
 BENCHMARK(BM_WriteFloatToStore)->UseManualTime()->Iterations(1000000);
 
@@ -135,18 +136,8 @@ void BM_WriteIntThroughFacade(benchmark::State& state) {
   ob::SettingsSystem settings(temp.dir.string());
   engine.addSystem(&settings);
   fill(settings.store());
-  Samples samples(1 << 20);
-  int value = 0;
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    ob::Settings::setInt(kIntKeys[value % kIntKeyCount], value);
-    const Clock::time_point t1 = Clock::now();
-    samples.add(t1 - t0);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    if (++value % 10 == 0) settings.onFrameEnd();
-  }
-  samples.report(state);
-  state.counters["clock_ns"] = clockCostNs();
+  timeWrites(
+      state, [&](int i) { ob::Settings::setInt(kIntKeys[i % kIntKeyCount], i); }, [&] { settings.onFrameEnd(); });
 }
 BENCHMARK(BM_WriteIntThroughFacade)->UseManualTime()->Iterations(1000000);
 
@@ -157,7 +148,7 @@ void BM_ReadIntThroughFacade(benchmark::State& state) {
   ob::SettingsSystem settings(temp.dir.string());
   engine.addSystem(&settings);
   fill(settings.store());
-  for (auto _ : state) benchmark::DoNotOptimize(ob::Settings::getInt("MenuLevel"));
+  for (auto _ : state) benchmark::DoNotOptimize(ob::Settings::getInt(saved::kMenuLevel));
 }
 BENCHMARK(BM_ReadIntThroughFacade);
 
@@ -180,8 +171,7 @@ void BM_FrameEndCommit(benchmark::State& state) {
     const Clock::time_point t0 = Clock::now();
     store.commit();
     const Clock::time_point t1 = Clock::now();
-    samples.add(t1 - t0);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    samples.add(state, t0, t1);
   }
   samples.report(state);
   state.counters["checkpoints"] = store.checkpointCount();
@@ -222,7 +212,8 @@ void BM_FrameEndCommitWithSqliteDefaultCheckpoint(benchmark::State& state) {
     sqlite3_step(begin);
     sqlite3_reset(begin);
     for (int k = 0; k < changed; ++k) {
-      sqlite3_bind_text(upsert, 1, kIntKeys[k % kIntKeyCount], -1, SQLITE_STATIC);
+      const std::string_view key = kIntKeys[k % kIntKeyCount];
+      sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       sqlite3_bind_int(upsert, 2, value);
       sqlite3_step(upsert);
       sqlite3_reset(upsert);
@@ -230,8 +221,7 @@ void BM_FrameEndCommitWithSqliteDefaultCheckpoint(benchmark::State& state) {
     sqlite3_step(commit);
     sqlite3_reset(commit);
     const Clock::time_point t1 = Clock::now();
-    samples.add(t1 - t0);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    samples.add(state, t0, t1);
   }
   samples.report(state);
   for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
