@@ -110,21 +110,15 @@ void Engine::runFrames(int frames, float frameSeconds) {
 
 void Engine::sendAppEvent(AppEvent e) {
   // Components first, so what they save on the way out is in the commit the systems make.
-  for (std::size_t i = 0; i < world_.objects().size(); ++i) {
-    GameObject* o = world_.objects()[i].get();
-    if (!o || !o->alive() || !o->activeInHierarchy()) continue;
-    for (std::size_t j = 0; j < o->components().size(); ++j) {
-      Component* c = o->components()[j].get();
-      if (!c->isActiveAndEnabled()) continue;
-      switch (e) {
-        case AppEvent::FocusLost: c->onApplicationFocus(false); break;
-        case AppEvent::FocusGained: c->onApplicationFocus(true); break;
-        case AppEvent::EnteringBackground: c->onApplicationPause(true); break;
-        case AppEvent::EnteredForeground: c->onApplicationPause(false); break;
-        case AppEvent::Quit: break;
-      }
+  world_.forEachRunning([e](Component& c) {
+    switch (e) {
+      case AppEvent::FocusLost: c.onApplicationFocus(false); break;
+      case AppEvent::FocusGained: c.onApplicationFocus(true); break;
+      case AppEvent::EnteringBackground: c.onApplicationPause(true); break;
+      case AppEvent::EnteredForeground: c.onApplicationPause(false); break;
+      case AppEvent::Quit: break;
     }
-  }
+  });
   for (System* s : systems_) s->onAppEvent(e);
   if (e == AppEvent::Quit) quitRequested_ = true;
 }

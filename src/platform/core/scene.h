@@ -262,6 +262,7 @@ class GameObject final : public Object {
   bool isTemplate_ = false;
   bool keepAcrossLoads_ = false;
   bool destroyPending_ = false;
+  std::size_t slot_ = 0;   // Index in the world's object (or template) list
 };
 
 // ---- Scene-wide operations on the running engine's world ----

@@ -51,8 +51,10 @@ GameObject* World::create(std::string name, GameObject* parent) {
   GameObject* raw = obj.get();
   if (parent && parent->isTemplate_) {
     raw->isTemplate_ = true;
+    raw->slot_ = templates_.size();
     templates_.push_back(std::move(obj));
   } else {
+    raw->slot_ = objects_.size();
     objects_.push_back(std::move(obj));
     if (building()) pendingAwake_.push_back(raw);
   }
@@ -68,6 +70,7 @@ GameObject* World::createTemplate(std::string name) {
   auto obj = std::make_unique<GameObject>(std::move(name));
   obj->isTemplate_ = true;
   GameObject* raw = obj.get();
+  raw->slot_ = templates_.size();
   templates_.push_back(std::move(obj));
   return raw;
 }
@@ -288,12 +291,9 @@ void World::destroyNow(GameObject& o) {
   }
   for (GameObject* g : tree) {
     auto& list = g->isTemplate_ ? templates_ : objects_;
-    for (auto& slot : list)
-      if (slot.get() == g) {
-        graveyard_.push_back(std::move(slot));
-        hasNulls_ = true;
-        break;
-      }
+    assert(g->slot_ < list.size() && list[g->slot_].get() == g && "an object's slot is out of date");
+    graveyard_.push_back(std::move(list[g->slot_]));
+    hasNulls_ = true;
   }
 }
 
@@ -326,8 +326,10 @@ void World::flushDestroyed() {
   graveyard_.clear();
   componentGraveyard_.clear();
   if (hasNulls_) {
-    std::erase_if(objects_, [](const auto& p) { return p == nullptr; });
-    std::erase_if(templates_, [](const auto& p) { return p == nullptr; });
+    for (auto* list : {&objects_, &templates_}) {
+      std::erase_if(*list, [](const auto& p) { return p == nullptr; });
+      for (std::size_t i = 0; i < list->size(); ++i) (*list)[i]->slot_ = i;
+    }
     hasNulls_ = false;
   }
   std::erase_if(invocations_, [](const auto& i) { return i->cancelled; });
@@ -403,43 +405,27 @@ int World::liveObjectCount() const {
 
 // ---- Frame hooks ----
 
-namespace {
-template <class F>
-void forEachRunning(const std::vector<std::unique_ptr<GameObject>>& objects, F&& f) {
-  const std::size_t n = objects.size();
-  for (std::size_t i = 0; i < n && i < objects.size(); ++i) {
-    GameObject* o = objects[i].get();
-    if (!o || !o->alive() || !o->activeInHierarchy()) continue;
-    for (std::size_t j = 0; j < o->components().size(); ++j) {
-      Component* c = o->components()[j].get();
-      if (!c->alive() || !c->enabled()) continue;
-      f(*c);
-      if (!o->alive() || !o->activeInHierarchy()) break;
-    }
-  }
-}
-}  // namespace
 
 void World::runFixedUpdate() {
-  forEachRunning(objects_, [](Component& c) {
+  forEachRunning([](Component& c) {
     if (c.started_) c.fixedUpdate();
   });
 }
 
 void World::runStartAndUpdate() {
-  forEachRunning(objects_, [](Component& c) {
+  forEachRunning([](Component& c) {
     if (!c.started_ && c.awoken_) {
       c.started_ = true;
       c.start();
     }
   });
-  forEachRunning(objects_, [](Component& c) {
+  forEachRunning([](Component& c) {
     if (c.started_) c.update();
   });
 }
 
 void World::runLateUpdate() {
-  forEachRunning(objects_, [](Component& c) {
+  forEachRunning([](Component& c) {
     if (c.started_) c.lateUpdate();
   });
 }

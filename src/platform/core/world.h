@@ -45,6 +45,11 @@ class World {
   void reportContentError(std::string_view message);
   int contentErrorCount() const { return contentErrors_; }
 
+  // Calls f(Component&) on every live, enabled component of every active object, in creation
+  // order. Objects created during the walk are not visited; an object switched off or destroyed
+  // by f stops being visited at once.
+  template <class F> void forEachRunning(F&& f);
+
   // Frame phases, called by the engine in order (see engine.h).
   void runFixedUpdate();
   void runStartAndUpdate();
@@ -99,6 +104,20 @@ class World {
   int contentErrors_ = 0;
   bool hasNulls_ = false;
 };
+
+template <class F> void World::forEachRunning(F&& f) {
+  const std::size_t n = objects_.size();
+  for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+    GameObject* o = objects_[i].get();
+    if (!o || !o->alive() || !o->activeInHierarchy()) continue;
+    for (std::size_t j = 0; j < o->components().size(); ++j) {
+      Component* c = o->components()[j].get();
+      if (!c->alive() || !c->enabled()) continue;
+      f(*c);
+      if (!o->alive() || !o->activeInHierarchy()) break;
+    }
+  }
+}
 
 template <class T> T* findComponent() {
   for (const auto& o : World::current().objects())
