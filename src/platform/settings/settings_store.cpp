@@ -420,21 +420,31 @@ class SettingsStore::LogWorker {
   }
 
   void run() {
+    bool retryCheckpoint = false;
     for (;;) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return checkpointRequested_ || syncRequested_ || stopping_; });
+      const auto requested = [this] { return checkpointRequested_ || syncRequested_ || stopping_; };
+      if (retryCheckpoint)
+        wake_.wait_for(lock, kCheckpointRetryDelay, requested);
+      else
+        wake_.wait(lock, requested);
       if (stopping_) break;
-      const bool checkpoint = std::exchange(checkpointRequested_, false);
+      const bool checkpoint = std::exchange(checkpointRequested_, false) || retryCheckpoint;
       const bool sync = std::exchange(syncRequested_, false);
       const unsigned generation = generation_;
       lock.unlock();
-      if (checkpoint) runCheckpoint(generation);
+      retryCheckpoint = checkpoint && !runCheckpoint(generation);
       if (sync) runSync();
     }
     sqlite3_close(db_);
   }
 
-  void runCheckpoint(unsigned generation) {
+  // A checkpoint that found the file busy, or could not copy the whole log, is tried again after this.
+  static constexpr std::chrono::milliseconds kCheckpointRetryDelay{20};
+
+  // False when the checkpoint should be tried again soon: the file was busy or part of the log
+  // is not in the file yet. A real failure warns once and waits for the next request.
+  bool runCheckpoint(unsigned generation) {
     if (db_ && generation != openGeneration_) {
       sqlite3_close(db_);
       db_ = nullptr;
@@ -446,11 +456,19 @@ class SettingsStore::LogWorker {
       if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
       openGeneration_ = generation;
     }
-    if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc == SQLITE_OK || isBusy(rc)) {
+    int logFrames = 0;
+    int copiedFrames = 0;
+    if (rc == SQLITE_OK)
+      rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    if (isBusy(rc)) return false;
+    if (rc == SQLITE_OK) {
       checkpointWarned_ = false;
+      // A commit running at the same time holds back its frames, and SQLite then skips every page
+      // whose newest copy is among them, however many older frames it copied: try again until
+      // the whole log is in the file.
+      if (copiedFrames < logFrames) return false;
       checkpoints_.fetch_add(1, std::memory_order_relaxed);
-      return;
+      return true;
     }
     if (!checkpointWarned_)
       log::warning("settings: cannot checkpoint %s (%s); the log keeps growing until it can", path_.c_str(),
@@ -458,6 +476,7 @@ class SettingsStore::LogWorker {
     checkpointWarned_ = true;
     sqlite3_close(db_);
     db_ = nullptr;
+    return true;
   }
 
   // Syncs the log through a descriptor of its own. The log file carries none of SQLite's locks

@@ -27,8 +27,10 @@
 // - syncInBackground() (the app going to the background) has a background thread sync the log;
 // - a safety valve for long sessions: once the log has grown by checkpointPages pages, a
 //   background thread with its own connection runs a passive checkpoint, which never blocks the
-//   game connection's commits. The log then starts over, and the commit that starts it syncs the
-//   log's header, once (about 1 ms on the development machine). With the default of 4096 pages
+//   game connection's commits (and is tried again every 20 ms until the whole log is in the
+//   file, since a commit running alongside holds back its pages). The log then starts over, and
+//   the commit that starts it syncs the log's header, once (about 1 ms on the development
+//   machine). With the default of 4096 pages
 //   (one page per frame that wrote something, so a log of 16 MiB) play hardly ever gets there.
 //
 // Failures never throw and never crash:
@@ -97,7 +99,7 @@ class SettingsStore {
 
   bool persistent() const;             // A file is open for writing
   const std::string& path() const;     // The path given to open(), even if it failed; empty when memory only
-  int checkpointCount() const;         // Background checkpoints finished since open() (tests and benchmarks)
+  int checkpointCount() const;         // Background checkpoints that copied the whole log since open() (tests and benchmarks)
   int syncCount() const;               // Background syncs of the log finished since open() (tests)
 
  private:

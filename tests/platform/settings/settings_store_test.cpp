@@ -715,7 +715,9 @@ TEST_F(SettingsStoreTest, TheBackgroundCheckpointCopiesTheLogIntoTheFile) {
     ASSERT_TRUE(store.commit());
   }
   EXPECT_EQ(store.checkpointCount(), 0) << "a log of a few pages is left alone";
-  while (frame < 16) {
+  // Up to 12 commits the log grows by 8 pages once, so exactly one checkpoint runs and the copy
+  // below never reads the file while a checkpoint is writing it.
+  while (frame < 12) {
     store.setInt("Frame", ++frame);
     ASSERT_TRUE(store.commit());
   }
