@@ -78,56 +78,53 @@ class Walker : public ob::Component {
   void Strike() {}
 };
 
-// Only the animation update, for a scene of `range(0)` animators, half guns and half enemies.
-void BM_AnimationUpdate(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  ob::Engine engine;
-  ob::AnimationSystem animation;
-  engine.addSystem(&animation);
+// `count` animators, half guns and half enemies. Guns start their reload at staggered points
+// when `staggered` is set.
+void buildAnimatedScene(int count, bool staggered) {
   const auto gunController = gun();
   const auto enemyController = enemy();
   for (int i = 0; i < count; ++i) {
     ob::GameObject* o = ob::createObject(i % 2 ? "Gun" : "Zombie");
     if (i % 2) {
-      o->addComponent<ob::Animator>(gunController)->play("FPSHand|Reload", static_cast<float>(i % 7) / 7.0f);
+      const float start = staggered ? static_cast<float>(i % 7) / 7.0f : 0.0f;
+      o->addComponent<ob::Animator>(gunController)->play("FPSHand|Reload", start);
       o->addComponent<Shooter>();
     } else {
       o->addComponent<ob::Animator>(enemyController);
       o->addComponent<Walker>();
     }
   }
+}
+
+void countFrames(benchmark::State& state, int frames) {
+  state.counters["time_per_frame"] = benchmark::Counter(
+      static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Only the animation update, for a scene of `range(0)` animators.
+void BM_AnimationUpdate(benchmark::State& state) {
+  ob::Engine engine;
+  ob::AnimationSystem animation;
+  engine.addSystem(&animation);
+  buildAnimatedScene(static_cast<int>(state.range(0)), true);
   engine.runFrames(60);
   constexpr int kFrames = 600;
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) animation.onUpdate(1.0f / 60.0f);
   }
-  state.counters["time_per_frame"] = benchmark::Counter(
-      static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  countFrames(state, kFrames);
 }
 BENCHMARK(BM_AnimationUpdate)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Whole frames (the components set their parameters by name in update()).
 void BM_AnimatedSceneFrames(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
   ob::Engine engine;
   ob::AnimationSystem animation;
   engine.addSystem(&animation);
-  const auto gunController = gun();
-  const auto enemyController = enemy();
-  for (int i = 0; i < count; ++i) {
-    ob::GameObject* o = ob::createObject(i % 2 ? "Gun" : "Zombie");
-    if (i % 2) {
-      o->addComponent<ob::Animator>(gunController)->play("FPSHand|Reload");
-      o->addComponent<Shooter>();
-    } else {
-      o->addComponent<ob::Animator>(enemyController);
-      o->addComponent<Walker>();
-    }
-  }
+  buildAnimatedScene(static_cast<int>(state.range(0)), false);
   constexpr int kFrames = 600;
   for (auto _ : state) engine.runFrames(kFrames);
-  state.counters["time_per_frame"] = benchmark::Counter(
-      static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  countFrames(state, kFrames);
 }
 BENCHMARK(BM_AnimatedSceneFrames)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -105,32 +105,36 @@ void BM_PlanFrameHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanFrameHeadless)->Arg(24)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The yard drawn once in a 1280x720 window, for the capture benchmarks.
+struct DrawnYard {
+  DrawnYard() : window(openWindow(1280, 720)) {
+    if (!window) return;
+    render = std::make_unique<RenderSystem>(*window);
+    engine.addSystem(render.get());
+    buildYard(24);
+    engine.step(1.0f / 60.0f);
+  }
+  std::unique_ptr<Window> window;
+  Engine engine;
+  std::unique_ptr<RenderSystem> render;
+};
+
 void BM_CaptureFrame(benchmark::State& state) {
-  std::unique_ptr<Window> window = openWindow(1280, 720);
-  if (!window) {
+  const DrawnYard yard;
+  if (!yard.window) {
     state.SkipWithError("no OpenGL window");
     return;
   }
-  Engine engine;
-  RenderSystem render(*window);
-  engine.addSystem(&render);
-  buildYard(24);
-  engine.step(1.0f / 60.0f);
   for (auto _ : state) benchmark::DoNotOptimize(captureFrame());
 }
 BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureAndWritePng(benchmark::State& state) {
-  std::unique_ptr<Window> window = openWindow(1280, 720);
-  if (!window) {
+  const DrawnYard yard;
+  if (!yard.window) {
     state.SkipWithError("no OpenGL window");
     return;
   }
-  Engine engine;
-  RenderSystem render(*window);
-  engine.addSystem(&render);
-  buildYard(24);
-  engine.step(1.0f / 60.0f);
   const std::string path = (std::filesystem::temp_directory_path() / "outbreak-bench-shot.png").string();
   for (auto _ : state) benchmark::DoNotOptimize(writePng(path, captureFrame()));
   std::filesystem::remove(path);
