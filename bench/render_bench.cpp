@@ -4,7 +4,6 @@
 // SDL offscreen driver when there is no display, that is the llvmpipe software renderer.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -57,7 +56,6 @@ void fillOverlay() {
 }
 
 std::unique_ptr<Window> openWindow(int w, int h) {
-  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   auto window = std::make_unique<Window>();
   WindowConfig config;
   config.width = w;

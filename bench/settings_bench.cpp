@@ -88,6 +88,34 @@ void fill(ob::SettingsStore& store) {
   store.commit();
 }
 
+// Turns the log off before anything that follows it opens a store.
+struct Quiet {
+  Quiet() { ob::log::setEnabled(false); }
+};
+
+// A store in a fresh folder holding every saved key, as a run of the game has it.
+struct FilledStore {
+  explicit FilledStore(ob::SettingsStoreOptions options = {}) {
+    store.open(temp.file("settings.db"), options);
+    fill(store);
+  }
+  Quiet quiet;
+  TempFolder temp;
+  ob::SettingsStore store;
+};
+
+// The same behind a running engine's SettingsSystem, as the game code reaches it.
+struct FilledSystem {
+  FilledSystem() : settings(temp.dir.string()) {
+    engine.addSystem(&settings);
+    fill(settings.store());
+  }
+  Quiet quiet;
+  TempFolder temp;
+  ob::Engine engine;
+  ob::SettingsSystem settings;
+};
+
 // Times write(i) alone for each iteration i, calling commit() after every 10 writes outside the
 // samples, as a frame's end would.
 template <class Write, class Commit>
@@ -107,47 +135,30 @@ void timeWrites(benchmark::State& state, Write write, Commit commit) {
 
 // One changed write through the store; a frame's commit every 10 writes, outside the samples.
 void BM_WriteIntToStore(benchmark::State& state) {
-  ob::log::setEnabled(false);
-  TempFolder temp;
-  ob::SettingsStore store;
-  store.open(temp.file("settings.db"));
-  fill(store);
+  FilledStore f;
   timeWrites(
-      state, [&](int i) { store.setInt(kIntKeys[i % kIntKeyCount], i); }, [&] { store.commit(); });
+      state, [&](int i) { f.store.setInt(kIntKeys[i % kIntKeyCount], i); }, [&] { f.store.commit(); });
 }
 BENCHMARK(BM_WriteIntToStore)->UseManualTime()->Iterations(1000000);
 
 void BM_WriteFloatToStore(benchmark::State& state) {
-  ob::log::setEnabled(false);
-  TempFolder temp;
-  ob::SettingsStore store;
-  store.open(temp.file("settings.db"));
-  fill(store);
+  FilledStore f;
   timeWrites(
-      state, [&](int i) { store.setFloat(saved::kZombieHp, 101.0f + static_cast<float>(i)); }, [&] { store.commit(); });
+      state, [&](int i) { f.store.setFloat(saved::kZombieHp, 101.0f + static_cast<float>(i)); },
+      [&] { f.store.commit(); });
 }
 BENCHMARK(BM_WriteFloatToStore)->UseManualTime()->Iterations(1000000);
 
 // The write as the game code makes it: found through the running engine's SettingsSystem.
 void BM_WriteIntThroughFacade(benchmark::State& state) {
-  ob::log::setEnabled(false);
-  TempFolder temp;
-  ob::Engine engine;
-  ob::SettingsSystem settings(temp.dir.string());
-  engine.addSystem(&settings);
-  fill(settings.store());
+  FilledSystem f;
   timeWrites(
-      state, [&](int i) { ob::Settings::setInt(kIntKeys[i % kIntKeyCount], i); }, [&] { settings.onFrameEnd(); });
+      state, [&](int i) { ob::Settings::setInt(kIntKeys[i % kIntKeyCount], i); }, [&] { f.settings.onFrameEnd(); });
 }
 BENCHMARK(BM_WriteIntThroughFacade)->UseManualTime()->Iterations(1000000);
 
 void BM_ReadIntThroughFacade(benchmark::State& state) {
-  ob::log::setEnabled(false);
-  TempFolder temp;
-  ob::Engine engine;
-  ob::SettingsSystem settings(temp.dir.string());
-  engine.addSystem(&settings);
-  fill(settings.store());
+  const FilledSystem f;
   for (auto _ : state) benchmark::DoNotOptimize(ob::Settings::getInt(saved::kMenuLevel));
 }
 BENCHMARK(BM_ReadIntThroughFacade);
@@ -157,11 +168,8 @@ BENCHMARK(BM_ReadIntThroughFacade);
 // a benchmark this long reaches every 4096 commits (the commit after each checkpoint syncs the
 // log's header), or 0, as in a session of play that never gets there.
 void BM_FrameEndCommit(benchmark::State& state) {
-  ob::log::setEnabled(false);
-  TempFolder temp;
-  ob::SettingsStore store;
-  store.open(temp.file("settings.db"), ob::SettingsStoreOptions{.checkpointPages = static_cast<int>(state.range(1))});
-  fill(store);
+  FilledStore f(ob::SettingsStoreOptions{.checkpointPages = static_cast<int>(state.range(1))});
+  ob::SettingsStore& store = f.store;
   const int changed = static_cast<int>(state.range(0));
   Samples samples(1 << 18);
   int value = 0;

@@ -17,7 +17,7 @@ struct WindowConfig {
   int height = 720;
   bool resizable = true;
   bool vsync = true;
-  bool hidden = false;              // No visible window (benchmarks)
+  bool hidden = false;              // No visible window; needs no display (tests, benchmarks)
 };
 
 class Window {

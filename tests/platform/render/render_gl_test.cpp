@@ -3,7 +3,6 @@
 // tests skip only when no OpenGL context can be made at all.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,7 +40,6 @@ std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << ","
 
 Window* sharedWindow() {
   static std::unique_ptr<Window> window = [] {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     auto w = std::make_unique<Window>();
     WindowConfig config;
     config.width = kW;
