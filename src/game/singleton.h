@@ -1,0 +1,34 @@
+// The scene singletons' rule, written once for GameManager, GameProgression, GlobalSoundManager,
+// MobileManager and GoogleAdManager.
+//
+// At creation (awake) a singleton becomes Instance unless a live instance is already registered;
+// then the newly created one removes its own scene object and the registered one stays. Instance
+// is a weak reference, so an instance whose scene was unloaded reads empty and the next load of
+// the scene registers its own.
+//
+//   class GameManager : public ob::Component, public Singleton<GameManager> {
+//     void awake() override { if (!registerInstance(this)) return; ... }
+//   };
+#pragma once
+#include "platform/core/scene.h"
+
+namespace ob::game {
+
+template <class T>
+class Singleton {
+ public:
+  static inline Ref<T> Instance;   // The registered instance, or empty
+
+ protected:
+  // True when self became Instance; false when another live one was there (self's object is removed).
+  static bool registerInstance(T* self) {
+    if (Instance && Instance.get() != self) {
+      destroy(&self->gameObject());
+      return false;
+    }
+    Instance = Ref<T>(self);
+    return true;
+  }
+};
+
+}  // namespace ob::game
