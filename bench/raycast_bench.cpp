@@ -167,7 +167,7 @@ void BM_SyncAfter300CapsulesMoved(benchmark::State& state) {
     state.ResumeTiming();
     ob::Physics::syncTransforms();
   }
-  state.counters["moved"] = scene.physics().world().lastSyncMoves();
+  state.counters["moved"] = ob::detail::worldOf(scene.physics()).lastSyncMoves();
 }
 BENCHMARK(BM_SyncAfter300CapsulesMoved)->Unit(benchmark::kMicrosecond);
 

@@ -23,7 +23,7 @@ namespace {
 using namespace ob;
 
 void buildYard(int shapes) {
-  RenderSettings::fog = true;
+  renderSettings().fog = true;
   GameObject* cam = createObject("Camera");
   cam->tag = "MainCamera";
   cam->transform().setPosition({0, 2.8f, -7});

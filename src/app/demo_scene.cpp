@@ -157,11 +157,11 @@ Text* label(const char* name, GameObject* parent, const char* text, float size, 
 }
 
 void buildWorld(Burster*& burster, GameObject*& ball) {
-  RenderSettings::ambientLight = {0.38f, 0.40f, 0.46f, 1.0f};
-  RenderSettings::fog = true;
-  RenderSettings::fogColor = {0.55f, 0.62f, 0.70f, 1.0f};
-  RenderSettings::fogStart = 12.0f;
-  RenderSettings::fogEnd = 45.0f;
+  renderSettings().ambientLight = {0.38f, 0.40f, 0.46f, 1.0f};
+  renderSettings().fog = true;
+  renderSettings().fogColor = {0.55f, 0.62f, 0.70f, 1.0f};
+  renderSettings().fogStart = 12.0f;
+  renderSettings().fogEnd = 45.0f;
 
   GameObject* camObject = createObject("Main Camera");
   camObject->tag = "MainCamera";
@@ -169,7 +169,7 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   camObject->transform().lookAt({0.0f, 0.9f, 1.5f});
   Camera* cam = camObject->addComponent<Camera>();
   camObject->addComponent<AudioListener>();
-  cam->backgroundColor = RenderSettings::fogColor;
+  cam->backgroundColor = renderSettings().fogColor;
   cam->fieldOfView = 58.0f;
   TweenFov* breathe = camObject->addComponent<TweenFov>();
   breathe->from = 58.0f;

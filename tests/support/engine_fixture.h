@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"   // Tests look at the world and the store behind the engine
 
 namespace ob::test {
 

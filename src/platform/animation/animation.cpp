@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -322,7 +323,7 @@ std::shared_ptr<const AnimatorController> AnimatorControllerBuilder::build() con
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) { setController(std::move(controller)); }
 
 Animator::~Animator() {
-  if (link_.system) link_.system->remove(*this);
+  if (link_.get()) link_.get()->remove(*this);
 }
 
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
@@ -632,7 +633,7 @@ void Animator::advance(float dtSeconds) {
 void Animator::onEnable() {
   if (wasDisabled_ && !keepStateOnDisable) resetToDefaults();
   wasDisabled_ = false;
-  AnimationSystem* system = AnimationSystem::current();
+  AnimationSystem* system = detail::runningSystem<AnimationSystem>();
   if (!system) {
     warnOnce("no AnimationSystem is running, so it will not animate", "AnimationSystem");
     return;
@@ -641,7 +642,7 @@ void Animator::onEnable() {
 }
 
 void Animator::onDisable() {
-  if (link_.system) link_.system->remove(*this);
+  if (link_.get()) link_.get()->remove(*this);
   wasDisabled_ = true;
 }
 
@@ -649,23 +650,18 @@ void Animator::onDisable() {
 
 AnimationSystem::~AnimationSystem() {
   for (Animator* a : animators_)
-    if (a) a->link_.system = nullptr;
-}
-
-AnimationSystem* AnimationSystem::current() {
-  Engine* engine = Engine::currentOrNull();
-  return engine ? engine->system<AnimationSystem>() : nullptr;
+    if (a) a->link_.get() = nullptr;
 }
 
 void AnimationSystem::add(Animator& a) {
-  if (a.link_.system == this) return;
-  if (a.link_.system) a.link_.system->remove(a);
-  a.link_.system = this;
+  if (a.link_.get() == this) return;
+  if (a.link_.get()) a.link_.get()->remove(a);
+  a.link_.get() = this;
   animators_.push_back(&a);
 }
 
 void AnimationSystem::remove(Animator& a) {
-  a.link_.system = nullptr;
+  a.link_.get() = nullptr;
   const auto it = std::find(animators_.begin(), animators_.end(), &a);
   if (it == animators_.end()) return;
   if (updating_)

@@ -280,13 +280,6 @@ class Animator : public Component {
     double loopBase = 0.0;    // Clip seconds at the start of the loop being played
     std::size_t cursor = 0;   // Next event of this loop
   };
-  // The system this animator is registered with; a copy starts unregistered.
-  struct SystemLink {
-    AnimationSystem* system = nullptr;
-    SystemLink() = default;
-    SystemLink(const SystemLink&) {}
-    SystemLink& operator=(const SystemLink&) { return *this; }
-  };
   enum class EventsResult { Done, StateChanged, Stopped };
 
   void resetToDefaults();
@@ -311,7 +304,7 @@ class Animator : public Component {
   std::uint32_t serial_ = 0;      // Grows on every state change, so an advance sees switches made by events
   bool wasDisabled_ = false;
   mutable std::vector<std::string> warned_;
-  SystemLink link_;
+  NotCopied<AnimationSystem*> link_;   // The system it is registered with; a copy starts unregistered
 };
 
 // Advances the registered animators. Add it to the engine (engine.addSystem) before objects with
@@ -322,7 +315,6 @@ class AnimationSystem : public System {
   AnimationSystem(const AnimationSystem&) = delete;
   ~AnimationSystem() override;
 
-  static AnimationSystem* current();              // The running engine's, or null
   void onUpdate(float dtSeconds) override;        // Scaled frame time: nothing moves at time scale 0
   int animatorCount() const;                      // Registered (enabled, on active objects)
 

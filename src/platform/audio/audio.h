@@ -81,14 +81,6 @@ enum class Rolloff {
   Linear,        // Full at minDistance, silent at maxDistance
 };
 
-// A voice handle inside a component: a copy (a cloned template) starts with no voice.
-struct VoiceHandle {
-  std::uint32_t id = 0;
-  VoiceHandle() = default;
-  VoiceHandle(const VoiceHandle&) {}
-  VoiceHandle& operator=(const VoiceHandle&) { id = 0; return *this; }
-};
-
 // Plays sounds from its object. Lifecycle: plays its clip when it becomes active if
 // playOnAwake is set and a clip is there; disabling, deactivating or destroying it stops every
 // voice it plays. Settings changed while a voice plays (volume, pitch, mute, 3D settings, the
@@ -119,7 +111,7 @@ class AudioSource : public Component {
   void onDisable() override;
 
  private:
-  VoiceHandle main_;
+  NotCopied<std::uint32_t> main_;     // The voice play() started; a copy starts with none
 };
 
 // Where the sound is heard from: put one on the camera's object. With none active, 3D
@@ -161,7 +153,6 @@ class AudioSystem : public System {
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
-  static AudioSystem* current();             // The running engine's audio system, or null
   AudioBackend backend() const;              // What is running (Headless after a device failure)
 
   void setMasterVolume(float volume);        // 0..1, on every voice

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/core/engine_internal.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer_internal.h"
 #include "platform/core/log.h"
@@ -19,7 +20,6 @@ constexpr float kMinDistance = 0.01f;   // Metres; below this a source counts as
 constexpr Uint16 kDeviceFrames = 512;   // Per callback: about 11 ms at 48 kHz
 
 std::uint32_t g_nextVoice = 1;   // Game thread only; ids are never reused
-bool g_warnedMissing = false;    // "No AudioSystem" said once until a system is made again
 
 double now() { return Engine::currentOrNull() ? Time::unscaledTime() : 0.0; }
 
@@ -190,7 +190,6 @@ struct AudioSystem::Impl {
 // ---- The service ----
 
 AudioSystem::AudioSystem(AudioBackend wanted) : impl_(std::make_unique<Impl>()) {
-  g_warnedMissing = false;
   if (wanted == AudioBackend::Device) impl_->openDevice();
   if (wanted == AudioBackend::Offline) {
     impl_->mixer = std::make_unique<Mixer>(kOutputRate);
@@ -203,11 +202,6 @@ AudioSystem::~AudioSystem() {
     SDL_CloseAudioDevice(impl_->device);   // Waits for the audio thread to leave the mixer
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-}
-
-AudioSystem* AudioSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<AudioSystem>() : nullptr;
 }
 
 AudioBackend AudioSystem::backend() const { return impl_->backend; }
@@ -340,9 +334,8 @@ void AudioSystem::removeListener(const AudioListener& listener) {
 
 namespace {
 AudioSystem* audioSystem(bool warnIfMissing) {
-  AudioSystem* a = AudioSystem::current();
-  if (!a && warnIfMissing && !g_warnedMissing) {
-    g_warnedMissing = true;
+  AudioSystem* a = detail::runningSystem<AudioSystem>();
+  if (!a && warnIfMissing && detail::firstTime("audio without AudioSystem")) {
     log::warning("audio: no AudioSystem running; sounds are not played");
   }
   return a;
@@ -352,10 +345,10 @@ AudioSystem* audioSystem(bool warnIfMissing) {
 void AudioSource::play() {
   AudioSystem* a = audioSystem(true);
   if (!a) return;
-  if (main_.id) a->stopVoice(main_.id);
-  main_.id = 0;
+  if (main_.get()) a->stopVoice(main_.get());
+  main_.get() = 0;
   if (!clip || !isActiveAndEnabled() || gameObject().isTemplate()) return;
-  main_.id = a->startVoice(*this, clip, 1.0f, false);
+  main_.get() = a->startVoice(*this, clip, 1.0f, false);
 }
 
 void AudioSource::playOneShot(const ClipPtr& oneShot, float volumeScale) {
@@ -366,12 +359,12 @@ void AudioSource::playOneShot(const ClipPtr& oneShot, float volumeScale) {
 
 void AudioSource::stop() {
   if (AudioSystem* a = audioSystem(false)) a->stopVoicesOf(*this);
-  main_.id = 0;
+  main_.get() = 0;
 }
 
 bool AudioSource::isPlaying() const {
   const AudioSystem* a = audioSystem(false);
-  return a && main_.id && a->voicePlaying(main_.id);
+  return a && main_.get() && a->voicePlaying(main_.get());
 }
 
 int AudioSource::voiceCount() const {
@@ -381,7 +374,7 @@ int AudioSource::voiceCount() const {
 
 float AudioSource::time() const {
   const AudioSystem* a = audioSystem(false);
-  return a && main_.id ? a->voiceTime(main_.id) : 0.0f;
+  return a && main_.get() ? a->voiceTime(main_.get()) : 0.0f;
 }
 
 void AudioSource::onEnable() {

@@ -2,31 +2,43 @@
 
 #include <map>
 
+#include "platform/core/engine_internal.h"
+
 namespace ob {
 namespace {
 
 struct TextureEntry {
   Image2D image;
   int version = 1;
+  TextureLifetime lifetime = TextureLifetime::Scene;
 };
 
-std::map<TextureId, TextureEntry>& registry() {
-  static std::map<TextureId, TextureEntry> r = [] {
-    std::map<TextureId, TextureEntry> m;
-    m[0] = TextureEntry{Image2D{1, 1, {255, 255, 255, 255}}, 1};
-    return m;
-  }();
-  return r;
-}
+struct TextureRegistry {
+  std::map<TextureId, TextureEntry> entries{{0, TextureEntry{Image2D{1, 1, {255, 255, 255, 255}}, 1, TextureLifetime::Engine}}};
+  TextureId next = 1;
+};
+
+std::map<TextureId, TextureEntry>& registry() { return detail::engineState<TextureRegistry>().entries; }
 
 }  // namespace
 
-TextureId registerTexture(Image2D image) {
-  auto& r = registry();
-  const TextureId id = r.rbegin()->first + 1;
-  r[id] = TextureEntry{std::move(image), 1};
+TextureId registerTexture(Image2D image, TextureLifetime lifetime) {
+  TextureRegistry& r = detail::engineState<TextureRegistry>();
+  const TextureId id = r.next++;
+  r.entries[id] = TextureEntry{std::move(image), 1, lifetime};
   return id;
 }
+
+void unregisterTexture(TextureId id) {
+  if (id != 0) registry().erase(id);
+}
+
+namespace detail {
+void releaseSceneTextures() {
+  std::erase_if(registry(), [](const auto& e) { return e.second.lifetime == TextureLifetime::Scene; });
+}
+int registeredTextureCount() { return static_cast<int>(registry().size()); }
+}  // namespace detail
 
 void updateTexture(TextureId id, Image2D image) {
   auto& r = registry();
@@ -66,9 +78,6 @@ void DrawList2D::addQuad(const Vec2 corners[4], const Vec2 uvs[4], Color color, 
   commands.back().indexCount += 6;
 }
 
-DrawList2D& frameDrawList2D() {
-  static DrawList2D list;
-  return list;
-}
+DrawList2D& frameDrawList2D() { return detail::engineState<DrawList2D>(); }
 
 }  // namespace ob

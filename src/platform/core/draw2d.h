@@ -2,7 +2,12 @@
 //
 // The interface (platform/ui) fills a DrawList2D in screen pixels (origin lower left) during
 // onDraw; the renderer (platform/render) draws it over the 3D frame in order. Textures are RGBA8
-// images kept in one registry; id 0 is a 1x1 white texture, so untextured quads use it.
+// images kept in the running engine's registry; id 0 is a 1x1 white texture, so untextured quads
+// use it. Ids are never reused within an engine.
+//
+// A texture registered for the scene (the default) is released when the scene unloads, so a
+// scene loaded again and again holds no more textures than one load. One registered for the
+// engine lives until it is unregistered or the engine ends (fonts, shared effect textures).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -19,7 +24,10 @@ struct Image2D {
   std::vector<std::uint8_t> rgba;   // width * height * 4 bytes, first row at the top
 };
 
-TextureId registerTexture(Image2D image);          // Store an image; returns its id (>= 1)
+enum class TextureLifetime { Scene, Engine };
+
+TextureId registerTexture(Image2D image, TextureLifetime lifetime = TextureLifetime::Scene);   // Returns its id (>= 1)
+void unregisterTexture(TextureId id);              // Forget it now (0 and unknown ids: nothing)
 void updateTexture(TextureId id, Image2D image);   // Replace the pixels (the renderer re-uploads)
 const Image2D* textureImage(TextureId id);         // Null for an unknown id
 int textureVersion(TextureId id);                  // Grows on every update; 0 for unknown

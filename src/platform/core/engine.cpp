@@ -1,30 +1,77 @@
 #include "platform/core/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
-#include "platform/core/random.h"
 
 namespace ob {
 namespace {
 Engine* g_engine = nullptr;
+
+// The effects' stream is a different sequence from the same seed.
+constexpr std::uint64_t kEffectsStream = 0x9e3779b97f4a7c15ull;
+
+std::string readableName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  return out;
 }
+}  // namespace
+
+namespace detail {
+void EngineStore::clear() {
+  while (!slots_.empty()) {
+    const Slot last = std::move(slots_.back());
+    slots_.pop_back();
+  }
+  said_.clear();
+}
+
+bool EngineStore::once(std::string_view key) {
+  if (said_.find(key) != said_.end()) return false;
+  said_.emplace(key);
+  return true;
+}
+
+bool firstTime(std::string_view key) {
+  Engine* e = Engine::currentOrNull();
+  return e && e->store().once(key);
+}
+}  // namespace detail
 
 System::~System() {
   if (g_engine) g_engine->removeSystem(this);
 }
 
-Engine::Engine(EngineConfig config) {
+Engine::Engine(EngineConfig config)
+    : store_(std::make_unique<detail::EngineStore>()),
+      world_(std::make_unique<World>()),
+      seed_(config.seed),
+      random_(config.seed),
+      effectsRandom_(config.seed ^ kEffectsStream) {
   assert(!g_engine && "only one Engine at a time");
   g_engine = this;
   clock_.fixedDelta = config.fixedStep;
-  Random::seed(config.seed);
 }
 
 Engine::~Engine() {
-  world_.unloadAll(true);
+  world_->unloadAll(true);
+  world_.reset();
+  store_->clear();
+  store_.reset();
   g_engine = nullptr;
+}
+
+void Engine::warnMissing(const std::type_info& type) const {
+  const std::string name = readableName(type);
+  if (store_->once("no service " + name)) log::warning("%s is not running; the call does nothing", name.c_str());
 }
 
 Engine& Engine::current() {
@@ -59,11 +106,12 @@ void Engine::loadSceneNow(int index) {
 void Engine::doLoadScene(int index) {
   pendingScene_ = -1;
   for (System* s : systems_) s->onSceneUnloading();
-  world_.unloadScene();
+  world_->unloadScene();
+  detail::releaseSceneTextures();
   activeScene_ = index;
-  world_.beginBuild();
+  world_->beginBuild();
   scenes_[index]();
-  world_.endBuild();
+  world_->endBuild();
   for (System* s : systems_) s->onSceneLoaded(index);
 }
 
@@ -83,20 +131,20 @@ void Engine::step(float realSeconds) {
     c.accumulator -= c.fixedDelta;
     c.fixedTime += c.fixedDelta;
     c.inFixed = true;
-    world_.runFixedUpdate();
+    world_->runFixedUpdate();
     for (System* s : systems_) s->onFixedStep(c.fixedDelta);
-    world_.runFixedStepRoutines();
+    world_->runFixedStepRoutines();
     c.inFixed = false;
   }
 
-  world_.runStartAndUpdate();
-  world_.runScheduledCalls();
+  world_->runStartAndUpdate();
+  world_->runScheduledCalls();
   for (System* s : systems_) s->onUpdate(c.delta);
-  world_.runLateUpdate();
+  world_->runLateUpdate();
   for (System* s : systems_) s->onDraw();
-  world_.runEndOfFrameRoutines();
+  world_->runEndOfFrameRoutines();
   for (System* s : systems_) s->onFrameEnd();
-  world_.flushDestroyed();
+  world_->flushDestroyed();
 }
 
 void Engine::advance(float seconds, float frameSeconds) {
@@ -110,7 +158,7 @@ void Engine::runFrames(int frames, float frameSeconds) {
 
 void Engine::sendAppEvent(AppEvent e) {
   // Components first, so what they save on the way out is in the commit the systems make.
-  world_.forEachRunning([e](Component& c) {
+  world_->forEachRunning([e](Component& c) {
     switch (e) {
       case AppEvent::FocusLost: c.onApplicationFocus(false); break;
       case AppEvent::FocusGained: c.onApplicationFocus(true); break;
@@ -134,11 +182,11 @@ float deltaTime() {
 }
 float unscaledDeltaTime() { return Engine::current().clock().unscaledDelta; }
 float fixedDeltaTime() { return Engine::current().clock().fixedDelta; }
-void setFixedDeltaTime(float s) { Engine::current().clock().fixedDelta = std::clamp(s, 0.001f, 1.0f); }
+void setFixedDeltaTime(float s) { Engine::current().clock_.fixedDelta = std::clamp(s, 0.001f, 1.0f); }
 double time() { return Engine::current().clock().time; }
 double unscaledTime() { return Engine::current().clock().unscaledTime; }
 float timeScale() { return Engine::current().clock().scale; }
-void setTimeScale(float s) { Engine::current().clock().scale = std::max(0.0f, s); }
+void setTimeScale(float s) { Engine::current().clock_.scale = std::max(0.0f, s); }
 long long frameCount() { return Engine::current().clock().frame; }
 bool inFixedStep() { return Engine::current().clock().inFixed; }
 }  // namespace Time

@@ -15,13 +15,22 @@
 //   9. Systems' onFrameEnd() (the settings store commits the frame's writes here).
 //  10. Objects and components destroyed during the frame are freed.
 // Only one Engine exists at a time; the free functions of scene.h and time.h act on it.
+//
+// What the engine owns, so that two engines one after another (or two tests in one process)
+// start clean: the world of objects, the clock, the seeded random generators, the texture
+// registry, and the state its services keep between frames (serial numbers, "said once"
+// warnings, render settings). Nothing of a run lives in the process beyond the engine.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
+#include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 
@@ -51,6 +60,10 @@ struct EngineConfig {
   std::uint64_t seed = 12345;
 };
 
+namespace detail {
+class EngineStore;   // State the services keep per engine (engine_internal.h)
+}
+
 class Engine {
  public:
   explicit Engine(EngineConfig config = {});
@@ -59,10 +72,18 @@ class Engine {
   static Engine& current();
   static Engine* currentOrNull();
 
-  World& world() { return world_; }
+  World& world() { return *world_; }       // Engine internals (world_internal.h)
   void addSystem(System* system);          // Not owned; must outlive the engine or be removed
   void removeSystem(System* system);
+  // The one way to find a service: the plugged-in system of that kind, or null (with one
+  // warning per kind and engine) when there is none.
   template <class T> T* system() const {
+    if (T* t = findSystem<T>()) return t;
+    warnMissing(typeid(T));
+    return nullptr;
+  }
+  // The same without the warning, for callers to whom a missing service is an ordinary case.
+  template <class T> T* findSystem() const {
     for (System* s : systems_)
       if (auto* t = dynamic_cast<T*>(s)) return t;
     return nullptr;
@@ -85,7 +106,14 @@ class Engine {
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
-  // Time state (read through ob::Time).
+  // Random numbers. random() is the game's generator (ob::Random draws from it); effects (particles)
+  // draw from their own stream so that they never shift the game's numbers. Both start from the
+  // engine's seed, so the seed decides every random number of a run.
+  Rng& random() { return random_; }
+  Rng& effectsRandom() { return effectsRandom_; }
+  std::uint64_t seed() const { return seed_; }
+
+  // Time state (read through ob::Time; set through Time::setTimeScale and friends).
   struct Clock {
     float delta = 0.0f;
     float unscaledDelta = 0.0f;
@@ -98,12 +126,21 @@ class Engine {
     long long frame = 0;
     bool inFixed = false;
   };
-  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+
+  detail::EngineStore& store() { return *store_; }   // Engine internals (engine_internal.h)
 
  private:
+  friend void Time::setFixedDeltaTime(float);
+  friend void Time::setTimeScale(float);
   void doLoadScene(int index);
-  World world_;
+  void warnMissing(const std::type_info& type) const;
+  std::unique_ptr<detail::EngineStore> store_;   // Made first, gone last: the world's components use it
+  std::unique_ptr<World> world_;
   Clock clock_;
+  std::uint64_t seed_ = 0;
+  Rng random_;
+  Rng effectsRandom_;
   std::vector<System*> systems_;
   std::map<int, SceneBuilder> scenes_;
   int activeScene_ = -1;

@@ -1,6 +1,6 @@
 #include "platform/core/routine.h"
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 
 namespace ob {
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -188,5 +189,9 @@ GameObject* findWithTag(std::string_view tag) {
 std::vector<GameObject*> findAllWithTag(std::string_view tag) { return World::current().findAllWithTag(tag); }
 std::vector<GameObject*> rootObjects() { return World::current().roots(); }
 void contentError(std::string_view message) { World::current().reportContentError(message); }
+
+namespace detail {
+const std::vector<std::unique_ptr<GameObject>>& sceneObjects() { return World::current().objects(); }
+}  // namespace detail
 
 }  // namespace ob

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/not_copied.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 
@@ -288,6 +289,27 @@ template <class T> std::vector<T*> findComponents();          // All of them
 // Content errors: reported once, loudly, while a scene is built; play goes on.
 void contentError(std::string_view message);
 
+namespace detail {
+// The running engine's scene objects in creation order; may hold nulls mid-frame.
+const std::vector<std::unique_ptr<GameObject>>& sceneObjects();
+}  // namespace detail
+
+template <class T> T* findComponent() {
+  for (const auto& o : detail::sceneObjects())
+    if (o && o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) return t;
+  return nullptr;
+}
+
+template <class T> std::vector<T*> findComponents() {
+  std::vector<T*> out;
+  for (const auto& o : detail::sceneObjects())
+    if (o && o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) out.push_back(t);
+  return out;
+}
+
 }  // namespace ob
 
-#include "platform/core/world.h"

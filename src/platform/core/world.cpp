@@ -1,7 +1,9 @@
+#include "platform/core/world_internal.h"
+
 #include <algorithm>
 #include <cassert>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -28,7 +30,7 @@ struct World::RoutineEntry {
 };
 
 namespace {
-Engine::Clock& clk() { return Engine::current().clock(); }
+const Engine::Clock& clk() { return Engine::current().clock(); }
 }  // namespace
 
 World::World() = default;

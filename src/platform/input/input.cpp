@@ -6,22 +6,23 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/engine_internal.h"
 #include "platform/input/input_internal.h"
 
 namespace ob {
 
 // ---- Gathering ----
 
-void InputSystem::State::key(Key k, bool down) {
+void InputSystem::Impl::key(Key k, bool down) {
   push({down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, static_cast<int>(k), {}, {}, false});
 }
 
-bool InputSystem::State::onRightHalf(Vec2 p) const {
+bool InputSystem::Impl::onRightHalf(Vec2 p) const {
   const float half = static_cast<float>(static_cast<int>(screen.x) / 2);
   return p.x > half && p.x < screen.x && p.y >= 0.0f && p.y < screen.y;
 }
 
-int InputSystem::State::freeFingerId() const {
+int InputSystem::Impl::freeFingerId() const {
   std::set<int> used;
   for (const auto& [sdl, id] : sdlFingers) used.insert(id);
   if (mouseFinger || dragFinger) used.insert(kMouseFinger);
@@ -36,7 +37,7 @@ bool sdlFingerHolds(const std::map<std::pair<std::int64_t, std::int64_t>, int>& 
 }
 }  // namespace
 
-void InputSystem::State::mouseMotion(Vec2 position, Vec2 rel) {
+void InputSystem::Impl::mouseMotion(Vec2 position, Vec2 rel) {
   push({InputEvent::Kind::MouseMotion, 0, position, rel, false});
   lastMouse = position;
   if (captured) {
@@ -54,7 +55,7 @@ void InputSystem::State::mouseMotion(Vec2 position, Vec2 rel) {
   }
 }
 
-void InputSystem::State::mouseButton(int button, bool down, Vec2 position) {
+void InputSystem::Impl::mouseButton(int button, bool down, Vec2 position) {
   if (button < 0 || button >= kMouseButtons) return;
   push({InputEvent::Kind::MouseMotion, 0, position, {}, false});
   lastMouse = position;
@@ -70,7 +71,7 @@ void InputSystem::State::mouseButton(int button, bool down, Vec2 position) {
   }
 }
 
-void InputSystem::State::setCaptured(bool on) {
+void InputSystem::Impl::setCaptured(bool on) {
   if (on == captured) return;
   captured = on;
   if (on) {
@@ -89,7 +90,7 @@ void InputSystem::State::setCaptured(bool on) {
   }
 }
 
-void InputSystem::State::focusLost() {
+void InputSystem::Impl::focusLost() {
   push({InputEvent::Kind::CancelAll, 0, {}, {}, false});
   mouseFinger = false;
   dragFinger = false;
@@ -98,7 +99,7 @@ void InputSystem::State::focusLost() {
 
 // ---- The frame ----
 
-InputSystem::State::TouchSlot* InputSystem::State::slot(int id) {
+InputSystem::Impl::TouchSlot* InputSystem::Impl::slot(int id) {
   for (TouchSlot& s : touches)
     if (s.touch.fingerId == id) return &s;
   return nullptr;
@@ -137,7 +138,7 @@ bool release(bool& held, bool wentDownThisFrame, bool& wentUp) {
 }
 }  // namespace
 
-bool InputSystem::State::apply(const InputEvent& e, std::vector<InputEvent>& carried) {
+bool InputSystem::Impl::apply(const InputEvent& e, std::vector<InputEvent>& carried) {
   using K = InputEvent::Kind;
   switch (e.kind) {
     case K::TouchDown: {
@@ -203,7 +204,7 @@ bool InputSystem::State::apply(const InputEvent& e, std::vector<InputEvent>& car
   return true;
 }
 
-void InputSystem::State::applyFrame() {
+void InputSystem::Impl::applyFrame() {
   std::erase_if(touches, [](const TouchSlot& s) { return s.ended; });
   for (TouchSlot& s : touches) {
     s.touch.deltaPosition = {};
@@ -255,48 +256,41 @@ void InputSystem::State::applyFrame() {
 
 // ---- The service ----
 
-InputSystem::InputSystem(Vec2 screenSizePixels) : state_(new State) { state_->screen = screenSizePixels; }
+InputSystem::InputSystem(Vec2 screenSizePixels) : impl_(std::make_unique<Impl>()) { impl_->screen = screenSizePixels; }
 
-InputSystem::~InputSystem() { delete state_; }
+InputSystem::~InputSystem() = default;
 
-void InputSystem::onInput() { state_->applyFrame(); }
+void InputSystem::onInput() { impl_->applyFrame(); }
 
 void InputSystem::onAppEvent(AppEvent e) {
-  if (e == AppEvent::FocusLost || e == AppEvent::EnteringBackground) state_->focusLost();
+  if (e == AppEvent::FocusLost || e == AppEvent::EnteringBackground) impl_->focusLost();
 }
 
-void InputSystem::setScreenSize(Vec2 pixels) { state_->screen = pixels; }
+void InputSystem::setScreenSize(Vec2 pixels) { impl_->screen = pixels; }
 
-InputSystem* InputSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<InputSystem>() : nullptr;
-}
-
-void InputSystem::scriptTouchDown(int fingerId, Vec2 position) { state_->touchDown(fingerId, position); }
-void InputSystem::scriptTouchMove(int fingerId, Vec2 position) { state_->touchMove(fingerId, position); }
-void InputSystem::scriptTouchUp(int fingerId) { state_->touchUp(fingerId); }
+void InputSystem::scriptTouchDown(int fingerId, Vec2 position) { impl_->touchDown(fingerId, position); }
+void InputSystem::scriptTouchMove(int fingerId, Vec2 position) { impl_->touchMove(fingerId, position); }
+void InputSystem::scriptTouchUp(int fingerId) { impl_->touchUp(fingerId); }
 void InputSystem::scriptKey(Key k, bool down) {
   assert(k != Key::Count && "Key::Count is no key");
-  state_->key(k, down);
+  impl_->key(k, down);
 }
-void InputSystem::scriptMouseButton(int button, bool down, Vec2 position) { state_->mouseButton(button, down, position); }
-void InputSystem::scriptMouseMove(Vec2 position) { state_->mouseMotion(position, position - state_->lastMouse); }
-void InputSystem::scriptMouseDelta(Vec2 pixels) { state_->mouseMotion(state_->lastMouse, pixels); }
-void InputSystem::scriptFocusLost() { state_->focusLost(); }
+void InputSystem::scriptMouseButton(int button, bool down, Vec2 position) { impl_->mouseButton(button, down, position); }
+void InputSystem::scriptMouseMove(Vec2 position) { impl_->mouseMotion(position, position - impl_->lastMouse); }
+void InputSystem::scriptMouseDelta(Vec2 pixels) { impl_->mouseMotion(impl_->lastMouse, pixels); }
+void InputSystem::scriptFocusLost() { impl_->focusLost(); }
 
 // ---- Queries ----
 
 namespace Input {
 namespace {
-const InputSystem::State* state() {
-  const InputSystem* s = InputSystem::current();
-  return s ? &s->state() : nullptr;
+const InputSystem::Impl* state() {
+  const InputSystem* s = Engine::current().system<InputSystem>();
+  return s ? &s->impl() : nullptr;
 }
 
 void warnUnknown(const char* what, std::string_view name) {
-  static std::set<std::string, std::less<>> warned;
-  if (warned.count(name)) return;
-  warned.emplace(name);
+  if (!detail::firstTime("input: unknown " + std::string(what) + " " + std::string(name))) return;
   log::warning("input: no %s named \"%.*s\"", what, static_cast<int>(name.size()), name.data());
 }
 

@@ -19,6 +19,7 @@
 // the mouse motion; its position stays inside the right half (it jumps back to the middle of
 // the right half when motion would carry it out).
 #pragma once
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -100,13 +101,11 @@ class InputSystem : public System {
   void scriptMouseDelta(Vec2 pixels);      // Relative motion as the captured mouse reports it (y up)
   void scriptFocusLost();                  // As when the window loses focus
 
-  static InputSystem* current();           // The running engine's input system, or null
-
-  struct State;
-  const State& state() const { return *state_; }   // Internal: what Input:: reads (input_internal.h)
+  struct Impl;                             // Internals (input_internal.h)
+  const Impl& impl() const { return *impl_; }
 
  private:
-  State* state_ = nullptr;                 // Owned; kept out of the header
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace ob

@@ -2,7 +2,7 @@
 //
 // Both backends turn what happened between two frames into a queue of InputEvents (the
 // "gathering" side keeps just enough state to do that: which mouse finger is down, which SDL
-// finger has which small id). Once per frame, State::applyFrame() replays the queue into this
+// finger has which small id). Once per frame, Impl::applyFrame() replays the queue into this
 // frame's touches, keys and buttons. An event that would make a finger, key or button change
 // twice in one frame (a press and its release between the same two frames) is held over to the
 // next frame, together with everything after it on the same finger, key or button.
@@ -32,7 +32,7 @@ constexpr int kMouseButtons = 3;
 constexpr int kMouseFinger = 0;           // The mouse's finger id
 constexpr float kMouseAxisScale = 0.1f;   // "Mouse X"/"Mouse Y" per pixel of motion
 
-struct InputSystem::State {
+struct InputSystem::Impl {
   Vec2 screen;
   bool captured = false;
 

@@ -56,12 +56,12 @@ Vec2 pixelsPerPoint(Uint32 windowId) {
 }
 
 // A window-point position (origin upper left) in pixels with the origin at the lower left.
-Vec2 mousePixels(const InputSystem::State& s, Uint32 windowId, int x, int y) {
+Vec2 mousePixels(const InputSystem::Impl& s, Uint32 windowId, int x, int y) {
   const Vec2 k = pixelsPerPoint(windowId);
   return {static_cast<float>(x) * k.x, s.screen.y - static_cast<float>(y) * k.y};
 }
 
-void finger(InputSystem::State& s, const SDL_TouchFingerEvent& f) {
+void finger(InputSystem::Impl& s, const SDL_TouchFingerEvent& f) {
   if (f.touchId == SDL_MOUSE_TOUCHID) return;   // Made from the mouse; the mouse arrives by itself
   const std::pair<std::int64_t, std::int64_t> key{f.touchId, f.fingerId};
   const Vec2 p{f.x * s.screen.x, (1.0f - f.y) * s.screen.y};
@@ -93,7 +93,7 @@ void finger(InputSystem::State& s, const SDL_TouchFingerEvent& f) {
 }  // namespace
 
 void InputSystem::handleEvent(const SDL_Event& e) {
-  State& s = *state_;
+  Impl& s = *impl_;
   switch (e.type) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -129,8 +129,8 @@ void InputSystem::handleEvent(const SDL_Event& e) {
 }
 
 void InputSystem::setPointerCaptured(bool captured) {
-  if (captured == state_->captured) return;
-  state_->setCaptured(captured);
+  if (captured == impl_->captured) return;
+  impl_->setCaptured(captured);
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;   // No window: the scripted backend
   if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0)
     log::warning("input: relative mouse mode unavailable (%s)", SDL_GetError());

@@ -1,4 +1,5 @@
 // Where the bake's triangles come from: the physics service's static colliders.
+#include "platform/core/engine_internal.h"
 #include "platform/navigation/navigation_internal.h"
 #include "platform/physics/physics.h"
 
@@ -9,7 +10,7 @@ namespace nav {
 // Colliders on an agent's own object tree are the agent's body, not an obstacle in its way.
 NavGeometrySource physicsGeometrySource() {
   return [](std::vector<Vec3>& vertices, std::vector<int>& indices) {
-    if (!PhysicsSystem::current()) return;   // No physics: nothing to walk on
+    if (!detail::runningSystem<PhysicsSystem>()) return;   // No physics: nothing to walk on
     TriangleSoup soup;
     Physics::collectStaticGeometry(
         soup, [](const Collider& c) { return c.gameObject().getComponentInParent<NavMeshAgent>() == nullptr; });

@@ -104,15 +104,10 @@ NavigationSystem::NavigationSystem(NavigationOptions options) : options_(std::mo
 NavigationSystem::~NavigationSystem() {
   clear();
   for (NavMeshAgent* a : agents_) {
-    a->state_.system = nullptr;
-    a->state_.listIndex = -1;
+    a->state_->system = nullptr;
+    a->state_->listIndex = -1;
   }
   agents_.clear();
-}
-
-NavigationSystem* NavigationSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<NavigationSystem>() : nullptr;
 }
 
 // ---- The mesh ----
@@ -265,31 +260,31 @@ int NavigationSystem::agentCount() const {
 // ---- Agents joining and leaving ----
 
 void NavigationSystem::registerAgent(NavMeshAgent& a) {
-  if (a.state_.listIndex >= 0) return;
-  a.state_.system = this;
-  a.state_.listIndex = static_cast<int>(agents_.size());
+  if (a.state_->listIndex >= 0) return;
+  a.state_->system = this;
+  a.state_->listIndex = static_cast<int>(agents_.size());
   agents_.push_back(&a);
   if (crowd_) seat(a);
 }
 
 void NavigationSystem::unregisterAgent(NavMeshAgent& a) {
   unseat(a);
-  const int i = a.state_.listIndex;
+  const int i = a.state_->listIndex;
   if (i < 0) return;
   assert(agents_[static_cast<std::size_t>(i)] == &a && "agent list out of step");
   agents_[static_cast<std::size_t>(i)] = agents_.back();
-  agents_[static_cast<std::size_t>(i)]->state_.listIndex = i;
+  agents_[static_cast<std::size_t>(i)]->state_->listIndex = i;
   agents_.pop_back();
-  a.state_.listIndex = -1;
+  a.state_->listIndex = -1;
 }
 
 bool NavigationSystem::seat(NavMeshAgent& a) {
-  if (!crowd_ || a.state_.slot >= 0) return a.state_.slot >= 0;
+  if (!crowd_ || a.state_->slot >= 0) return a.state_->slot >= 0;
   const Vec3 standing = a.transform().position() - Vec3::up() * a.baseOffset;
   unsigned int ref = 0;
   Vec3 onMesh;
   if (!findNearest(standing, ref, onMesh)) {
-    a.state_.written = a.transform().position();   // Tried from here; onUpdate tries again once it moves
+    a.state_->written = a.transform().position();   // Tried from here; onUpdate tries again once it moves
     if (!warnedOffMesh_) {
       log::warning("navigation: agent \"%s\" is farther than %.0f m from the mesh; it stays out of the crowd",
                    a.gameObject().name.c_str(), kFarthestSearch);
@@ -305,26 +300,26 @@ bool NavigationSystem::seat(NavMeshAgent& a) {
   int slot = crowd_->addAgent(pos, &params);
   if (slot < 0 && grow()) slot = crowd_->addAgent(pos, &params);
   if (slot < 0) return false;
-  a.state_.slot = slot;
+  a.state_->slot = slot;
   slots_[static_cast<std::size_t>(slot)] = &a;
-  a.state_.partial = false;
-  a.state_.retargetWhenPlanned = false;
+  a.state_->partial = false;
+  a.state_->retargetWhenPlanned = false;
   if (a.updatePosition) {
     a.transform().setPosition(onMesh + Vec3::up() * a.baseOffset);
-    a.state_.written = a.transform().position();
+    a.state_->written = a.transform().position();
   }
-  if (a.state_.hasDestination) requestDestination(a);
+  if (a.state_->hasDestination) requestDestination(a);
   return true;
 }
 
 void NavigationSystem::unseat(NavMeshAgent& a) {
-  const int slot = a.state_.slot;
+  const int slot = a.state_->slot;
   if (slot < 0) return;
   if (crowd_) crowd_->removeAgent(slot);
   if (slot < static_cast<int>(slots_.size())) slots_[static_cast<std::size_t>(slot)] = nullptr;
-  a.state_.slot = -1;
-  a.state_.partial = false;
-  a.state_.retargetWhenPlanned = false;
+  a.state_->slot = -1;
+  a.state_->partial = false;
+  a.state_->retargetWhenPlanned = false;
 }
 
 void NavigationSystem::unseatAll() {
@@ -337,7 +332,7 @@ bool NavigationSystem::grow() {
   std::vector<std::pair<NavMeshAgent*, Vec3>> seated;
   seated.reserve(agents_.size());
   for (NavMeshAgent* a : agents_)
-    if (a->state_.slot >= 0) seated.emplace_back(a, fromDt(crowd_->getAgent(a->state_.slot)->npos));
+    if (a->state_->slot >= 0) seated.emplace_back(a, fromDt(crowd_->getAgent(a->state_->slot)->npos));
   for (auto& [a, p] : seated) unseat(*a);
   makeCrowd(bigger);
   if (!crowd_) return false;
@@ -349,9 +344,9 @@ bool NavigationSystem::grow() {
     toDt(p, pos);
     const int slot = crowd_->addAgent(pos, &params);
     if (slot < 0) continue;
-    a->state_.slot = slot;
+    a->state_->slot = slot;
     slots_[static_cast<std::size_t>(slot)] = a;
-    if (a->state_.hasDestination) requestDestination(*a);
+    if (a->state_->hasDestination) requestDestination(*a);
   }
   return true;
 }
@@ -361,29 +356,29 @@ bool NavigationSystem::teleport(NavMeshAgent& a, Vec3 meshPoint) {
   Vec3 onMesh;
   if (!findNearest(meshPoint, ref, onMesh)) return false;
   // The crowd has no teleport: leave and rejoin at the new place.
-  dtCrowdAgentParams params = crowd_->getAgent(a.state_.slot)->params;
-  crowd_->removeAgent(a.state_.slot);
-  slots_[static_cast<std::size_t>(a.state_.slot)] = nullptr;
+  dtCrowdAgentParams params = crowd_->getAgent(a.state_->slot)->params;
+  crowd_->removeAgent(a.state_->slot);
+  slots_[static_cast<std::size_t>(a.state_->slot)] = nullptr;
   float pos[3];
   toDt(onMesh, pos);
   const int slot = crowd_->addAgent(pos, &params);
-  a.state_.slot = slot;
-  a.state_.partial = false;
-  a.state_.retargetWhenPlanned = false;
+  a.state_->slot = slot;
+  a.state_->partial = false;
+  a.state_->retargetWhenPlanned = false;
   if (slot < 0) return false;
   slots_[static_cast<std::size_t>(slot)] = &a;
   if (a.updatePosition) {
     a.transform().setPosition(onMesh + Vec3::up() * a.baseOffset);
-    a.state_.written = a.transform().position();
+    a.state_->written = a.transform().position();
   }
-  if (a.state_.hasDestination) requestDestination(a);
+  if (a.state_->hasDestination) requestDestination(a);
   return true;
 }
 
 // ---- Paths ----
 
 bool NavigationSystem::requestDestination(NavMeshAgent& a) {
-  NavMeshAgent::Link& link = a.state_;
+  NavMeshAgent::Link& link = a.state_.get();
   dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
   unsigned int ref = 0;
   Vec3 target;
@@ -463,7 +458,7 @@ bool NavigationSystem::onPolygon(unsigned int ref, Vec3 point) const {
 }
 
 void NavigationSystem::settleFinishedPath(NavMeshAgent& a) {
-  NavMeshAgent::Link& link = a.state_;
+  NavMeshAgent::Link& link = a.state_.get();
   dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return;
   // A finished plan that stops short of its target (a full corridor is only cut short, not blocked):
@@ -493,8 +488,8 @@ void NavigationSystem::finishPlans() {
   for (std::size_t k = 0; k < n && nodes > 0; ++k) {
     const std::size_t i = (start + k) % n;
     NavMeshAgent& a = *agents_[i];
-    if (a.state_.slot < 0) continue;
-    const unsigned char s = crowd_->getAgent(a.state_.slot)->targetState;
+    if (a.state_->slot < 0) continue;
+    const unsigned char s = crowd_->getAgent(a.state_->slot)->targetState;
     if (s != DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE && s != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) continue;
     finishPlan(a, nodes);
     planCursor_ = i + 1;
@@ -502,7 +497,7 @@ void NavigationSystem::finishPlans() {
 }
 
 bool NavigationSystem::finishPlan(NavMeshAgent& a, int& nodes) {
-  dtCrowdAgent* ag = crowd_->getEditableAgent(a.state_.slot);
+  dtCrowdAgent* ag = crowd_->getEditableAgent(a.state_->slot);
   const dtQueryFilter& filter = walkFilter();
   int done = 0;
   int count = 0;
@@ -538,7 +533,7 @@ float NavigationSystem::cornerDistance(int slot) const {
 // ---- The frame ----
 
 void NavigationSystem::prepare(NavMeshAgent& a) {
-  NavMeshAgent::Link& link = a.state_;
+  NavMeshAgent::Link& link = a.state_.get();
   if (a.updatePosition) {
     const Vec3 now = a.transform().position();
     if ((now - link.written).sqrLength() > kHandMoveEpsilon * kHandMoveEpsilon &&
@@ -565,10 +560,10 @@ void NavigationSystem::prepare(NavMeshAgent& a) {
 
 void NavigationSystem::present(NavMeshAgent& a, float dt) {
   settleFinishedPath(a);
-  const dtCrowdAgent* ag = crowd_->getAgent(a.state_.slot);
+  const dtCrowdAgent* ag = crowd_->getAgent(a.state_->slot);
   if (a.updatePosition) {
     a.transform().setPosition(fromDt(ag->npos) + Vec3::up() * a.baseOffset);
-    a.state_.written = a.transform().position();
+    a.state_->written = a.transform().position();
   }
   if (!a.updateRotation) return;
   const Vec3 travel{ag->vel[0], 0.0f, ag->vel[2]};
@@ -587,16 +582,16 @@ void NavigationSystem::onUpdate(float dt) {
   if (!crowd_ || dt <= 0.0f) return;
   for (std::size_t i = 0; i < agents_.size(); ++i) {
     NavMeshAgent& a = *agents_[i];
-    if (a.state_.slot >= 0) {
+    if (a.state_->slot >= 0) {
       prepare(a);
-    } else if ((a.transform().position() - a.state_.written).sqrLength() > kHandMoveEpsilon * kHandMoveEpsilon) {
+    } else if ((a.transform().position() - a.state_->written).sqrLength() > kHandMoveEpsilon * kHandMoveEpsilon) {
       seat(a);   // Was too far from the mesh to join; it has moved since
     }
   }
   crowd_->update(dt, nullptr);
   finishPlans();
   for (std::size_t i = 0; i < agents_.size(); ++i)
-    if (agents_[i]->state_.slot >= 0) present(*agents_[i], dt);
+    if (agents_[i]->state_->slot >= 0) present(*agents_[i], dt);
 }
 
 }  // namespace ob

@@ -111,8 +111,6 @@ class NavigationSystem : public System {
   NavigationSystem(const NavigationSystem&) = delete;
   NavigationSystem& operator=(const NavigationSystem&) = delete;
 
-  static NavigationSystem* current();   // The running engine's, or null
-
   // ---- The mesh ----
   bool bake(const NavGeometry& geometry, const NavBakeSettings& settings);   // Bake now, no cache; false: no mesh
   bool bake(const TriangleSoup& soup, const NavBakeSettings& settings);
@@ -205,7 +203,7 @@ class NavMeshAgent : public Component {
   // the crowd or nothing of the mesh is within 50 m of the point; a destination set before the
   // agent joins the crowd is kept and planned when it joins.
   bool setDestination(Vec3 worldPoint);
-  Vec3 destination() const { return state_.destination; }   // As last set (zero before any)
+  Vec3 destination() const { return state_->destination; }   // As last set (zero before any)
   void resetPath();                   // Forget the destination and the path; the agent brakes to a stop
   // Jump to the mesh point nearest worldPoint and keep heading for the destination. False when the
   // agent is not enabled or no mesh is within 50 m.
@@ -239,11 +237,8 @@ class NavMeshAgent : public Component {
     Vec3 requested;                    // Mesh point of the last destination planned for
     Vec3 written;                      // Object position written last frame, or where joining was last
                                        // tried: a change means someone else moved the object
-    Link() = default;
-    Link(const Link&) {}
-    Link& operator=(const Link&) { return *this; }
   };
-  Link state_;
+  NotCopied<Link> state_;
 };
 
 }  // namespace ob

@@ -12,19 +12,19 @@ namespace ob {
 
 namespace {
 
+// Colliders are numbered in creation order within an engine.
+struct ColliderSerials {
+  std::uint64_t last = 0;
+};
+
 std::uint64_t nextColliderSerial() {
-  static std::uint64_t serial = 0;
-  return ++serial;
+  return Engine::currentOrNull() ? ++detail::engineState<ColliderSerials>().last : 0;
 }
 
-// The running physics; null (with one warning for the whole run) when there is none.
+// The running physics; null (with one warning for the engine's whole run) when there is none.
 detail::PhysicsWorld* runningWorld(const char* who) {
-  if (PhysicsSystem* s = PhysicsSystem::current()) return &s->world();
-  static bool warned = false;
-  if (!warned) {
-    warned = true;
-    log::warning("%s: no PhysicsSystem is running; physics does nothing", who);
-  }
+  if (PhysicsSystem* s = detail::runningSystem<PhysicsSystem>()) return &detail::worldOf(*s);
+  if (detail::firstTime("no PhysicsSystem")) log::warning("%s: no PhysicsSystem is running; physics does nothing", who);
   return nullptr;
 }
 
@@ -49,7 +49,7 @@ void Collider::onDisable() {
 }
 
 void Collider::onDestroy() {
-  if (PhysicsSystem* s = PhysicsSystem::current()) s->world().forgetCollider(*this);
+  if (PhysicsSystem* s = detail::runningSystem<PhysicsSystem>()) detail::worldOf(*s).forgetCollider(*this);
 }
 
 void Collider::setTrigger(bool on) {
@@ -278,11 +278,8 @@ detail::PhysicsWorld* Collider::physicsWorld() const {
 CollisionFlags CharacterController::move(Vec3 displacement) {
   detail::PhysicsWorld* w = physicsWorld();
   if (!w) {
-    static bool warned = false;
-    if (!warned) {
-      warned = true;
+    if (detail::firstTime("CharacterController.move outside a world"))
       log::warning("CharacterController.move on %s: the controller is not in a physics world (inactive?)", gameObject().name.c_str());
-    }
     return CollisionFlags::None;
   }
   return w->moveCharacter(*this, displacement);
@@ -307,41 +304,38 @@ void CharacterController::setMinMoveDistance(float m) { minMoveDistance_ = std::
 
 // ---- The service ----
 
-PhysicsSystem::PhysicsSystem() : world_(std::make_unique<detail::PhysicsWorld>()) {}
+PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {}
 
-PhysicsSystem::~PhysicsSystem() { world_->detachAll(); }
+PhysicsSystem::~PhysicsSystem() { impl_->world->detachAll(); }
 
-PhysicsSystem* PhysicsSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<PhysicsSystem>() : nullptr;
-}
+void PhysicsSystem::onInput() { impl_->world->syncTransforms(); }
 
-void PhysicsSystem::onInput() { world_->syncTransforms(); }
+long long PhysicsSystem::stepCount() const { return impl_->steps; }
 
 void PhysicsSystem::onFixedStep(float dt) {
-  world_->step(dt);
-  ++steps_;
+  impl_->world->step(dt);
+  ++impl_->steps;
 }
 
 void PhysicsSystem::onSceneUnloading() {
-  kept_ = world_->detachAll();
+  impl_->kept = impl_->world->detachAll();
   auto fresh = std::make_unique<detail::PhysicsWorld>();
-  fresh->setGravity(world_->gravity());
-  fresh->queriesHitTriggers = world_->queriesHitTriggers;
-  world_ = std::move(fresh);
+  fresh->setGravity(impl_->world->gravity());
+  fresh->queriesHitTriggers = impl_->world->queriesHitTriggers;
+  impl_->world = std::move(fresh);
 }
 
 void PhysicsSystem::onSceneLoaded(int) {
   // Components on objects kept across the load come back, bodies first so colliders join them.
   std::vector<Ref<Component>> kept;
-  kept.swap(kept_);
+  kept.swap(impl_->kept);
   for (const Ref<Component>& r : kept)
-    if (auto* rb = dynamic_cast<Rigidbody*>(r.get()); rb && rb->isActiveAndEnabled() && !rb->inWorld()) world_->addBody(*rb);
+    if (auto* rb = dynamic_cast<Rigidbody*>(r.get()); rb && rb->isActiveAndEnabled() && !rb->inWorld()) impl_->world->addBody(*rb);
   for (const Ref<Component>& r : kept) {
     Component* c = r.get();
     if (!c || !c->isActiveAndEnabled()) continue;
-    if (auto* col = dynamic_cast<Collider*>(c); col && !col->inWorld()) world_->addCollider(*col);
-    if (auto* f = dynamic_cast<ConstantForce*>(c); f && !f->inWorld()) world_->addForce(*f);
+    if (auto* col = dynamic_cast<Collider*>(c); col && !col->inWorld()) impl_->world->addCollider(*col);
+    if (auto* f = dynamic_cast<ConstantForce*>(c); f && !f->inWorld()) impl_->world->addForce(*f);
   }
 }
 
@@ -350,8 +344,8 @@ void PhysicsSystem::onSceneLoaded(int) {
 namespace Physics {
 
 Vec3 gravity() {
-  const PhysicsSystem* s = PhysicsSystem::current();
-  return s ? s->world().gravity() : Vec3{0.0f, -9.81f, 0.0f};
+  const PhysicsSystem* s = detail::runningSystem<PhysicsSystem>();
+  return s ? detail::worldOf(*s).gravity() : Vec3{0.0f, -9.81f, 0.0f};
 }
 
 void setGravity(Vec3 g) {
@@ -359,8 +353,8 @@ void setGravity(Vec3 g) {
 }
 
 bool queriesHitTriggers() {
-  const PhysicsSystem* s = PhysicsSystem::current();
-  return s ? s->world().queriesHitTriggers : true;
+  const PhysicsSystem* s = detail::runningSystem<PhysicsSystem>();
+  return s ? detail::worldOf(*s).queriesHitTriggers : true;
 }
 
 void setQueriesHitTriggers(bool on) {
@@ -387,8 +381,8 @@ void ignoreCollision(Collider& a, Collider& b, bool ignore) {
 }
 
 bool isIgnoringCollision(const Collider& a, const Collider& b) {
-  const PhysicsSystem* s = PhysicsSystem::current();
-  return s && s->world().isIgnoring(a, b);
+  const PhysicsSystem* s = detail::runningSystem<PhysicsSystem>();
+  return s && detail::worldOf(*s).isIgnoring(a, b);
 }
 
 void syncTransforms() {

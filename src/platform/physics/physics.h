@@ -77,21 +77,6 @@ struct BodyEntry;
 struct ForceEntry;
 class PhysicsWorld;
 
-// A library handle held by a component. A copy starts empty: the copied component makes its
-// own Bullet objects when it is enabled.
-template <class T>
-class WorldHandle {
- public:
-  WorldHandle() = default;
-  WorldHandle(const WorldHandle&) {}
-  WorldHandle& operator=(const WorldHandle&) { return *this; }
-  T* get() const { return p_; }
-  void set(T* p) { p_ = p; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
 }  // namespace detail
 
 // World-space triangles: three indices per triangle into vertices. Triangles are wound so that
@@ -169,7 +154,7 @@ class Collider : public Component {
 
  private:
   friend class detail::PhysicsWorld;
-  detail::WorldHandle<detail::ColliderEntry> entry_;
+  NotCopied<detail::ColliderEntry*> entry_;
   std::uint64_t serial_ = 0;
   Vec3 center_;
   bool isTrigger_ = false;
@@ -264,7 +249,7 @@ class Rigidbody : public Component {
 
  private:
   friend class detail::PhysicsWorld;
-  detail::WorldHandle<detail::BodyEntry> entry_;
+  NotCopied<detail::BodyEntry*> entry_;
   float mass_ = 1.0f;
   float drag_ = 0.0f;
   float angularDrag_ = 0.05f;
@@ -293,7 +278,7 @@ class ConstantForce : public Component {
 
  private:
   friend class detail::PhysicsWorld;
-  detail::WorldHandle<detail::ForceEntry> entry_;
+  NotCopied<detail::ForceEntry*> entry_;
 };
 
 // ---- The character capsule ----
@@ -348,21 +333,19 @@ class PhysicsSystem : public System {
   PhysicsSystem();
   ~PhysicsSystem() override;
   PhysicsSystem(const PhysicsSystem&) = delete;
-  static PhysicsSystem* current();               // The running engine's physics, or null
 
   void onInput() override;                       // Brings moved colliders up to date for the frame's queries
   void onFixedStep(float dtSeconds) override;    // The step described at the top of this file
   void onSceneUnloading() override;              // Drops the world
   void onSceneLoaded(int index) override;        // Kept objects' components enter the new world
 
-  detail::PhysicsWorld& world() { return *world_; }
-  const detail::PhysicsWorld& world() const { return *world_; }
-  long long stepCount() const { return steps_; } // Fixed steps taken since creation
+  long long stepCount() const;                   // Fixed steps taken since creation
+
+  struct Impl;                                   // Internals (physics_internal.h)
+  Impl& impl() const { return *impl_; }
 
  private:
-  std::unique_ptr<detail::PhysicsWorld> world_;
-  std::vector<Ref<Component>> kept_;             // Between a scene unload and the next load
-  long long steps_ = 0;
+  std::unique_ptr<Impl> impl_;
 };
 
 // World-space triangles of every collider in the world that is not a trigger, not a character

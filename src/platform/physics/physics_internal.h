@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 namespace ob::detail {
@@ -233,3 +234,17 @@ void appendSphere(TriangleSoup& out, const btTransform& t, float radius);
 void appendCapsule(TriangleSoup& out, const btTransform& t, float radius, float cylinderHalfHeight);
 
 }  // namespace ob::detail
+
+namespace ob {
+
+struct PhysicsSystem::Impl {
+  std::unique_ptr<detail::PhysicsWorld> world = std::make_unique<detail::PhysicsWorld>();
+  std::vector<Ref<Component>> kept;              // Between a scene unload and the next load
+  long long steps = 0;
+};
+
+namespace detail {
+inline PhysicsWorld& worldOf(const PhysicsSystem& s) { return *s.impl().world; }
+}  // namespace detail
+
+}  // namespace ob

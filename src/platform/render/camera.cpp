@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "platform/render/render.h"
 
 namespace ob {
 
 Vec2 screenSize() {
-  if (const RenderSystem* r = RenderSystem::current()) return r->screenSize();
+  if (const RenderSystem* r = detail::runningSystem<RenderSystem>()) return r->screenSize();
   return {1280.0f, 720.0f};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/render/capture.h"
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/render/render.h"
 
@@ -19,7 +20,7 @@
 namespace ob {
 
 RgbImage captureFrame() {
-  const RenderSystem* r = RenderSystem::current();
+  const RenderSystem* r = detail::runningSystem<RenderSystem>();
   if (!r) {
     log::warning("capture: no render system; the capture is empty");
     return {};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/core/engine_internal.h"
+
 namespace ob {
 namespace {
 
@@ -72,13 +74,18 @@ Image2D build(EffectTexture which) {
   return Image2D{1, 1, {255, 255, 255, 255}};
 }
 
+// Made once per engine, on first use, and kept for the engine's life.
+struct MadeEffectTextures {
+  std::map<EffectTexture, TextureId> ids;
+};
+
 }  // namespace
 
 TextureId effectTexture(EffectTexture which) {
-  static std::map<EffectTexture, TextureId> made;
+  auto& made = detail::engineState<MadeEffectTextures>().ids;
   auto it = made.find(which);
   if (it != made.end()) return it->second;
-  const TextureId id = registerTexture(build(which));
+  const TextureId id = registerTexture(build(which), TextureLifetime::Engine);
   made[which] = id;
   return id;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/core/time.h"
 
 namespace ob {
@@ -10,10 +11,11 @@ namespace {
 
 constexpr float kGravity = 9.81f;   // m/s^2
 
+// Each effect's own sequence starts from the engine's effects stream, so the engine's seed decides
+// it while the game's generator is left alone.
 std::uint64_t nextSeed() {
-  static std::uint64_t counter = 0x9e3779b97f4a7c15ull;
-  counter += 0x9e3779b97f4a7c15ull;
-  return counter;
+  const std::uint64_t s = Engine::current().effectsRandom().bits();
+  return s != 0 ? s : 1;
 }
 
 // A unit vector inside the cone of half-angle spread (degrees) around axis; u, v uniform in [0, 1).
@@ -158,7 +160,7 @@ void ParticleSystem::emit(int count) {
 }
 
 float ParticleSystem::random01() {
-  // splitmix64: small, fast, and independent of the game's generator.
+  // splitmix64: small and fast, from a seed drawn once from the engine's effects stream.
   rng_ += 0x9e3779b97f4a7c15ull;
   std::uint64_t z = rng_;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;

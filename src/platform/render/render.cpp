@@ -424,6 +424,18 @@ struct RenderSystem::Gpu {
     }
   }
 
+  // Frees the uploads of textures gone from the registry (a scene's, once it unloaded).
+  void sweepTextures() {
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->first != 0 && !textureImage(it->first)) {
+        gl::DeleteTextures(1, &it->second.id);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   // Binds a registry texture on unit 0, uploading it first if it is new or changed.
   void bindTexture(TextureId id, bool repeat) {
     const Image2D* image = textureImage(id);
@@ -455,9 +467,9 @@ struct RenderSystem::Gpu {
 
   void setFog(Program& p, Vec3 eye) {
     gl::Uniform3f(p.at("uEye"), eye.x, eye.y, eye.z);
-    gl::Uniform1i(p.at("uFog"), RenderSettings::fog ? 1 : 0);
-    gl::Uniform2f(p.at("uFogRange"), RenderSettings::fogStart, RenderSettings::fogEnd);
-    const Color f = RenderSettings::fogColor;
+    gl::Uniform1i(p.at("uFog"), renderSettings().fog ? 1 : 0);
+    gl::Uniform2f(p.at("uFogRange"), renderSettings().fogStart, renderSettings().fogEnd);
+    const Color f = renderSettings().fogColor;
     gl::Uniform3f(p.at("uFogColor"), f.r, f.g, f.b);
   }
 
@@ -500,7 +512,7 @@ struct RenderSystem::Gpu {
     }
     gl::Uniform3f(mesh.at("uLightDir"), dir.x, dir.y, dir.z);
     gl::Uniform3f(mesh.at("uLightColor"), c.r, c.g, c.b);
-    const Color a = RenderSettings::ambientLight;
+    const Color a = renderSettings().ambientLight;
     gl::Uniform3f(mesh.at("uAmbient"), a.r, a.g, a.b);
   }
 
@@ -731,16 +743,11 @@ RenderSystem::RenderSystem(Vec2 screenPixels) : screen_(screenPixels) {}
 
 RenderSystem::~RenderSystem() = default;
 
-RenderSystem* RenderSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<RenderSystem>() : nullptr;
-}
-
 void RenderSystem::setScreenSize(Vec2 pixels) {
   if (headless()) screen_ = {std::max(pixels.x, 1.0f), std::max(pixels.y, 1.0f)};
 }
 
-void RenderSystem::onSceneUnloading() { RenderSettings::reset(); }
+void RenderSystem::onSceneUnloading() { renderSettings().reset(); }
 
 void RenderSystem::onDraw() {
   if (window_) screen_ = window_->drawableSize();
@@ -775,7 +782,10 @@ void RenderSystem::onDraw() {
   report_.overlayCommands = g.drawOverlay(overlay, screen_);
   report_.drawCalls = g.drawCalls;
   gl::BindVertexArray(0);
-  if (++g.frames % 120 == 0) g.sweepMeshes();
+  if (++g.frames % 120 == 0) {
+    g.sweepMeshes();
+    g.sweepTextures();
+  }
 }
 
 RgbImage RenderSystem::capture() const {

@@ -43,7 +43,6 @@ class RenderSystem : public System {
   explicit RenderSystem(Vec2 screenPixels);    // Headless, with the given window size
   ~RenderSystem() override;
 
-  static RenderSystem* current();              // The running engine's render system, or null
   bool headless() const { return window_ == nullptr; }
   Vec2 screenSize() const { return screen_; }  // Pixels
   void setScreenSize(Vec2 pixels);             // Headless only; a window follows its drawable size

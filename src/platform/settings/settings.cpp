@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -18,7 +19,7 @@ constexpr const char* kAppFolder = "outbreak";
 bool g_warnedNoSystem = false;  // Game thread only
 
 SettingsStore* runningStore() {
-  SettingsSystem* const system = SettingsSystem::current();
+  SettingsSystem* const system = detail::runningSystem<SettingsSystem>();
   if (!system) return nullptr;
   g_warnedNoSystem = false;
   return &system->store();
@@ -46,11 +47,6 @@ SettingsSystem::SettingsSystem(const std::string& dataFolder, const SettingsStor
 }
 
 SettingsSystem::~SettingsSystem() { store_.close(); }
-
-SettingsSystem* SettingsSystem::current() {
-  Engine* const engine = Engine::currentOrNull();
-  return engine ? engine->system<SettingsSystem>() : nullptr;
-}
 
 void SettingsSystem::onFrameEnd() {
   if (store_.changedSinceCommit()) store_.commit();

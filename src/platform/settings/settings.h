@@ -37,7 +37,6 @@ class SettingsSystem : public System {
   explicit SettingsSystem(const std::string& dataFolder, const SettingsStoreOptions& options = {});
   ~SettingsSystem() override;          // Commits and closes the file
 
-  static SettingsSystem* current();    // The one plugged into the running engine; null when none
   SettingsStore& store() { return store_; }
   const std::string& path() const { return store_.path(); }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 
 #define STBRP_STATIC
@@ -57,16 +58,15 @@ struct DefaultFonts {
   bool tried[2] = {false, false};
 };
 
-DefaultFonts& defaults() {
-  static DefaultFonts d;
-  return d;
-}
+DefaultFonts& defaults() { return detail::engineState<DefaultFonts>(); }
 
 }  // namespace
 
 // ---- Font ----
 
-Font::~Font() = default;
+Font::~Font() {
+  if (texture_ != 0 && Engine::currentOrNull()) unregisterTexture(texture_);
+}
 
 std::unique_ptr<Font> Font::load(const std::string& path, float bakeSize) {
   std::ifstream in(path, std::ios::binary);
@@ -145,7 +145,7 @@ std::unique_ptr<Font> Font::load(const std::string& path, float bakeSize) {
     image.rgba[i * 4 + 2] = 255;
     image.rgba[i * 4 + 3] = coverage[i];
   }
-  font->texture_ = registerTexture(std::move(image));
+  font->texture_ = registerTexture(std::move(image), TextureLifetime::Engine);
   return font;
 }
 

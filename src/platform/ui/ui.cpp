@@ -1,4 +1,5 @@
 #include "platform/ui/ui.h"
+#include "platform/core/engine_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +37,7 @@ bool underAnotherCanvas(const GameObject& o) {
 UiSystem::UiSystem() = default;
 UiSystem::~UiSystem() = default;
 
-UiSystem* UiSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<UiSystem>() : nullptr;
-}
-
-Vec2 UiSystem::screenSize() const { return InputSystem::current() ? Input::screenSize() : fallbackScreen_; }
+Vec2 UiSystem::screenSize() const { return detail::runningSystem<InputSystem>() ? Input::screenSize() : fallbackScreen_; }
 
 // ---- Layout ----
 
@@ -296,7 +292,7 @@ void UiSystem::routeTouches() {
 void UiSystem::onInput() {
   std::erase_if(pointers_, [](const Pointer& s) { return s.lifted; });
   if (!haveLayout_ || !(laidOutFor_ == screenSize())) layout();
-  if (!InputSystem::current()) return;
+  if (!detail::runningSystem<InputSystem>()) return;
   routeTouches();
   const Vec2 axes{Input::axis("Horizontal"), Input::axis("Vertical")};
   for (const Ref<Joystick>& j : joysticks_)

@@ -46,7 +46,6 @@ class UiSystem : public System {
   void onDraw() override;
   void onSceneUnloading() override;          // Forgets held fingers and the layout
 
-  static UiSystem* current();                // The running engine's interface service, or null
 
   // Queries (latest layout).
   bool isPointerOverUi(Vec2 screen) const;   // An interface raycast target is under the point

@@ -103,7 +103,9 @@ TEST_F(TransformTest, FindingByNamePathAndTag) {
 namespace ob {
 namespace {
 
-TEST(RandomTest, SameSeedSameGameAndRangesHold) {
+using RandomTest = test::EngineTest;   // The generator is the engine's
+
+TEST_F(RandomTest, SameSeedSameGameAndRangesHold) {
   Random::seed(7);
   std::vector<float> first;
   for (int i = 0; i < 20; ++i) first.push_back(Random::range(0.0f, 10.0f));

@@ -167,7 +167,7 @@ TEST_F(InputTest, EngineFocusEventsCancelLikeTheWindowsOwn) {
 
 TEST_F(InputTest, WithoutAnInputSystemEverythingReadsIdle) {
   engine.removeSystem(&input);
-  EXPECT_EQ(InputSystem::current(), nullptr);
+  EXPECT_EQ(engine.findSystem<InputSystem>(), nullptr);
   EXPECT_EQ(Input::touchCount(), 0);
   EXPECT_TRUE(Input::touches().empty());
   EXPECT_FALSE(Input::key(Key::W));

@@ -66,7 +66,7 @@ class QueryAgreementTest : public PhysicsTest {
     btCollisionWorld::ClosestRayResultCallback cb(detail::toBt(from), detail::toBt(to));
     cb.m_collisionFilterGroup = detail::kQuery;
     cb.m_collisionFilterMask = detail::kAllGroups;
-    physics.world().bullet().rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    detail::worldOf(physics).bullet().rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
     object = cb.m_collisionObject;
     fraction = cb.m_closestHitFraction;
     return cb.hasHit();
@@ -129,7 +129,7 @@ TEST_F(QueryAgreementTest, SphereCastsFindWhatBulletsOwnSweepFinds) {
     btCollisionWorld::ClosestConvexResultCallback cb(detail::toBt(from), detail::toBt(from + dir * length));
     cb.m_collisionFilterGroup = detail::kQuery;
     cb.m_collisionFilterMask = detail::kAllGroups;
-    physics.world().bullet().convexSweepTest(&sphere, detail::toBt(from, Quat::identity()), detail::toBt(from + dir * length, Quat::identity()), cb);
+    detail::worldOf(physics).bullet().convexSweepTest(&sphere, detail::toBt(from, Quat::identity()), detail::toBt(from + dir * length, Quat::identity()), cb);
     RaycastHit hit;
     const bool found = Physics::sphereCast(from, radius, dir, hit, length);
     ++compared;

@@ -109,7 +109,7 @@ const DrawCase kDrawCases[] = {
     {"LitFaceTowardTheLight",
      [] {
        camera()->backgroundColor = {0, 0, 0.5f, 1};
-       RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+       renderSettings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
        createObject("Sun")->addComponent<Light>()->intensity = 0.5f;   // Shines along +z, onto the face we see
        box({0, 0, 5}, Material{Color::white(), true});
      },
@@ -117,7 +117,7 @@ const DrawCase kDrawCases[] = {
     {"LitFaceAwayFromTheLight",
      [] {
        camera()->backgroundColor = {0, 0, 0.5f, 1};
-       RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+       renderSettings().ambientLight = {0.2f, 0.2f, 0.2f, 1};
        GameObject* sun = createObject("Sun");
        sun->transform().setEulerAngles({0, 180, 0});
        sun->addComponent<Light>();
@@ -127,7 +127,7 @@ const DrawCase kDrawCases[] = {
     {"LightColourTints",
      [] {
        camera();
-       RenderSettings::ambientLight = Color::black();
+       renderSettings().ambientLight = Color::black();
        Light* sun = createObject("Sun")->addComponent<Light>();
        sun->color = {1, 0.5f, 0, 1};
        box({0, 0, 5}, Material{Color::white(), true});
@@ -136,7 +136,7 @@ const DrawCase kDrawCases[] = {
     {"EmissiveGlowsWithoutLight",
      [] {
        camera();
-       RenderSettings::ambientLight = Color::black();
+       renderSettings().ambientLight = Color::black();
        Material m{Color::black(), true};
        m.emissive = Color::blue();
        box({0, 0, 5}, m);
@@ -145,10 +145,10 @@ const DrawCase kDrawCases[] = {
     {"FogHidesTheFar",
      [] {
        camera();
-       RenderSettings::fog = true;
-       RenderSettings::fogStart = 1.0f;
-       RenderSettings::fogEnd = 2.0f;
-       RenderSettings::fogColor = Color::green();
+       renderSettings().fog = true;
+       renderSettings().fogStart = 1.0f;
+       renderSettings().fogEnd = 2.0f;
+       renderSettings().fogColor = Color::green();
        box({0, 0, 5}, unlit(Color::red()));
      },
      {{80, 45, kGreen}}},
@@ -309,14 +309,14 @@ class RenderDrawTest : public test::EngineTest, public ::testing::WithParamInter
   void SetUp() override {
     Window* w = sharedWindow();
     if (!w) GTEST_SKIP() << "no OpenGL context available";
-    RenderSettings::reset();
+    renderSettings().reset();
     frameDrawList2D().clear();
     render = std::make_unique<RenderSystem>(*w);
     engine.addSystem(render.get());
   }
   void TearDown() override {
     frameDrawList2D().clear();
-    RenderSettings::reset();
+    renderSettings().reset();
   }
 };
 

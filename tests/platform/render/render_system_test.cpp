@@ -179,17 +179,17 @@ TEST_F(RenderPlanTest, TheOverlayListIsDrawnOverTheFrame) {
 
 TEST_F(RenderPlanTest, AScenesLightingSettingsDoNotLeakIntoTheNext) {
   engine.registerScene(0, [] {
-    RenderSettings::fog = true;
-    RenderSettings::fogEnd = 12.0f;
-    RenderSettings::ambientLight = Color::red();
+    renderSettings().fog = true;
+    renderSettings().fogEnd = 12.0f;
+    renderSettings().ambientLight = Color::red();
   });
   engine.registerScene(1, [] {});
   engine.loadSceneNow(0);
-  EXPECT_TRUE(RenderSettings::fog);
+  EXPECT_TRUE(renderSettings().fog);
   engine.loadSceneNow(1);
-  EXPECT_FALSE(RenderSettings::fog);
-  EXPECT_EQ(RenderSettings::fogEnd, 80.0f);
-  EXPECT_NE(RenderSettings::ambientLight, Color::red());
+  EXPECT_FALSE(renderSettings().fog);
+  EXPECT_EQ(renderSettings().fogEnd, 80.0f);
+  EXPECT_NE(renderSettings().ambientLight, Color::red());
 }
 
 struct FogCase {
@@ -206,17 +206,15 @@ const FogCase kFogCases[] = {
     {"PastTheEnd", true, 10, 20, 40, 1},  {"StartEqualsEnd", true, 10, 10, 10, 1},
 };
 
-class FogTest : public ::testing::TestWithParam<FogCase> {
- protected:
-  void TearDown() override { RenderSettings::reset(); }
-};
+class FogTest : public ::testing::TestWithParam<FogCase> {};
 
 TEST_P(FogTest, AmountByDistance) {
   const FogCase& c = GetParam();
-  RenderSettings::fog = c.on;
-  RenderSettings::fogStart = c.start;
-  RenderSettings::fogEnd = c.end;
-  EXPECT_NEAR(RenderSettings::fogAmount(c.distance), c.amount, 1e-6f);
+  RenderSettings settings;
+  settings.fog = c.on;
+  settings.fogStart = c.start;
+  settings.fogEnd = c.end;
+  EXPECT_NEAR(settings.fogAmount(c.distance), c.amount, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FogTest, ::testing::ValuesIn(kFogCases),

@@ -149,7 +149,7 @@ TEST_F(SettingsSystemTest, GoingToTheBackgroundSyncsTheLogInTheBackground) {
 TEST_F(SettingsSystemTest, DestroyingTheSystemSavesAndTakesItOutOfTheLoop) {
   ob::Settings::setInt("Guns", 2);
   settings.reset();
-  EXPECT_EQ(ob::SettingsSystem::current(), nullptr);
+  EXPECT_EQ(engine.findSystem<ob::SettingsSystem>(), nullptr);
   EXPECT_EQ(FileReader(path).stored("Guns"), storedInt(2));
   frame();  // Nothing left to call
 }

@@ -6,7 +6,9 @@
 namespace ob::test {
 namespace {
 
-TEST(SpriteTest, SizesComeFromTheTextureAndPixelsPerUnit) {
+using SpriteTest = EngineTest;   // Textures live in the engine's registry
+
+TEST_F(SpriteTest, SizesComeFromTheTextureAndPixelsPerUnit) {
   const TextureId tex = registerTexture(Image2D{200, 100, std::vector<std::uint8_t>(200 * 100 * 4, 0)});
   const Sprite whole = Sprite::fromTexture(tex);
   EXPECT_EQ(whole.pixelSize, (Vec2{200, 100}));

@@ -23,7 +23,9 @@ TextSettings sized(float size, HorizontalAlign h = HorizontalAlign::Left, Vertic
 
 float singleLineWidth(std::string_view text, float size) { return layoutText(font(), text, sized(size), {0, 0}).size.x; }
 
-TEST(FontTest, BakesBothFacesWithSaneMetrics) {
+using FontTest = EngineTest;   // Fonts live in the engine's texture registry
+
+TEST_F(FontTest, BakesBothFacesWithSaneMetrics) {
   for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) {
     const Font* f = defaultFont(style);
     ASSERT_NE(f, nullptr);
@@ -62,7 +64,7 @@ const LinesCase kLinesCases[] = {
     {"WrapWithinParagraphs", "the quick brown fox\nthe quick", true, 0, {"the quick", "brown fox", "the quick"}},
 };
 
-class TextLinesTest : public ::testing::TestWithParam<LinesCase> {};
+class TextLinesTest : public EngineTest, public ::testing::WithParamInterface<LinesCase> {};
 
 TEST_P(TextLinesTest, BreaksIntoTheExpectedLines) {
   const LinesCase& c = GetParam();
@@ -116,7 +118,7 @@ const AlignCase kAlignCases[] = {
     {"LowerCentre", HorizontalAlign::Center, VerticalAlign::Bottom, 0.5f, 2},
 };
 
-class TextAlignTest : public ::testing::TestWithParam<AlignCase> {};
+class TextAlignTest : public EngineTest, public ::testing::WithParamInterface<AlignCase> {};
 
 TEST_P(TextAlignTest, OffsetsEachLineAndTheBlock) {
   const AlignCase& c = GetParam();
@@ -142,7 +144,9 @@ TEST_P(TextAlignTest, OffsetsEachLineAndTheBlock) {
 INSTANTIATE_TEST_SUITE_P(Cases, TextAlignTest, ::testing::ValuesIn(kAlignCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextLayoutTest, SizeAndSpacingScaleTheLayout) {
+using TextLayoutTest = EngineTest;
+
+TEST_F(TextLayoutTest, SizeAndSpacingScaleTheLayout) {
   const TextLayout small = layoutText(font(), "HP: 72.5\nX 3", sized(10), {0, 0});
   const TextLayout big = layoutText(font(), "HP: 72.5\nX 3", sized(30), {0, 0});
   EXPECT_NEAR(big.size.x, small.size.x * 3.0f, 1e-3f);
@@ -155,7 +159,7 @@ TEST(TextLayoutTest, SizeAndSpacingScaleTheLayout) {
   EXPECT_TRUE(layoutText(font(), "", sized(10), {100, 100}).lines.empty());
 }
 
-TEST(TextLayoutTest, UnknownCharactersTakeTheFallbackGlyph) {
+TEST_F(TextLayoutTest, UnknownCharactersTakeTheFallbackGlyph) {
   const TextLayout l = layoutText(font(), "a\xe4\xb8\xad" "b\xff", sized(20), {0, 0});   // CJK, then a bad byte
   ASSERT_EQ(l.lines.size(), 1u);
   EXPECT_EQ(l.lines[0].characters, 4);

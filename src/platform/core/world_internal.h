@@ -1,6 +1,6 @@
-// The World: every live scene object, the templates, and the scheduled calls and routines
-// that run on their behalf. One per engine; reached through the free functions of scene.h.
-// This header is included by scene.h; engine code and tests may use World directly.
+// Internals of the engine: the World holds every live scene object, the templates, and the
+// scheduled calls and routines that run on their behalf. One per engine; components reach it
+// only through the free functions of scene.h. Engine code and tests may use World directly.
 #pragma once
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace ob {
 
@@ -117,23 +118,6 @@ template <class F> void World::forEachRunning(F&& f) {
       if (!o->alive() || !o->activeInHierarchy()) break;
     }
   }
-}
-
-template <class T> T* findComponent() {
-  for (const auto& o : World::current().objects())
-    if (o && o->activeInHierarchy())
-      for (const auto& c : o->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) return t;
-  return nullptr;
-}
-
-template <class T> std::vector<T*> findComponents() {
-  std::vector<T*> out;
-  for (const auto& o : World::current().objects())
-    if (o && o->activeInHierarchy())
-      for (const auto& c : o->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) out.push_back(t);
-  return out;
 }
 
 }  // namespace ob
