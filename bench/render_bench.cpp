@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "content/effects.h"
 #include "platform/core/draw2d.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
@@ -39,11 +40,11 @@ void buildYard(int shapes) {
     o->addComponent<MeshRenderer>(kinds[i % 4], Material{{0.3f + 0.05f * (i % 10), 0.4f, 0.6f, 1}});
   }
   for (int i = 0; i < 30; ++i) spawnDecal({-3.0f + 0.2f * i, 1.5f, 6.0f}, {0, 0, -1}, 0.1f, 0.0f);
-  ParticleSettings smoke = ParticleSettings::smoke();
+  ParticleSettings smoke = content::smoke();
   smoke.looping = true;
   smoke.ratePerSecond = 20.0f;
   createObject("Smoke")->addComponent<ParticleSystem>(smoke);
-  ParticleSettings sparks = ParticleSettings::sparks();
+  ParticleSettings sparks = content::sparks();
   sparks.looping = true;
   sparks.duration = 0.3f;
   createObject("Sparks")->addComponent<ParticleSystem>(sparks);

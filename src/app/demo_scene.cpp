@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "content/effects.h"
 #include "platform/core/engine.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -214,7 +215,7 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
 
   GameObject* chimney = createObject("Smoke");
   chimney->transform().setPosition({2.3f, 1.7f, 1.2f});
-  ParticleSettings smoke = ParticleSettings::smoke();
+  ParticleSettings smoke = content::smoke();
   smoke.looping = true;
   smoke.duration = 1.0f;
   smoke.axis = Vec3::up();
@@ -232,7 +233,7 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   GameObject* impact = createObject("Impact");
   impact->transform().setPosition({1.2f, 2.2f, 3.78f});
   impact->transform().setRotation(Quat::lookRotation({0, 0, -1}));
-  ParticleSettings sparks = ParticleSettings::sparks();
+  ParticleSettings sparks = content::sparks();
   sparks.playOnAwake = false;
   sparks.axis = Vec3::forward();   // Away from the wall, toward the camera
   sparks.burstCount = 40;
@@ -241,7 +242,7 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   sparks.stretch = 0.05f;
   sparks.spreadDegrees = 70.0f;
   sparks.lifetimeMax = 0.6f;
-  ParticleSettings flash = ParticleSettings::muzzleFlash();
+  ParticleSettings flash = content::muzzleFlash();
   flash.sizeStart = 0.9f;
   flash.sizeEnd = 0.3f;
   flash.lifetimeMin = 0.12f;

@@ -1,5 +1,5 @@
-// Particle effects: short bursts of camera-facing quads (muzzle flash, blood, sparks, smoke,
-// shell cases), simulated on the game clock whether or not anything is drawn.
+// Particle effects: short bursts of camera-facing quads, simulated on the game clock whether or
+// not anything is drawn. The game's own effects (muzzle flash, blood...) are content: content/effects.h.
 //
 // Lifecycle:
 //   onEnable()  plays the effect when `settings.playOnAwake` is set (so an effect created from a
@@ -47,12 +47,6 @@ struct ParticleSettings {
   ParticleBlend blend = ParticleBlend::Alpha;
   EffectTexture texture = EffectTexture::SoftDot;
   TextureId customTexture = 0;      // From the registry; 0: use `texture`
-
-  static ParticleSettings muzzleFlash();   // A 60 ms additive star and sparks along +z
-  static ParticleSettings blood();         // Dark red drops in every direction, falling
-  static ParticleSettings sparks();        // Fast yellow streaks along +y (a surface normal), falling
-  static ParticleSettings smoke();         // Slow grey puffs that grow, rise and fade over 2 s
-  static ParticleSettings shellCases();    // One brass case thrown along +x, falling
 };
 
 struct Particle {

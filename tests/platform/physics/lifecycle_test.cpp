@@ -90,3 +90,22 @@ TEST_F(EngineTest, WithoutThePhysicsServiceComponentsWarnOnceAndDoNothing) {
 
 }  // namespace
 }  // namespace ob::test
+
+namespace ob::test {
+namespace {
+
+// Colliders are numbered within their engine: a second engine's first collider is number 1 again.
+TEST(ColliderSerialTest, EachEngineNumbersItsCollidersFromOne) {
+  for (int run = 0; run < 2; ++run) {
+    Engine engine;
+    PhysicsSystem physics;
+    engine.addSystem(&physics);
+    auto* first = createObject("A")->addComponent<BoxCollider>();
+    auto* second = createObject("B")->addComponent<SphereCollider>();
+    EXPECT_EQ(first->serial(), 1u) << "engine " << run;
+    EXPECT_EQ(second->serial(), 2u) << "engine " << run;
+  }
+}
+
+}  // namespace
+}  // namespace ob::test

@@ -114,60 +114,6 @@ TEST_P(ParticleCountTest, CountsAndPlayStateOverTime) {
 INSTANTIATE_TEST_SUITE_P(Cases, ParticleCountTest, ::testing::ValuesIn(kCountCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Presets ----
-
-struct PresetCase {
-  const char* name;
-  ParticleSettings (*make)();
-  bool falls;        // Gravity pulls it down
-};
-
-const PresetCase kPresets[] = {
-    {"MuzzleFlash", &ParticleSettings::muzzleFlash, false}, {"Blood", &ParticleSettings::blood, true},
-    {"Sparks", &ParticleSettings::sparks, true},           {"Smoke", &ParticleSettings::smoke, false},
-    {"ShellCases", &ParticleSettings::shellCases, true},
-};
-
-class ParticlePresetTest : public ParticleTest, public ::testing::WithParamInterface<PresetCase> {};
-
-TEST_P(ParticlePresetTest, PlaysABurstAndIsOverWithinItsLifetime) {
-  ParticleSettings s = GetParam().make();
-  s.playOnAwake = false;
-  ParticleSystem* fx = makeEffect(s, {0, 1, 0});
-  frame();
-  fx->play();
-  EXPECT_EQ(fx->particleCount(), std::min(s.burstCount, s.maxParticles));
-  EXPECT_TRUE(fx->isPlaying());
-  EXPECT_FALSE(s.looping) << "a preset is a short burst";
-  EXPECT_LT(s.duration + s.lifetimeMax, 3.0f) << "a burst is short";
-  advance(s.duration + s.lifetimeMax + 0.05f);
-  EXPECT_EQ(fx->particleCount(), 0);
-  EXPECT_FALSE(fx->isPlaying());
-}
-
-TEST_P(ParticlePresetTest, GravityPullsTheFallingOnesDown) {
-  ParticleSettings s = GetParam().make();
-  s.playOnAwake = false;
-  ParticleSystem* fx = makeEffect(s);
-  frame();
-  fx->play();
-  float startVy = 0.0f;
-  for (const Particle& p : fx->particles()) startVy += p.velocity.y;
-  startVy /= static_cast<float>(fx->particleCount());
-  frames(2);   // Shorter than the shortest preset's life
-  ASSERT_GT(fx->particleCount(), 0);
-  float vy = 0.0f;
-  for (const Particle& p : fx->particles()) vy += p.velocity.y;
-  vy /= static_cast<float>(fx->particleCount());
-  if (GetParam().falls)
-    EXPECT_LT(vy, startVy);
-  else
-    EXPECT_GE(vy, startVy - 0.05f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Presets, ParticlePresetTest, ::testing::ValuesIn(kPresets),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // ---- Play state ----
 
 TEST_F(ParticleTest, StopEndsPlayingAtOnceButLetsParticlesLive) {
@@ -207,7 +153,9 @@ TEST_F(ParticleTest, PlayingAgainAddsAnotherBurst) {
 
 TEST_F(ParticleTest, PlayOnAwakeStartsAnInstanceButNotItsTemplate) {
   GameObject* tpl = createTemplate("Blood");
-  ParticleSettings s = ParticleSettings::blood();
+  ParticleSettings s;
+  s.burstCount = 18;
+  s.radius = 0.05f;
   s.playOnAwake = true;
   ParticleSystem* original = tpl->addComponent<ParticleSystem>(s);
   GameObject* copy = instantiate(*tpl, Vec3{1, 2, 3}, Quat::identity());
@@ -220,7 +168,9 @@ TEST_F(ParticleTest, PlayOnAwakeStartsAnInstanceButNotItsTemplate) {
 }
 
 TEST_F(ParticleTest, WithoutPlayOnAwakeNothingUntilPlay) {
-  ParticleSystem* fx = makeEffect(ParticleSettings::muzzleFlash());
+  ParticleSettings s;
+  s.playOnAwake = false;
+  ParticleSystem* fx = makeEffect(s);
   frames(5);
   EXPECT_FALSE(fx->isPlaying());
   EXPECT_EQ(fx->particleCount(), 0);
@@ -382,7 +332,10 @@ TEST_F(ParticleTest, EffectsLeaveTheGamesRandomNumbersAlone) {
   const float second = Random::value();
   Random::seed(77);
   EXPECT_EQ(Random::value(), first);
-  ParticleSystem* fx = makeEffect(ParticleSettings::blood());
+  ParticleSettings s;
+  s.spreadDegrees = 180.0f;
+  s.sizeJitter = 0.5f;
+  ParticleSystem* fx = makeEffect(s);
   fx->play();
   advance(0.3f);
   EXPECT_EQ(Random::value(), second);

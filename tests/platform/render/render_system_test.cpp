@@ -123,13 +123,19 @@ const ItemCase kItemCases[] = {
      [] {
        GameObject* o = createObject("Fx");
        o->transform().setPosition({0, 0, 5});
-       ParticleSettings s = ParticleSettings::sparks();
+       ParticleSettings s;
        s.burstCount = 7;
        s.playOnAwake = true;
        o->addComponent<ParticleSystem>(s);
      },
      0, 1, 7},
-    {"IdleEffectIsSkipped", [] { createObject("Fx")->addComponent<ParticleSystem>(ParticleSettings::muzzleFlash()); }, 0, 0, 0},
+    {"IdleEffectIsSkipped",
+     [] {
+       ParticleSettings idle;
+       idle.playOnAwake = false;
+       createObject("Fx")->addComponent<ParticleSystem>(idle);
+     },
+     0, 0, 0},
     {"WorldSprite",
      [] {
        GameObject* o = createObject("S");
@@ -189,6 +195,17 @@ TEST_F(RenderPlanTest, AScenesLightingSettingsDoNotLeakIntoTheNext) {
   engine.loadSceneNow(1);
   EXPECT_FALSE(renderSettings().fog);
   EXPECT_EQ(renderSettings().fogEnd, 80.0f);
+  EXPECT_NE(renderSettings().ambientLight, Color::red());
+}
+
+TEST(RenderSettingsTest, ANewEngineStartsWithTheDefaults) {
+  {
+    Engine earlier;
+    renderSettings().fog = true;
+    renderSettings().ambientLight = Color::red();
+  }
+  Engine engine;
+  EXPECT_FALSE(renderSettings().fog);
   EXPECT_NE(renderSettings().ambientLight, Color::red());
 }
 
