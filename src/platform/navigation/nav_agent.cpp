@@ -7,7 +7,7 @@
 
 #include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
-#include "platform/navigation/navigation.h"
+#include "platform/navigation/navigation_internal.h"
 
 namespace ob {
 namespace {
@@ -26,7 +26,7 @@ void NavMeshAgent::onEnable() {
       log::warning("NavMeshAgent on \"%s\": no navigation service is running", gameObject().name.c_str());
     return;
   }
-  nav->registerAgent(*this);
+  nav->impl().registerAgent(*this);
 }
 
 void NavMeshAgent::onDisable() {
@@ -97,7 +97,7 @@ NavPathStatus NavMeshAgent::pathStatus() const {
 
 float NavMeshAgent::remainingDistance() const {
   if (!hasPath()) return 0.0f;
-  const NavigationSystem& nav = *state_->system;
+  const NavigationSystem::Impl& nav = *state_->system;
   const dtCrowdAgent* ag = nav.crowd_->getAgent(state_->slot);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID)
     return distance(Vec3{ag->npos[0], ag->npos[1], ag->npos[2]}, state_->requested);

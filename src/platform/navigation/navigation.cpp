@@ -89,11 +89,11 @@ void fillParams(const NavMeshAgent& a, bool avoid, dtCrowdAgentParams& p) {
 
 }  // namespace
 
-void NavigationSystem::Deleters::operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
-void NavigationSystem::Deleters::operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-void NavigationSystem::Deleters::operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+void NavigationSystem::Impl::Deleters::operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+void NavigationSystem::Impl::Deleters::operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+void NavigationSystem::Impl::Deleters::operator()(dtCrowd* p) const { dtFreeCrowd(p); }
 
-NavigationSystem::NavigationSystem(NavigationOptions options) : options_(std::move(options)) {
+NavigationSystem::Impl::Impl(NavigationOptions options) : options_(std::move(options)) {
   assert(options_.initialAgentCapacity >= 1 && "the crowd needs room for one agent");
   assert(options_.planningNodesPerFrame >= 1 && "plans need a budget");
   planPolys_.resize(kMaxPathPolys);
@@ -101,7 +101,7 @@ NavigationSystem::NavigationSystem(NavigationOptions options) : options_(std::mo
   agents_.reserve(static_cast<std::size_t>(options_.initialAgentCapacity));
 }
 
-NavigationSystem::~NavigationSystem() {
+NavigationSystem::Impl::~Impl() {
   clear();
   for (NavMeshAgent* a : agents_) {
     a->state_->system = nullptr;
@@ -112,7 +112,7 @@ NavigationSystem::~NavigationSystem() {
 
 // ---- The mesh ----
 
-bool NavigationSystem::bake(const NavGeometry& geometry, const NavBakeSettings& settings) {
+bool NavigationSystem::Impl::bake(const NavGeometry& geometry, const NavBakeSettings& settings) {
   const auto start = std::chrono::steady_clock::now();
   dtNavMesh* mesh = nav::bakeMesh(geometry, settings);
   if (!mesh) {
@@ -128,7 +128,7 @@ bool NavigationSystem::bake(const NavGeometry& geometry, const NavBakeSettings& 
   return true;
 }
 
-bool NavigationSystem::build(const NavGeometry& geometry, const NavBakeSettings& settings) {
+bool NavigationSystem::Impl::build(const NavGeometry& geometry, const NavBakeSettings& settings) {
   if (options_.cacheFolder.empty()) return bake(geometry, settings);
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t hash = nav::bakeHash(geometry, settings);
@@ -152,7 +152,7 @@ bool NavigationSystem::build(const NavGeometry& geometry, const NavBakeSettings&
   return true;
 }
 
-void NavigationSystem::clear() {
+void NavigationSystem::Impl::clear() {
   unseatAll();
   crowd_.reset();
   query_.reset();
@@ -162,7 +162,7 @@ void NavigationSystem::clear() {
   info_ = {};
 }
 
-void NavigationSystem::adopt(dtNavMesh* mesh, const NavMeshInfo& info) {
+void NavigationSystem::Impl::adopt(dtNavMesh* mesh, const NavMeshInfo& info) {
   clear();
   mesh_.reset(mesh);
   info_ = info;
@@ -178,7 +178,7 @@ void NavigationSystem::adopt(dtNavMesh* mesh, const NavMeshInfo& info) {
   for (std::size_t i = 0; i < agents_.size(); ++i) seat(*agents_[i]);
 }
 
-void NavigationSystem::makeCrowd(int capacity) {
+void NavigationSystem::Impl::makeCrowd(int capacity) {
   crowd_.reset(dtAllocCrowd());
   if (!crowd_ || !crowd_->init(capacity, kMaxAgentRadius, mesh_.get())) {
     log::warning("navigation: out of memory for a crowd of %d", capacity);
@@ -192,9 +192,7 @@ void NavigationSystem::makeCrowd(int capacity) {
   slots_.assign(static_cast<std::size_t>(capacity), nullptr);
 }
 
-void NavigationSystem::onSceneUnloading() { clear(); }
-
-void NavigationSystem::onSceneLoaded(int /*index*/) {
+void NavigationSystem::Impl::onSceneLoaded() {
   std::vector<Vec3> vertices;
   std::vector<int> indices;
   if (source_) source_(vertices, indices);
@@ -208,7 +206,7 @@ void NavigationSystem::onSceneLoaded(int /*index*/) {
 
 // ---- Queries ----
 
-bool NavigationSystem::findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const {
+bool NavigationSystem::Impl::findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const {
   ref = 0;
   if (!query_) return false;
   float centre[3];
@@ -225,12 +223,12 @@ bool NavigationSystem::findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) cons
   return false;
 }
 
-bool NavigationSystem::nearestPoint(Vec3 point, Vec3& onMesh) const {
+bool NavigationSystem::Impl::nearestPoint(Vec3 point, Vec3& onMesh) const {
   unsigned int ref = 0;
   return findNearest(point, ref, onMesh);
 }
 
-float NavigationSystem::pathLength(Vec3 from, Vec3 to) const {
+float NavigationSystem::Impl::pathLength(Vec3 from, Vec3 to) const {
   unsigned int startRef = 0;
   unsigned int endRef = 0;
   Vec3 start;
@@ -253,13 +251,13 @@ float NavigationSystem::pathLength(Vec3 from, Vec3 to) const {
   return length;
 }
 
-int NavigationSystem::agentCount() const {
+int NavigationSystem::Impl::agentCount() const {
   return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const NavMeshAgent* a) { return a; }));
 }
 
 // ---- Agents joining and leaving ----
 
-void NavigationSystem::registerAgent(NavMeshAgent& a) {
+void NavigationSystem::Impl::registerAgent(NavMeshAgent& a) {
   if (a.state_->listIndex >= 0) return;
   a.state_->system = this;
   a.state_->listIndex = static_cast<int>(agents_.size());
@@ -267,7 +265,7 @@ void NavigationSystem::registerAgent(NavMeshAgent& a) {
   if (crowd_) seat(a);
 }
 
-void NavigationSystem::unregisterAgent(NavMeshAgent& a) {
+void NavigationSystem::Impl::unregisterAgent(NavMeshAgent& a) {
   unseat(a);
   const int i = a.state_->listIndex;
   if (i < 0) return;
@@ -278,7 +276,7 @@ void NavigationSystem::unregisterAgent(NavMeshAgent& a) {
   a.state_->listIndex = -1;
 }
 
-bool NavigationSystem::seat(NavMeshAgent& a) {
+bool NavigationSystem::Impl::seat(NavMeshAgent& a) {
   if (!crowd_ || a.state_->slot >= 0) return a.state_->slot >= 0;
   const Vec3 standing = a.transform().position() - Vec3::up() * a.baseOffset;
   unsigned int ref = 0;
@@ -312,7 +310,7 @@ bool NavigationSystem::seat(NavMeshAgent& a) {
   return true;
 }
 
-void NavigationSystem::unseat(NavMeshAgent& a) {
+void NavigationSystem::Impl::unseat(NavMeshAgent& a) {
   const int slot = a.state_->slot;
   if (slot < 0) return;
   if (crowd_) crowd_->removeAgent(slot);
@@ -322,11 +320,11 @@ void NavigationSystem::unseat(NavMeshAgent& a) {
   a.state_->retargetWhenPlanned = false;
 }
 
-void NavigationSystem::unseatAll() {
+void NavigationSystem::Impl::unseatAll() {
   for (NavMeshAgent* a : agents_) unseat(*a);
 }
 
-bool NavigationSystem::grow() {
+bool NavigationSystem::Impl::grow() {
   // Detour's crowd has a fixed size: make one twice as big and seat everyone again where they stand.
   const int bigger = capacity_ * 2;
   std::vector<std::pair<NavMeshAgent*, Vec3>> seated;
@@ -351,7 +349,7 @@ bool NavigationSystem::grow() {
   return true;
 }
 
-bool NavigationSystem::teleport(NavMeshAgent& a, Vec3 meshPoint) {
+bool NavigationSystem::Impl::teleport(NavMeshAgent& a, Vec3 meshPoint) {
   unsigned int ref = 0;
   Vec3 onMesh;
   if (!findNearest(meshPoint, ref, onMesh)) return false;
@@ -377,7 +375,7 @@ bool NavigationSystem::teleport(NavMeshAgent& a, Vec3 meshPoint) {
 
 // ---- Paths ----
 
-bool NavigationSystem::requestDestination(NavMeshAgent& a) {
+bool NavigationSystem::Impl::requestDestination(NavMeshAgent& a) {
   NavMeshAgent::Link& link = a.state_.get();
   dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
   unsigned int ref = 0;
@@ -408,7 +406,7 @@ bool NavigationSystem::requestDestination(NavMeshAgent& a) {
   return true;
 }
 
-bool NavigationSystem::slideEnd(dtCrowdAgent& ag, Vec3 target) {
+bool NavigationSystem::Impl::slideEnd(dtCrowdAgent& ag, Vec3 target) {
   float q[3];
   toDt(target, q);
   if (!ag.corridor.moveTargetPosition(q, query_.get(), &walkFilter()) ||
@@ -419,7 +417,7 @@ bool NavigationSystem::slideEnd(dtCrowdAgent& ag, Vec3 target) {
   return true;
 }
 
-bool NavigationSystem::extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target) {
+bool NavigationSystem::Impl::extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target) {
   float q[3];
   toDt(target, q);
   dtPolyRef extra[kExtendNodes];
@@ -449,7 +447,7 @@ bool NavigationSystem::extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target
 }
 
 // True when the point lies on the polygon, or on its rim, at its height (not on another floor).
-bool NavigationSystem::onPolygon(unsigned int ref, Vec3 point) const {
+bool NavigationSystem::Impl::onPolygon(unsigned int ref, Vec3 point) const {
   float p[3];
   toDt(point, p);
   float closest[3];
@@ -457,7 +455,7 @@ bool NavigationSystem::onPolygon(unsigned int ref, Vec3 point) const {
          distance2D(closest, p) <= kMoveEndTolerance && std::fabs(closest[1] - p[1]) <= kSameFloor;
 }
 
-void NavigationSystem::settleFinishedPath(NavMeshAgent& a) {
+void NavigationSystem::Impl::settleFinishedPath(NavMeshAgent& a) {
   NavMeshAgent::Link& link = a.state_.get();
   dtCrowdAgent* ag = crowd_->getEditableAgent(link.slot);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return;
@@ -481,7 +479,7 @@ void NavigationSystem::settleFinishedPath(NavMeshAgent& a) {
 // that works 100 search nodes a step for the whole crowd, far too few for many long paths on a big
 // map. Plans waiting there are finished here instead, from where the agent stands, within the
 // frame's budget; the queue's own copy is then simply left to expire.
-void NavigationSystem::finishPlans() {
+void NavigationSystem::Impl::finishPlans() {
   int nodes = options_.planningNodesPerFrame;
   const std::size_t n = agents_.size();
   const std::size_t start = n ? planCursor_ % n : 0;
@@ -496,7 +494,7 @@ void NavigationSystem::finishPlans() {
   }
 }
 
-bool NavigationSystem::finishPlan(NavMeshAgent& a, int& nodes) {
+bool NavigationSystem::Impl::finishPlan(NavMeshAgent& a, int& nodes) {
   dtCrowdAgent* ag = crowd_->getEditableAgent(a.state_->slot);
   const dtQueryFilter& filter = walkFilter();
   int done = 0;
@@ -521,7 +519,7 @@ bool NavigationSystem::finishPlan(NavMeshAgent& a, int& nodes) {
   return true;
 }
 
-float NavigationSystem::cornerDistance(int slot) const {
+float NavigationSystem::Impl::cornerDistance(int slot) const {
   const dtCrowdAgent* ag = crowd_->getAgent(slot);
   if (ag->ncorners == 0) return 0.0f;
   if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return std::numeric_limits<float>::infinity();
@@ -532,7 +530,7 @@ float NavigationSystem::cornerDistance(int slot) const {
 
 // ---- The frame ----
 
-void NavigationSystem::prepare(NavMeshAgent& a) {
+void NavigationSystem::Impl::prepare(NavMeshAgent& a) {
   NavMeshAgent::Link& link = a.state_.get();
   if (a.updatePosition) {
     const Vec3 now = a.transform().position();
@@ -558,7 +556,7 @@ void NavigationSystem::prepare(NavMeshAgent& a) {
   ag->params.maxSpeed = top;
 }
 
-void NavigationSystem::present(NavMeshAgent& a, float dt) {
+void NavigationSystem::Impl::present(NavMeshAgent& a, float dt) {
   settleFinishedPath(a);
   const dtCrowdAgent* ag = crowd_->getAgent(a.state_->slot);
   if (a.updatePosition) {
@@ -578,7 +576,7 @@ void NavigationSystem::present(NavMeshAgent& a, float dt) {
   if (turn != 0.0f) t.setRotation(Quat::angleAxis(turn, Vec3::up()) * rotation);
 }
 
-void NavigationSystem::onUpdate(float dt) {
+void NavigationSystem::Impl::onUpdate(float dt) {
   if (!crowd_ || dt <= 0.0f) return;
   for (std::size_t i = 0; i < agents_.size(); ++i) {
     NavMeshAgent& a = *agents_[i];
@@ -593,5 +591,25 @@ void NavigationSystem::onUpdate(float dt) {
   for (std::size_t i = 0; i < agents_.size(); ++i)
     if (agents_[i]->state_->slot >= 0) present(*agents_[i], dt);
 }
+
+// ---- The service's face ----
+
+NavigationSystem::NavigationSystem(NavigationOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+NavigationSystem::~NavigationSystem() = default;
+bool NavigationSystem::bake(const NavGeometry& geometry, const NavBakeSettings& settings) { return impl_->bake(geometry, settings); }
+bool NavigationSystem::build(const NavGeometry& geometry, const NavBakeSettings& settings) { return impl_->build(geometry, settings); }
+void NavigationSystem::clear() { impl_->clear(); }
+bool NavigationSystem::hasMesh() const { return impl_->hasMesh(); }
+const NavMeshInfo& NavigationSystem::meshInfo() const { return impl_->info_; }
+const NavStats& NavigationSystem::stats() const { return impl_->stats_; }
+const NavigationOptions& NavigationSystem::options() const { return impl_->options_; }
+void NavigationSystem::setGeometrySource(NavGeometrySource source) { impl_->source_ = std::move(source); }
+bool NavigationSystem::nearestPoint(Vec3 point, Vec3& onMesh) const { return impl_->nearestPoint(point, onMesh); }
+float NavigationSystem::pathLength(Vec3 from, Vec3 to) const { return impl_->pathLength(from, to); }
+int NavigationSystem::agentCount() const { return impl_->agentCount(); }
+int NavigationSystem::agentCapacity() const { return impl_->capacity_; }
+void NavigationSystem::onUpdate(float dt) { impl_->onUpdate(dt); }
+void NavigationSystem::onSceneUnloading() { impl_->clear(); }
+void NavigationSystem::onSceneLoaded(int /*index*/) { impl_->onSceneLoaded(); }
 
 }  // namespace ob

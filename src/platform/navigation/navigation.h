@@ -40,11 +40,6 @@
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 
-class dtNavMesh;
-class dtNavMeshQuery;
-class dtCrowd;
-struct dtCrowdAgent;
-
 namespace ob {
 
 struct TriangleSoup;   // platform/physics: the static colliders' triangles
@@ -117,65 +112,28 @@ class NavigationSystem : public System {
   // From the cache when a file of the same hash is there, else bake and save; false: no mesh.
   bool build(const NavGeometry& geometry, const NavBakeSettings& settings);
   void clear();                                       // Drop the mesh and every path
-  bool hasMesh() const { return mesh_ != nullptr; }
-  const NavMeshInfo& meshInfo() const { return info_; }
-  const NavStats& stats() const { return stats_; }
-  const NavigationOptions& options() const { return options_; }
-  void setGeometrySource(NavGeometrySource source) { source_ = std::move(source); }
+  bool hasMesh() const;
+  const NavMeshInfo& meshInfo() const;
+  const NavStats& stats() const;
+  const NavigationOptions& options() const;
+  void setGeometrySource(NavGeometrySource source);
 
   // ---- Queries ----
   bool nearestPoint(Vec3 point, Vec3& onMesh) const;   // Nearest point of the mesh within 50 m; false if none
   float pathLength(Vec3 from, Vec3 to) const;          // Along the mesh to the reachable point nearest `to`; -1 if none
   int agentCount() const;                              // Agents in the crowd now
-  int agentCapacity() const { return capacity_; }
+  int agentCapacity() const;
 
   // ---- Frame hooks ----
   void onUpdate(float dtSeconds) override;
   void onSceneUnloading() override;
   void onSceneLoaded(int index) override;
 
+  struct Impl;                                        // Internals (navigation_internal.h)
+  Impl& impl() const { return *impl_; }
+
  private:
-  friend class NavMeshAgent;
-  struct Deleters {
-    void operator()(dtNavMesh* p) const;
-    void operator()(dtNavMeshQuery* p) const;
-    void operator()(dtCrowd* p) const;
-  };
-
-  void adopt(dtNavMesh* mesh, const NavMeshInfo& info);   // Takes the mesh, makes the crowd, seats the agents
-  void makeCrowd(int capacity);
-  void registerAgent(NavMeshAgent& a);
-  void unregisterAgent(NavMeshAgent& a);
-  bool seat(NavMeshAgent& a);                 // Into the crowd at its object's place; false if off every mesh
-  void unseat(NavMeshAgent& a);
-  void unseatAll();
-  bool grow();
-  void prepare(NavMeshAgent& a);              // Before the crowd step: hand moves, effective speed, settings
-  void present(NavMeshAgent& a, float dt);    // After it: settle requests, move and turn the object
-  bool requestDestination(NavMeshAgent& a);   // Path the agent to its destination, re-using its path when it can
-  bool findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const;
-  void settleFinishedPath(NavMeshAgent& a);
-  bool onPolygon(unsigned int ref, Vec3 point) const;
-  bool slideEnd(dtCrowdAgent& ag, Vec3 target);                       // Move the path's end over the mesh
-  bool extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target);    // Join a short search from the end to the path
-  void finishPlans();                         // Plans waiting in the crowd's queue, within the frame's budget
-  bool finishPlan(NavMeshAgent& a, int& nodes);
-  bool teleport(NavMeshAgent& a, Vec3 meshPoint);
-  float cornerDistance(int slot) const;       // Along the next corners to the path's end; infinity if beyond them
-
-  NavigationOptions options_;
-  NavGeometrySource source_;
-  std::unique_ptr<dtNavMesh, Deleters> mesh_;
-  std::unique_ptr<dtNavMeshQuery, Deleters> query_;
-  std::unique_ptr<dtCrowd, Deleters> crowd_;
-  int capacity_ = 0;
-  NavMeshInfo info_;
-  NavStats stats_;
-  std::vector<NavMeshAgent*> agents_;         // Every enabled agent, seated or waiting for a mesh
-  std::vector<NavMeshAgent*> slots_;          // Crowd slot -> its agent, null when free
-  std::vector<unsigned int> planPolys_;       // Scratch path of finishPlan()
-  std::size_t planCursor_ = 0;                // Where finishPlans() starts, so every agent gets its turn
-  bool warnedOffMesh_ = false;
+  std::unique_ptr<Impl> impl_;
 };
 
 // An agent that walks the navigation mesh toward a destination. The fields are read every frame,
@@ -223,10 +181,10 @@ class NavMeshAgent : public Component {
   void onDestroy() override;
 
  private:
-  friend class NavigationSystem;
+  friend struct NavigationSystem::Impl;
   // Crowd membership; a copy starts with none of it, so a clone is a fresh agent.
   struct Link {
-    NavigationSystem* system = nullptr;
+    NavigationSystem::Impl* system = nullptr;
     int slot = -1;                     // Crowd slot, -1 when not seated
     int listIndex = -1;                // Place in the system's agent list, -1 when not registered
     Vec3 destination;

@@ -2,11 +2,16 @@
 // stability; only navigation's own .cpp files and its tests include this.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/navigation/navigation.h"
 
 class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+struct dtCrowdAgent;
 
 namespace ob::nav {
 
@@ -38,3 +43,64 @@ void describeMesh(const dtNavMesh& mesh, NavMeshInfo& info);
 NavGeometrySource physicsGeometrySource();
 
 }  // namespace ob::nav
+
+namespace ob {
+
+// The service's state and its workings; NavigationSystem's operations forward here.
+struct NavigationSystem::Impl {
+  explicit Impl(NavigationOptions options);
+  ~Impl();
+
+  bool bake(const NavGeometry& geometry, const NavBakeSettings& settings);
+  bool build(const NavGeometry& geometry, const NavBakeSettings& settings);
+  void clear();
+  bool hasMesh() const { return mesh_ != nullptr; }
+  bool nearestPoint(Vec3 point, Vec3& onMesh) const;
+  float pathLength(Vec3 from, Vec3 to) const;
+  int agentCount() const;
+  void onUpdate(float dt);
+  void onSceneLoaded();
+
+  struct Deleters {
+    void operator()(dtNavMesh* p) const;
+    void operator()(dtNavMeshQuery* p) const;
+    void operator()(dtCrowd* p) const;
+  };
+
+  void adopt(dtNavMesh* mesh, const NavMeshInfo& info);   // Takes the mesh, makes the crowd, seats the agents
+  void makeCrowd(int capacity);
+  void registerAgent(NavMeshAgent& a);
+  void unregisterAgent(NavMeshAgent& a);
+  bool seat(NavMeshAgent& a);                 // Into the crowd at its object's place; false if off every mesh
+  void unseat(NavMeshAgent& a);
+  void unseatAll();
+  bool grow();
+  void prepare(NavMeshAgent& a);              // Before the crowd step: hand moves, effective speed, settings
+  void present(NavMeshAgent& a, float dt);    // After it: settle requests, move and turn the object
+  bool requestDestination(NavMeshAgent& a);   // Path the agent to its destination, re-using its path when it can
+  bool findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const;
+  void settleFinishedPath(NavMeshAgent& a);
+  bool onPolygon(unsigned int ref, Vec3 point) const;
+  bool slideEnd(dtCrowdAgent& ag, Vec3 target);                       // Move the path's end over the mesh
+  bool extendEnd(dtCrowdAgent& ag, unsigned int ref, Vec3 target);    // Join a short search from the end to the path
+  void finishPlans();                         // Plans waiting in the crowd's queue, within the frame's budget
+  bool finishPlan(NavMeshAgent& a, int& nodes);
+  bool teleport(NavMeshAgent& a, Vec3 meshPoint);
+  float cornerDistance(int slot) const;       // Along the next corners to the path's end; infinity if beyond them
+
+  NavigationOptions options_;
+  NavGeometrySource source_;
+  std::unique_ptr<dtNavMesh, Deleters> mesh_;
+  std::unique_ptr<dtNavMeshQuery, Deleters> query_;
+  std::unique_ptr<dtCrowd, Deleters> crowd_;
+  int capacity_ = 0;
+  NavMeshInfo info_;
+  NavStats stats_;
+  std::vector<NavMeshAgent*> agents_;         // Every enabled agent, seated or waiting for a mesh
+  std::vector<NavMeshAgent*> slots_;          // Crowd slot -> its agent, null when free
+  std::vector<unsigned int> planPolys_;       // Scratch path of finishPlan()
+  std::size_t planCursor_ = 0;                // Where finishPlans() starts, so every agent gets its turn
+  bool warnedOffMesh_ = false;
+};
+
+}  // namespace ob
