@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/render/camera.h"
 #include "platform/render/decal.h"
 #include "platform/render/light.h"
@@ -49,14 +50,18 @@ class Spinner : public Component {
   }
 };
 
-// Fires its effects now and then, and when the button asks.
+// Fires its effects and a crack of sound now and then (at random, 0.4 to 0.8 s apart), and when
+// the button asks.
 class Burster : public Component {
  public:
   Ref<ParticleSystem> sparks;
   Ref<ParticleSystem> flash;
-  float everySeconds = 0.6f;
+  Ref<AudioSource> sound;
+  ClipPtr crack;
+  float shortestWait = 0.4f;
+  float longestWait = 0.8f;
 
-  void start() override { invokeRepeating("Burst", 0.0f, everySeconds); }
+  void start() override { invoke("Burst", 0.0f); }
   MessageTable messages() const override {
     static constexpr MessageEntry table[] = {message<&Burster::Burst>("Burst")};
     return table;
@@ -66,6 +71,11 @@ class Burster : public Component {
   void Burst() {
     if (sparks) sparks->play();
     if (flash) flash->play();
+    if (sound && crack) sound->playOneShot(crack, Random::range(0.5f, 1.0f));
+    cancelInvoke("Burst");
+    const float wait = Random::range(shortestWait, longestWait);
+    log::info("demo: burst; the next in %.3f s", wait);
+    invoke("Burst", wait);
   }
 };
 
@@ -114,6 +124,16 @@ TextureId discTexture() {
       img.rgba[(y * kSize + x) * 4 + 3] = static_cast<std::uint8_t>(edge * 255.0f);
     }
   return registerTexture(std::move(img));
+}
+
+// A short noise burst for the impacts.
+ClipPtr crackClip() {
+  ToneSpec crack;
+  crack.wave = Waveform::Noise;
+  crack.seconds = 0.12f;
+  crack.amplitude = 0.3f;
+  crack.decayPerSecond = 30.0f;
+  return AudioClip::synth("Crack", crack);
 }
 
 // A soft four-note tune, two seconds long, that loops without a seam.
@@ -250,6 +270,9 @@ void buildWorld(Burster*& burster, GameObject*& ball) {
   burster = impact->addComponent<Burster>();
   burster->sparks = impact->addComponent<ParticleSystem>(sparks);
   burster->flash = impact->addComponent<ParticleSystem>(flash);
+  burster->sound = impact->addComponent<AudioSource>();
+  burster->sound->spatialBlend = 1.0f;
+  burster->crack = crackClip();
 }
 
 void buildInterface(Burster* burster, GameObject* ball) {
