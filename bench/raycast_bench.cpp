@@ -2,9 +2,12 @@
 // of 200 x 200 m with 300 static boxes (60 buildings, 240 props), 300 enemy capsules moved every
 // step as navigation moves them, a few loose crates, trigger volumes and the player's capsule.
 // Goals: one ray cast at most 4 microseconds on one core; the per-step sync of 300 moved
-// capsules small beside a 20 ms step.
+// capsules small beside a 20 ms step. A second scene packs a crowd of 50, 1,000 or 3,000
+// capsules round the player's target: a sight ray into it must cost at most 1.5 microseconds at
+// any density, since it stops at the first capsule it meets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -189,6 +192,55 @@ void BM_FixedStepWith300MovingCapsules(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FixedStepWith300MovingCapsules)->Unit(benchmark::kMicrosecond);
+
+// A crowd packed round a target 30 m in front of the player, on the same walled floor: capsules
+// on a 0.9 m grid, nearest the target first, so a ray into the crowd crosses many of them.
+class CrowdScene {
+ public:
+  static constexpr float kSpacing = 0.9f;
+
+  explicit CrowdScene(int chasers) {
+    engine_.addSystem(&physics_);
+    auto box = [](Vec3 p, Vec3 size) { ob::createObject("Wall")->addComponent<ob::BoxCollider>(size)->transform().setPosition(p); };
+    box({0, -0.5f, 0}, {200, 1, 200});
+    box({0, 5, 100}, {200, 10, 1});
+    box({0, 5, -100}, {200, 10, 1});
+    box({100, 5, 0}, {1, 10, 200});
+    box({-100, 5, 0}, {1, 10, 200});
+    std::vector<Vec3> spots;
+    const int side = 80;
+    for (int x = -side; x <= side; ++x)
+      for (int z = -side; z <= side; ++z) spots.push_back(target_ + Vec3{x * kSpacing, 0, z * kSpacing});
+    std::sort(spots.begin(), spots.end(), [&](Vec3 a, Vec3 b) { return ob::distance(a, target_) < ob::distance(b, target_); });
+    for (int i = 0; i < chasers; ++i) {
+      ob::GameObject* e = ob::createObject("Chaser");
+      e->transform().setPosition(spots[std::size_t(i)]);
+      e->addComponent<ob::CapsuleCollider>(0.4f, 1.8f);
+    }
+    for (int i = 0; i < 50; ++i) engine_.step(ob::Time::kDefaultFixedStep);   // As the game scene settles
+    std::mt19937 rng(11);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (int i = 0; i < 1024; ++i) {
+      const Vec3 eye{uniform(-2, 2), 1.6f, 0.0f};
+      const Vec3 aim = target_ + Vec3{uniform(-3, 3), uniform(-0.5f, 0.3f), uniform(-3, 3)};
+      rays_.push_back({eye, aim - eye});
+    }
+  }
+  const std::vector<Ray>& rays() const { return rays_; }
+
+ private:
+  Vec3 target_{0, 0.9f, 30};
+  ob::Engine engine_;
+  ob::PhysicsSystem physics_;
+  std::vector<Ray> rays_;
+};
+
+// The gun's sight ray into the crowd, by the crowd's size.
+void BM_RaycastSightIntoCrowd(benchmark::State& state) {
+  CrowdScene scene(static_cast<int>(state.range(0)));
+  runRays(state, scene.rays(), ob::Physics::kInfinity);
+}
+BENCHMARK(BM_RaycastSightIntoCrowd)->Arg(50)->Arg(1000)->Arg(3000);
 
 // One step of the player's capsule walking across the map.
 void BM_CharacterMove(benchmark::State& state) {

@@ -121,6 +121,12 @@ struct Candidate {
   const btCollisionObject* object = nullptr;
 };
 
+// A box of the broadphase trees that a query's ray crosses, waiting to be opened.
+struct TreeStep {
+  float entry = 0.0f;   // Metres along the ray where it enters the box
+  const btDbvtNode* node = nullptr;
+};
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -222,7 +228,7 @@ class PhysicsWorld {
   std::set<std::pair<const btCollisionObject*, const btCollisionObject*>> ignoredObjects_;   // The same, as Bullet objects
   bool ignoreDirty_ = false;
   std::map<PairKey, TouchingPair> touching_;       // Trigger pairs touching at the last step
-  mutable std::vector<Candidate> candidates_;      // Reused by the queries
+  mutable std::vector<TreeStep> walk_;             // Reused by the queries: the boxes still to open
   int lastSyncMoves_ = 0;
 };
 

@@ -99,42 +99,89 @@ float queryLength(float maxDistance) { return std::min(maxDistance, Physics::kMa
 // ---- Candidates nearest first ----
 //
 // Bullet's own ray test runs its exact test on every shape whose bounds the whole ray crosses.
-// Here the broadphase only lists them, each with the distance at which the ray (grown by the
-// swept sphere's radius) enters its bounds; they are then tested nearest first, and the search
-// stops once the best hit so far is nearer than the next entry.
+// Here the broadphase trees are walked depth first, always into the box the ray enters first (the
+// boxes grown by the swept sphere's radius), and the farther box of each pair waits on a stack.
+// A box is opened only while it starts nearer than the best hit so far, so once the first hit is
+// found every box behind it is dropped unopened: a ray into a crowd tests the few shapes in front
+// of its first hit, however many stand behind it.
 
-struct CandidateList : btBroadphaseRayCallback {
-  CandidateList(Vec3 from, Vec3 dir, float length, float grow, bool triggers, const btCollisionObject* exclude,
-                std::vector<Candidate>& out)
-      : from_(toBt(from)), grow_(grow, grow, grow), triggers_(triggers), exclude_(exclude), out_(out) {
+class NearestFirst {
+ public:
+  NearestFirst(const btDbvtBroadphase& broadphase, Vec3 from, Vec3 dir, float length, float grow, bool triggers,
+               const btCollisionObject* exclude, std::vector<TreeStep>& stack)
+      : from_(toBt(from)), grow_(grow, grow, grow), length_(length), triggers_(triggers), exclude_(exclude), stack_(stack) {
     for (int i = 0; i < 3; ++i) {
       const float d = (&dir.x)[i];
-      m_rayDirectionInverse[i] = d == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / d;
-      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+      inverse_[i] = d == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / d;
+      signs_[i] = inverse_[i] < 0.0f;
     }
-    m_lambda_max = length;
-    out_.clear();
+    stack_.clear();
+    for (const btDbvt& tree : broadphase.m_sets)
+      if (tree.m_root) consider(tree.m_root);
+    if (stack_.size() == 2 && stack_[1].entry > stack_[0].entry) std::swap(stack_[0], stack_[1]);   // The nearer tree first
   }
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (!(proxy->m_collisionFilterMask & kQuery)) return true;
-    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == exclude_ || (!triggers_ && !o->hasContactResponse())) return true;
-    const btVector3 bounds[2] = {proxy->m_aabbMin - grow_, proxy->m_aabbMax + grow_};
+
+  // The next candidate whose bounds the ray enters before `best` metres; false when none is left.
+  bool next(float best, Candidate& out) {
+    while (!stack_.empty()) {
+      TreeStep step = stack_.back();
+      stack_.pop_back();
+      // Down the nearer child; the farther one waits on the stack.
+      while (step.node && step.entry < best && !step.node->isleaf()) {
+        TreeStep a;
+        TreeStep b;
+        const bool hitA = crosses(step.node->childs[0], a);
+        const bool hitB = crosses(step.node->childs[1], b);
+        if (hitA && hitB) {
+          if (b.entry < a.entry) std::swap(a, b);
+          stack_.push_back(b);
+        }
+        step = hitA ? a : hitB ? b : TreeStep{};
+      }
+      if (!step.node || step.entry >= best) continue;
+      const auto* proxy = static_cast<const btBroadphaseProxy*>(step.node->data);
+      out = {step.entry, static_cast<const btCollisionObject*>(proxy->m_clientObject)};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void consider(const btDbvtNode* node) {
+    TreeStep step;
+    if (crosses(node, step)) stack_.push_back(step);
+  }
+
+  // Whether the ray crosses the node's box, and where it enters. A leaf is judged by its object's
+  // own bounds (the tree keeps a looser box), and objects the query leaves out are never crossed.
+  bool crosses(const btDbvtNode* node, TreeStep& step) const {
+    btVector3 bounds[2];
+    if (node->isleaf()) {
+      const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+      if (!(proxy->m_collisionFilterMask & kQuery)) return false;
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (o == exclude_ || (!triggers_ && !o->hasContactResponse())) return false;
+      bounds[0] = proxy->m_aabbMin - grow_;
+      bounds[1] = proxy->m_aabbMax + grow_;
+    } else {
+      bounds[0] = node->volume.Mins() - grow_;
+      bounds[1] = node->volume.Maxs() + grow_;
+    }
     btScalar tmin = 0.0f;
-    if (btRayAabb2(from_, m_rayDirectionInverse, m_signs, bounds, tmin, 0.0f, m_lambda_max))
-      out_.push_back({std::max(0.0f, float(tmin)), o});
+    if (!btRayAabb2(from_, inverse_, signs_, bounds, tmin, 0.0f, length_)) return false;
+    step = {std::max(0.0f, float(tmin)), node};
     return true;
   }
-  btVector3 from_;
-  btVector3 grow_;
-  bool triggers_;
-  const btCollisionObject* exclude_;
-  std::vector<Candidate>& out_;
-};
 
-void sortCandidates(std::vector<Candidate>& list) {
-  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
-}
+  btVector3 from_;
+  btVector3 inverse_;
+  unsigned int signs_[3] = {0, 0, 0};
+  btVector3 grow_;
+  float length_ = 0.0f;
+  bool triggers_ = false;
+  const btCollisionObject* exclude_ = nullptr;
+  std::vector<TreeStep>& stack_;
+};
 
 // Exact ray tests of the primitive shapes, in the shape's frame. o, d: origin and unit direction.
 // They report the entry into the solid nearer than best, and nothing when o starts inside it.
@@ -288,18 +335,15 @@ bool PhysicsWorld::rayNearest(Vec3 from, Vec3 to, bool triggers, const btCollisi
   const float length = (to - from).length();
   if (!(length > kEpsilon)) return false;
   const Vec3 dir = (to - from) / length;
-  CandidateList list(from, dir, length, 0.0f, triggers, exclude, candidates_);
-  broadphase_->rayTest(toBt(from), toBt(to), list);
-  sortCandidates(candidates_);
-
+  NearestFirst walk(*broadphase_, from, dir, length, 0.0f, triggers, exclude, walk_);
   const btVector3 a = toBt(from);
   const btVector3 d = toBt(dir);
   float best = length;
   const btCollisionObject* bestObject = nullptr;
   int bestChild = -1;
   btVector3 bestNormal(0, 0, 0);
-  for (const Candidate& c : candidates_) {
-    if (c.entry >= best) break;
+  Candidate c;
+  while (walk.next(best, c)) {
     const btCollisionShape& shape = *c.object->getCollisionShape();
     const btTransform& t = c.object->getWorldTransform();
     LocalHit h;
@@ -365,10 +409,7 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
   if (!(len > kEpsilon) || !(dist > 0.0f)) return false;
   const Vec3 dir = direction / len;
   const Vec3 to = origin + dir * dist;
-  CandidateList list(origin, dir, dist, radius, hitsTriggers(triggers), nullptr, candidates_);
-  const btVector3 grow(radius, radius, radius);
-  broadphase_->rayTest(toBt(origin), toBt(to), list, -grow, grow);
-  sortCandidates(candidates_);
+  NearestFirst walk(*broadphase_, origin, dir, dist, radius, hitsTriggers(triggers), nullptr, walk_);
 
   const btSphereShape sphere(radius);
   const btTransform fromT(btQuaternion::getIdentity(), toBt(origin));
@@ -384,8 +425,8 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
     btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(o), &shape, t, cb, 0.0f);
     if (cb.object != before || cb.m_closestHitFraction != fraction) bestChild = child >= 0 ? child : cb.child;
   };
-  for (const Candidate& c : candidates_) {
-    if (c.entry >= cb.m_closestHitFraction * dist) break;
+  Candidate c;
+  while (walk.next(cb.m_closestHitFraction * dist, c)) {
     const btCollisionShape& shape = *c.object->getCollisionShape();
     const btTransform& t = c.object->getWorldTransform();
     if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {

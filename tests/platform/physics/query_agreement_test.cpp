@@ -114,6 +114,49 @@ TEST_F(QueryAgreementTest, RaysFindWhatBulletsOwnRayTestFinds) {
   EXPECT_LE(grazes, compared / 100);
 }
 
+// A crowd packed 1 m apart, 13 wide and 20 deep, beside the shapes: rays into it from every side
+// stop at its first capsule, as Bullet's test of every object finds.
+TEST_F(QueryAgreementTest, RaysIntoAPackedCrowdStopAtItsFirstCapsule) {
+  for (int x = -6; x <= 6; ++x)
+    for (int z = 0; z < 20; ++z) place("Chaser", {x * 1.0f + z * 0.05f, 0.9f, 40.0f + z})->addComponent<CapsuleCollider>(0.4f, 1.8f);
+  step();
+  std::mt19937 rng(3);
+  auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  int compared = 0;
+  int capsules = 0;
+  int grazes = 0;
+  for (int i = 0; i < 500; ++i) {
+    const Vec3 from{u(-25, 25), u(0.2f, 2.5f), u(25, 75)};
+    const Vec3 aim{u(-6, 6), u(0.2f, 1.6f), u(40, 60)};
+    if (!Physics::overlapSphere(from, 0.01f).empty() || distance(from, aim) < 0.5f) continue;
+    const Vec3 dir = (aim - from).normalized();
+    const btCollisionObject* object = nullptr;
+    float fraction = 1.0f;
+    const bool expected = bulletRay(from, from + dir * 100.0f, object, fraction);
+    RaycastHit hit;
+    const bool found = Physics::raycast(from, dir, hit, 100.0f);
+    ++compared;
+    const float theirs = expected ? fraction * 100.0f : Physics::kInfinity;
+    const float ours = found ? hit.distance : Physics::kInfinity;
+    if (std::fabs(theirs - ours) > kBulletSlack) {
+      // Only a graze may be seen by one and missed by the other: the ray passes within a
+      // centimetre of the surface of the shape the other reported nearer.
+      const Collider& nearer = theirs < ours ? *static_cast<const detail::ColliderEntry*>(object->getUserPointer())->collider
+                                             : *hit.collider;
+      const float at = std::min(theirs, ours);
+      float deepest = Physics::kInfinity;
+      for (float t = at - 1.0f; t < at + 1.0f; t += 0.002f) deepest = std::min(deepest, surfaceDistance(nearer, from + dir * t));
+      EXPECT_GT(deepest, -0.01f) << "ray " << i << " misses a shape it passes through";
+      ++grazes;
+      continue;
+    }
+    if (found) capsules += hit.collider->gameObject().name == "Chaser";
+  }
+  EXPECT_GT(compared, 400);
+  EXPECT_GT(capsules, 300);
+  EXPECT_LE(grazes, compared / 50);
+}
+
 TEST_F(QueryAgreementTest, SphereCastsFindWhatBulletsOwnSweepFinds) {
   std::mt19937 rng(9);
   auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
