@@ -1,9 +1,13 @@
 // Navigation: a navigation mesh baked from the scene's static colliders, and agents that walk it
 // as one crowd (Recast bakes the mesh; Detour finds paths; DetourCrowd steers and separates).
 //
-// The mesh. When a scene has loaded, NavigationSystem collects the world-space triangles of every
-// static solid collider (physics.h; colliders on an agent's own objects are its body and are left
-// out) and bakes a mesh from them with its NavBakeSettings. A baked mesh is kept on disk as
+// The mesh. When a scene has loaded, NavigationSystem bakes a mesh with its NavBakeSettings from
+// the world-space triangles of exactly these colliders, where they stand at that moment: every
+// active and enabled collider that is not a trigger, not a CharacterController and not part of a
+// dynamic Rigidbody (kinematic bodies count; Physics::collectStaticGeometry), except those on an
+// agent's own objects (its body) and those marked setNavigationStatic(false). A collider that
+// moves later (a door, a gate) is baked shut or open for good unless it is so marked; nothing
+// moved after the load changes the mesh. A baked mesh is kept on disk as
 // "<cache folder>/<hash>.bin", the hash covering the triangles, the settings and the file format;
 // a later load with the same hash reads the file instead of baking, and any change of geometry or
 // settings gives a new hash and a fresh bake. A cache file that is damaged or of another version

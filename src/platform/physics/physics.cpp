@@ -33,7 +33,8 @@ detail::PhysicsWorld* runningWorld(const char* who) {
 // ---- Collider ----
 
 Collider::Collider() : serial_(nextColliderSerial()) {}
-Collider::Collider(const Collider& o) : Component(o), serial_(nextColliderSerial()), center_(o.center_), isTrigger_(o.isTrigger_) {}
+Collider::Collider(const Collider& o)
+    : Component(o), serial_(nextColliderSerial()), center_(o.center_), isTrigger_(o.isTrigger_), navigationStatic_(o.navigationStatic_) {}
 
 Collider::~Collider() {
   if (detail::ColliderEntry* e = entry_.get()) e->world->removeCollider(*this);

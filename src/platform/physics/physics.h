@@ -143,6 +143,10 @@ class Collider : public Component {
   Rigidbody* attachedRigidbody() const;          // The body this collider belongs to, or null (only while in the world)
   bool inWorld() const { return entry_.get() != nullptr; }
   std::uint64_t serial() const { return serial_; }   // Creation order; copies are newer than all before them
+  // Part of the level's walkable geometry (the default): navigation bakes it into its mesh where
+  // it stands when the scene loads. Turn it off for what moves later (doors, gates, props).
+  bool navigationStatic() const { return navigationStatic_; }
+  void setNavigationStatic(bool on) { navigationStatic_ = on; }
 
   void onEnable() override;
   void onDisable() override;
@@ -158,6 +162,7 @@ class Collider : public Component {
   std::uint64_t serial_ = 0;
   Vec3 center_;
   bool isTrigger_ = false;
+  bool navigationStatic_ = true;
 };
 
 class BoxCollider : public Collider {

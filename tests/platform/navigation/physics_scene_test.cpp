@@ -27,6 +27,9 @@ class PhysicsSceneTest : public test::NavTest {
       GameObject* door = createObject("DoorTrigger");   // A trigger volume is no obstacle
       door->transform().setPosition({-6, 1, 6});
       door->addComponent<BoxCollider>(Vec3{3, 2, 3})->setTrigger(true);
+      GameObject* gate = createObject("Gate");          // Moves later, so it is left out of the level
+      gate->transform().setPosition({6, 1, -6});
+      gate->addComponent<BoxCollider>(Vec3{3, 2, 3})->setNavigationStatic(false);
       GameObject* zombie = createObject("Zombie");
       zombie->transform().setPosition({0, 0, -5});
       zombie->addComponent<CapsuleCollider>(0.4f, 1.8f, Vec3{0, 0.9f, 0});
@@ -47,6 +50,7 @@ TEST_F(PhysicsSceneTest, MeshComesFromTheSolidStaticColliders) {
   EXPECT_FALSE(walkable({2, 0, 0}));      // Under the wall
   EXPECT_FALSE(walkable({6, 0, 6}));      // Under the pillar
   EXPECT_TRUE(walkable({-6, 0, 6}));      // Through the trigger volume
+  EXPECT_TRUE(walkable({6, 0, -6}));      // Under the gate, which is no part of the level's geometry
   EXPECT_TRUE(walkable({0, 0, -5}));      // Where the zombie stands: its own capsule is its body
 }
 
