@@ -64,18 +64,18 @@ Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance) {
   return current + d / len * maxDistance;
 }
 
-Vec3 rotateTowards(Vec3 current, Vec3 target, float maxRadians, float maxMagnitudeDelta) {
+Vec3 rotateTowards(Vec3 current, Vec3 target, float maxDegrees, float maxMagnitudeDelta) {
   const float curLen = current.length();
   const float tgtLen = target.length();
   if (curLen < kEpsilon || tgtLen < kEpsilon) return moveTowards(current, target, maxMagnitudeDelta);
   const Vec3 from = current / curLen;
   const Vec3 to = target / tgtLen;
-  const float between = angle(from, to) * kDeg2Rad;
+  const float between = angle(from, to);
   const float newLen = moveTowards(curLen, tgtLen, maxMagnitudeDelta);
-  if (between <= maxRadians || between < kEpsilon) return to * newLen;
+  if (between <= maxDegrees || between < kEpsilon) return to * newLen;
   Vec3 axis = cross(from, to);
   if (axis.sqrLength() < kEpsilon) axis = std::fabs(from.y) < 0.99f ? cross(from, Vec3::up()) : cross(from, Vec3::right());
-  return (Quat::angleAxis(maxRadians * kRad2Deg, axis) * from) * newLen;
+  return (Quat::angleAxis(maxDegrees, axis) * from) * newLen;
 }
 
 Vec3 project(Vec3 v, Vec3 onNormal) {

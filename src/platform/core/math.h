@@ -93,7 +93,7 @@ constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); 
 float angle(Vec3 from, Vec3 to);                              // Unsigned angle in degrees, 0..180
 float signedAngle(Vec3 from, Vec3 to, Vec3 axis);             // Degrees, sign by the axis
 Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance);
-Vec3 rotateTowards(Vec3 current, Vec3 target, float maxRadians, float maxMagnitudeDelta);
+Vec3 rotateTowards(Vec3 current, Vec3 target, float maxDegrees, float maxMagnitudeDelta);   // Turn by at most maxDegrees, length by at most maxMagnitudeDelta
 Vec3 projectOnPlane(Vec3 v, Vec3 planeNormal);
 Vec3 project(Vec3 v, Vec3 onNormal);
 Vec3 reflect(Vec3 direction, Vec3 normal);

@@ -49,6 +49,9 @@ TEST(MathTest, LookRotationAndRotateTowards) {
   EXPECT_NEAR(look.eulerAngles().y, 45.0f, 1e-3f);
   const Quat half = rotateTowards(Quat::identity(), Quat::euler(0, 90, 0), 30.0f);
   EXPECT_NEAR(angle(Quat::identity(), half), 30.0f, 1e-3f);
+  const Vec3 turned = rotateTowards(Vec3::forward() * 2.0f, Vec3::right() * 4.0f, 30.0f, 1.0f);   // Degrees, as for rotations
+  EXPECT_NEAR(angle(Vec3::forward(), turned), 30.0f, 1e-3f);
+  EXPECT_NEAR(turned.length(), 3.0f, 1e-4f);
   EXPECT_NEAR(angle(Vec3::forward(), Vec3::right()), 90.0f, 1e-4f);
   EXPECT_NEAR(deltaAngle(350.0f, 10.0f), 20.0f, 1e-4f);
   EXPECT_NEAR(deltaAngle(10.0f, 350.0f), -20.0f, 1e-4f);
