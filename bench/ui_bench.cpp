@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "content/input_bindings.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
@@ -37,6 +38,7 @@ void BM_InterfaceFrames(benchmark::State& state) {
   Engine engine;
   InputSystem input({1280, 720});
   UiSystem ui;
+  content::bindInput(input, ui);   // As the game binds them, so the joystick reads its axes
   engine.addSystem(&input);
   engine.addSystem(&ui);
   buildInterface(static_cast<int>(state.range(0)));

@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "content/input_bindings.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
@@ -34,6 +35,7 @@ Services::Services(Engine& engine, const Options& options, Window* window)
   for (System* s : std::initializer_list<System*>{&input_, &settings_, &ui_, &physics_, &navigation_, &animation_,
                                                   &audio_, render_.get()})
     engine.addSystem(s);
+  content::bindInput(input_, ui_);
   // Taps on world sprites go through the main camera.
   ui_.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
     const Camera* cam = Camera::main();

@@ -267,6 +267,8 @@ void InputSystem::onAppEvent(AppEvent e) {
 }
 
 void InputSystem::setScreenSize(Vec2 pixels) { impl_->screen = pixels; }
+void InputSystem::setBindings(InputBindings bindings) { impl_->bindings = std::move(bindings); }
+const InputBindings& InputSystem::bindings() const { return impl_->bindings; }
 
 void InputSystem::scriptTouchDown(int fingerId, Vec2 position) { impl_->touchDown(fingerId, position); }
 void InputSystem::scriptTouchMove(int fingerId, Vec2 position) { impl_->touchMove(fingerId, position); }
@@ -294,24 +296,25 @@ void warnUnknown(const char* what, std::string_view name) {
   log::warning("input: no %s named \"%.*s\"", what, static_cast<int>(name.size()), name.data());
 }
 
-enum class NamedButton { None, Fire1, Fire2, Jump };
-NamedButton namedButton(std::string_view name) {
-  if (name == "Fire1") return NamedButton::Fire1;
-  if (name == "Fire2") return NamedButton::Fire2;
-  if (name == "Jump") return NamedButton::Jump;
-  warnUnknown("button", name);
-  return NamedButton::None;
+const AxisBinding* boundAxis(const InputSystem::Impl& s, std::string_view name) {
+  for (const AxisBinding& a : s.bindings.axes)
+    if (a.name == name) return &a;
+  warnUnknown("axis", name);
+  return nullptr;
 }
 
 // The flag of a named button in one of the three arrays (held, went down, went up).
-bool buttonFlag(std::string_view name, const std::array<bool, kKeyCount>& keys,
+bool buttonFlag(const InputSystem::Impl& s, std::string_view name, const std::array<bool, kKeyCount>& keys,
                 const std::array<bool, kMouseButtons>& mouse) {
-  switch (namedButton(name)) {
-    case NamedButton::Fire1: return mouse[0];
-    case NamedButton::Fire2: return mouse[1];
-    case NamedButton::Jump: return keys[static_cast<int>(Key::Space)];
-    case NamedButton::None: return false;
+  for (const ButtonBinding& b : s.bindings.buttons) {
+    if (b.name != name) continue;
+    for (Key k : b.keys)
+      if (k != Key::Count && keys[static_cast<int>(k)]) return true;
+    for (int m : b.mouseButtons)
+      if (m >= 0 && m < kMouseButtons && mouse[m]) return true;
+    return false;
   }
+  warnUnknown("button", name);
   return false;
 }
 
@@ -338,27 +341,27 @@ const std::vector<Touch>& touches() {
 float axis(std::string_view name) {
   const auto* s = state();
   if (!s) return 0.0f;
-  const auto held = [s](Key k) { return s->keyHeld[static_cast<int>(k)] ? 1.0f : 0.0f; };
-  const auto either = [&held](Key a, Key b) { return std::max(held(a), held(b)); };
-  if (name == "Horizontal") return either(Key::D, Key::Right) - either(Key::A, Key::Left);
-  if (name == "Vertical") return either(Key::W, Key::Up) - either(Key::S, Key::Down);
-  if (name == "Mouse X") return s->mouseDelta.x * kMouseAxisScale;
-  if (name == "Mouse Y") return s->mouseDelta.y * kMouseAxisScale;
-  warnUnknown("axis", name);
-  return 0.0f;
+  const AxisBinding* a = boundAxis(*s, name);
+  if (!a) return 0.0f;
+  if (a->mouse == MouseAxis::X) return s->mouseDelta.x * a->mouseScale;
+  if (a->mouse == MouseAxis::Y) return s->mouseDelta.y * a->mouseScale;
+  const auto anyHeld = [s](const std::vector<Key>& keys) {
+    return std::any_of(keys.begin(), keys.end(), [s](Key k) { return k != Key::Count && s->keyHeld[static_cast<int>(k)]; }) ? 1.0f : 0.0f;
+  };
+  return anyHeld(a->positive) - anyHeld(a->negative);
 }
 
 bool button(std::string_view name) {
   const auto* s = state();
-  return s && buttonFlag(name, s->keyHeld, s->buttonHeld);
+  return s && buttonFlag(*s, name, s->keyHeld, s->buttonHeld);
 }
 bool buttonDown(std::string_view name) {
   const auto* s = state();
-  return s && buttonFlag(name, s->keyWentDown, s->buttonWentDown);
+  return s && buttonFlag(*s, name, s->keyWentDown, s->buttonWentDown);
 }
 bool buttonUp(std::string_view name) {
   const auto* s = state();
-  return s && buttonFlag(name, s->keyWentUp, s->buttonWentUp);
+  return s && buttonFlag(*s, name, s->keyWentUp, s->buttonWentUp);
 }
 
 bool key(Key k) {

@@ -20,6 +20,7 @@
 // the right half when motion would carry it out).
 #pragma once
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,17 +46,38 @@ enum class Key {
   A, D, S, W, F, P, R, Num1, Num2, Space, LeftShift, Escape, Enter, Up, Down, Left, Right, F11, Count
 };
 
+// Named axes and buttons belong to the game: it binds each name to keys, mouse buttons or the
+// mouse's motion (InputSystem::setBindings). A name that nothing binds reads 0 / false, with one
+// warning per name.
+enum class MouseAxis { None, X, Y };
+
+struct AxisBinding {
+  std::string name;
+  std::vector<Key> negative;             // Any of them held: -1 (both sides held: 0); no smoothing
+  std::vector<Key> positive;             // Any of them held: +1
+  MouseAxis mouse = MouseAxis::None;     // Or this frame's mouse motion along x or y (right and up positive) ...
+  float mouseScale = 0.1f;               // ... in pixels times this
+};
+
+struct ButtonBinding {
+  std::string name;
+  std::vector<Key> keys;                 // Held while any of these keys or mouse buttons is held
+  std::vector<int> mouseButtons;         // 0 left, 1 right, 2 middle
+};
+
+struct InputBindings {
+  std::vector<AxisBinding> axes;
+  std::vector<ButtonBinding> buttons;
+};
+
 namespace Input {
 
 int touchCount();                          // Touches this frame, including those that ended this frame
 const Touch& touch(int index);             // 0 <= index < touchCount()
 const std::vector<Touch>& touches();
 
-// "Horizontal" (A/D, Left/Right), "Vertical" (W/S, Up/Down): -1, 0 or 1, no smoothing.
-// "Mouse X", "Mouse Y": this frame's mouse movement in pixels * 0.1 (right and up positive).
-// An unknown name reads 0 (one warning per name).
-float axis(std::string_view name);
-bool button(std::string_view name);        // "Fire1" (left mouse), "Fire2" (right mouse), "Jump" (space): held
+float axis(std::string_view name);         // A bound axis (see InputBindings); an unbound name reads 0
+bool button(std::string_view name);        // A bound button held; an unbound name reads false
 bool buttonDown(std::string_view name);    // Went down this frame
 bool buttonUp(std::string_view name);      // Went up this frame
 bool key(Key k);                           // Held
@@ -87,6 +109,8 @@ class InputSystem : public System {
   // drawable pixels when the window is high-DPI.
   void handleEvent(const SDL_Event& e);
   void setScreenSize(Vec2 pixels);         // The drawable's size; fingers are scaled to it
+  void setBindings(InputBindings bindings);   // The game's named axes and buttons (none at first)
+  const InputBindings& bindings() const;
   // With the pointer captured, mouse motion drags finger 0 on the right half (see the top of
   // this file). Also switches SDL's relative mouse mode when a window is up.
   void setPointerCaptured(bool captured);

@@ -30,11 +30,11 @@ struct InputEvent {
 constexpr int kKeyCount = static_cast<int>(Key::Count);
 constexpr int kMouseButtons = 3;
 constexpr int kMouseFinger = 0;           // The mouse's finger id
-constexpr float kMouseAxisScale = 0.1f;   // "Mouse X"/"Mouse Y" per pixel of motion
 
 struct InputSystem::Impl {
   Vec2 screen;
   bool captured = false;
+  InputBindings bindings;
 
   // ---- Gathering: events since the last frame, and what the backends need to produce them ----
   std::vector<InputEvent> queue;

@@ -9,8 +9,8 @@
 //   Variable  the ring jumps to where the finger lands and stays there while it is held.
 //   Dynamic   like Variable, and the ring follows a finger that goes past moveThreshold.
 // On release the value returns to 0, the knob to the centre and the ring to its rest place.
-// While no finger holds it, the "Horizontal" and "Vertical" input axes (W/A/S/D, arrows) drive
-// it, so the desktop build moves with the same code.
+// While no finger holds it, the input axes the game names (UiSystem::setJoystickAxes: W/A/S/D and
+// the arrows in this game) drive it, so the desktop build moves with the same code.
 // Values are refreshed in the input phase, so every update() of the frame sees the same ones.
 #pragma once
 #include "platform/core/math.h"

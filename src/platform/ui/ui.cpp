@@ -294,7 +294,9 @@ void UiSystem::onInput() {
   if (!haveLayout_ || !(laidOutFor_ == screenSize())) layout();
   if (!detail::runningSystem<InputSystem>()) return;
   routeTouches();
-  const Vec2 axes{Input::axis("Horizontal"), Input::axis("Vertical")};
+  if (joystickAxes_[0].empty() && joystickAxes_[1].empty()) return;
+  const auto axis = [](const std::string& name) { return name.empty() ? 0.0f : Input::axis(name); };
+  const Vec2 axes{axis(joystickAxes_[0]), axis(joystickAxes_[1])};
   for (const Ref<Joystick>& j : joysticks_)
     if (Joystick* stick = j.get()) stick->applyKeys(axes);
 }

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -65,6 +66,11 @@ class UiSystem : public System {
   Vec2 screenSize() const;                   // Input::screenSize(), or the fallback without an InputSystem
   void setFallbackScreenSize(Vec2 pixels) { fallbackScreen_ = pixels; }
   void setWorldPointerRay(WorldPointerRay ray) { worldRay_ = std::move(ray); }
+  // The named input axes that drive joysticks while no finger holds them (none by default).
+  void setJoystickAxes(std::string horizontal, std::string vertical) {
+    joystickAxes_[0] = std::move(horizontal);
+    joystickAxes_[1] = std::move(vertical);
+  }
   int elementCount() const { return static_cast<int>(elements_.size()); }   // Laid-out elements
 
  private:
@@ -102,6 +108,7 @@ class UiSystem : public System {
   std::vector<Pointer> pointers_;
   Vec2 fallbackScreen_{1280.0f, 720.0f};
   WorldPointerRay worldRay_;
+  std::string joystickAxes_[2];
 };
 
 }  // namespace ob

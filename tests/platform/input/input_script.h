@@ -18,6 +18,7 @@
 
 #include "platform/input/input.h"
 #include "support/engine_fixture.h"
+#include "support/test_bindings.h"
 
 namespace ob::test {
 
@@ -96,7 +97,10 @@ class InputTest : public EngineTest {
   InputSystem* target = &input;   // The service the helpers feed
   Vec2 sdlMouse;   // Where the SDL feed last put the pointer, pixels origin lower left
 
-  InputTest() { engine.addSystem(&input); }
+  InputTest() {
+    input.setBindings(testBindings());
+    engine.addSystem(&input);
+  }
 
   static std::int64_t sdlFingerId(int finger) { return 4000000011LL + 7919LL * finger; }
 

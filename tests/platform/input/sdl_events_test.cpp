@@ -38,6 +38,7 @@ TEST_F(InputTest, SdlEventsGiveTheSameFramesAsTheScript) {
   // A second, fresh service fed the SDL way, on the same engine.
   engine.removeSystem(&input);
   InputSystem sdlInput{kScreen};
+  sdlInput.setBindings(testBindings());
   engine.addSystem(&sdlInput);
   target = &sdlInput;
   sdlMouse = {};

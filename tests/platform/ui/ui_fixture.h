@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
+#include "support/test_bindings.h"
 
 namespace ob::test {
 
@@ -45,6 +46,8 @@ class UiTest : public EngineTest {
   UiSystem ui;
 
   UiTest() {
+    input.setBindings(testBindings());
+    ui.setJoystickAxes("Horizontal", "Vertical");
     engine.addSystem(&input);
     engine.addSystem(&ui);
   }
