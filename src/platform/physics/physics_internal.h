@@ -52,6 +52,9 @@ struct Pose {
 
 // Pose of t composed up to (not including) stopAt; with stopAt null, the world pose.
 Pose composedPose(const Transform& t, const Transform* stopAt = nullptr);
+// The pose of a member collider's object in its body's frame (the body object's position and
+// rotation), with the body object's world scale folded in.
+Pose relativePose(const Collider& c, const Rigidbody& rb, Vec3 bodyScale);
 
 inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }

@@ -13,225 +13,21 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particles.h"
+#include "platform/render/render_internal.h"
 #include "platform/render/window.h"
 #include "platform/ui/sprite.h"
 
 namespace ob {
 namespace {
 
-// ---- What a frame draws, gathered once and shared by every camera ----
-
-struct Drawables {
-  std::vector<MeshRenderer*> meshes;
-  std::vector<Decal*> decals;
-  std::vector<Billboard*> billboards;
-  std::vector<ParticleSystem*> effects;
-  std::vector<SpriteRenderer*> sprites;
-};
-
-Drawables gather() {
-  Drawables d;
-  for (MeshRenderer* m : findComponents<MeshRenderer>())
-    if (m->mesh && !m->mesh->indices.empty()) d.meshes.push_back(m);
-  d.decals = findComponents<Decal>();
-  d.billboards = findComponents<Billboard>();
-  for (ParticleSystem* p : findComponents<ParticleSystem>())
-    if (p->particleCount() > 0) d.effects.push_back(p);
-  for (SpriteRenderer* s : findComponents<SpriteRenderer>())
-    if (s->drawable()) d.sprites.push_back(s);
-  return d;
-}
-
-// The six planes of a view-projection's frustum, each as (normal, offset) with inside >= 0.
-struct Frustum {
-  Vec4 planes[6];
-  explicit Frustum(const Mat4& vp) {
-    auto row = [&](int r) { return Vec4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
-    const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s}; };
-    planes[0] = add(r3, r0, 1.0f);
-    planes[1] = add(r3, r0, -1.0f);
-    planes[2] = add(r3, r1, 1.0f);
-    planes[3] = add(r3, r1, -1.0f);
-    planes[4] = add(r3, r2, 1.0f);
-    planes[5] = add(r3, r2, -1.0f);
-  }
-  bool sphereVisible(Vec3 c, float radius) const {
-    for (const Vec4& p : planes) {
-      const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-      if (len <= 0.0f) continue;
-      if ((p.x * c.x + p.y * c.y + p.z * c.z + p.w) / len < -radius) return false;
-    }
-    return true;
-  }
-};
-
-// The world-space bounding sphere of a mesh renderer.
-void meshSphere(const MeshRenderer& m, Vec3& centre, float& radius) {
-  const Vec3 lo = m.mesh->boundsMin();
-  const Vec3 hi = m.mesh->boundsMax();
-  const Transform& t = m.transform();
-  const Vec3 s = t.lossyScale();
-  const float maxScale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-  centre = t.transformPoint((lo + hi) * 0.5f);
-  radius = (hi - lo).length() * 0.5f * maxScale;
-}
-
-// One blended thing to draw, ordered by sorting order, then farthest first.
-enum class BlendKind { Mesh, Decal, Billboard, Effect, Sprite };
-struct BlendItem {
-  BlendKind kind = BlendKind::Mesh;
-  Component* component = nullptr;
-  int order = 0;
-  float distance = 0.0f;
-};
-
-// What one camera sees: opaque meshes and the blended items in draw order.
-struct CameraView {
-  Camera* camera = nullptr;
-  Mat4 view;
-  Mat4 projection;
-  std::vector<MeshRenderer*> opaque;
-  std::vector<BlendItem> blended;
-  int quads = 0;
-};
-
-CameraView planCamera(Camera& cam, const Drawables& d) {
-  CameraView v;
-  v.camera = &cam;
-  v.view = cam.viewMatrix();
-  v.projection = cam.projectionMatrix();
-  const Frustum frustum(v.projection * v.view);
-  const Vec3 eye = cam.transform().position();
-  auto dist = [&](Vec3 p) { return (p - eye).length(); };
-  for (MeshRenderer* m : d.meshes) {
-    Vec3 c;
-    float r = 0.0f;
-    meshSphere(*m, c, r);
-    if (!frustum.sphereVisible(c, r)) continue;
-    if (m->material.color.a < 1.0f)
-      v.blended.push_back({BlendKind::Mesh, m, 0, dist(c)});
-    else
-      v.opaque.push_back(m);
-  }
-  for (Decal* dc : d.decals) {
-    const Vec3 p = dc->transform().position();
-    if (!frustum.sphereVisible(p, dc->size)) continue;
-    v.blended.push_back({BlendKind::Decal, dc, 0, dist(p)});
-    v.quads += 1;
-  }
-  for (Billboard* b : d.billboards) {
-    const Vec3 p = b->transform().position();
-    if (!frustum.sphereVisible(p, std::max(b->size.x, b->size.y))) continue;
-    v.blended.push_back({BlendKind::Billboard, b, 0, dist(p)});
-    v.quads += 1;
-  }
-  for (ParticleSystem* e : d.effects) {
-    v.blended.push_back({BlendKind::Effect, e, 0, dist(e->transform().position())});
-    v.quads += e->particleCount();
-  }
-  for (SpriteRenderer* s : d.sprites) {
-    v.blended.push_back({BlendKind::Sprite, s, s->sortingOrder, dist(s->transform().position())});
-    v.quads += 1;
-  }
-  std::stable_sort(v.blended.begin(), v.blended.end(), [](const BlendItem& a, const BlendItem& b) {
-    if (a.order != b.order) return a.order < b.order;
-    return a.distance > b.distance;
-  });
-  return v;
-}
-
-// ---- Shaders ----
-
-const char* kMeshVertex = R"(
-in vec3 aPos;
-in vec3 aNormal;
-in vec2 aUv;
-uniform mat4 uModel;
-uniform mat4 uNormalMatrix;
-uniform mat4 uViewProj;
-uniform vec2 uUvScale;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec2 vUv;
-void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-  vWorld = world.xyz;
-  vNormal = (uNormalMatrix * vec4(aNormal, 0.0)).xyz;
-  vUv = aUv * uUvScale;
-  gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFragment = R"(
-in vec3 vNormal;
-in vec3 vWorld;
-in vec2 vUv;
-uniform sampler2D uTexture;
-uniform vec4 uColor;
-uniform vec3 uEmissive;
-uniform int uLit;
-uniform vec3 uLightDir;      // The way the light travels
-uniform vec3 uLightColor;    // Colour times intensity
-uniform vec3 uAmbient;
-uniform vec3 uEye;
-uniform int uFog;
-uniform vec2 uFogRange;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-  vec4 base = uColor * texture(uTexture, vUv);
-  vec3 rgb = base.rgb;
-  if (uLit != 0) {
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    rgb = base.rgb * (uAmbient + uLightColor * diffuse);
-  }
-  rgb += uEmissive;
-  if (uFog != 0) {
-    float f = clamp((distance(vWorld, uEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    rgb = mix(rgb, uFogColor, f);
-  }
-  fragColor = vec4(rgb, base.a);
-}
-)";
-
-const char* kQuadVertex = R"(
-in vec3 aPos;
-in vec2 aUv;
-in vec4 aColor;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  vWorld = aPos;
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-const char* kQuadFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-in vec3 vWorld;
-uniform sampler2D uTexture;
-uniform vec3 uEye;
-uniform int uFog;
-uniform vec2 uFogRange;
-uniform vec3 uFogColor;
-uniform int uAdditive;
-out vec4 fragColor;
-void main() {
-  vec4 c = vColor * texture(uTexture, vUv);
-  if (uFog != 0) {
-    float f = clamp((distance(vWorld, uEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    if (uAdditive != 0) c.rgb *= 1.0 - f; else c.rgb = mix(c.rgb, uFogColor, f);
-  }
-  fragColor = c;
-}
-)";
+using detail::BlendItem;
+using detail::BlendKind;
+using detail::CameraView;
+using detail::Drawables;
+using detail::kMeshFragment;
+using detail::kMeshVertex;
+using detail::kQuadFragment;
+using detail::kQuadVertex;
 
 struct QuadVertex {
   Vec3 position;
@@ -751,12 +547,12 @@ void RenderSystem::onSceneUnloading() { renderSettings().reset(); }
 
 void RenderSystem::onDraw() {
   if (window_) screen_ = window_->drawableSize();
-  const Drawables drawables = gather();
+  const Drawables drawables = detail::gather();
   const DrawList2D& overlay = frameDrawList2D();
   report_ = {};
   std::vector<CameraView> views;
   for (Camera* cam : Camera::allCameras()) {
-    views.push_back(planCamera(*cam, drawables));
+    views.push_back(detail::planCamera(*cam, drawables));
     const CameraView& v = views.back();
     report_.passes.push_back({cam, static_cast<int>(v.opaque.size()), static_cast<int>(v.blended.size()), v.quads});
   }

@@ -1,0 +1,63 @@
+// Inside the render service: what a frame draws, each camera's plan of it, and the shaders.
+// No promise of stability; only src/platform/render and its tests include this.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/draw2d.h"
+#include "platform/core/math.h"
+#include "platform/render/matrix.h"
+
+namespace ob {
+
+class Camera;
+class Component;
+class Decal;
+class Billboard;
+class MeshRenderer;
+class ParticleSystem;
+class SpriteRenderer;
+
+namespace detail {
+
+// ---- What a frame draws, gathered once and shared by every camera ----
+
+struct Drawables {
+  std::vector<MeshRenderer*> meshes;
+  std::vector<Decal*> decals;
+  std::vector<Billboard*> billboards;
+  std::vector<ParticleSystem*> effects;
+  std::vector<SpriteRenderer*> sprites;
+};
+
+// One blended thing to draw, ordered by sorting order, then farthest first.
+enum class BlendKind { Mesh, Decal, Billboard, Effect, Sprite };
+struct BlendItem {
+  BlendKind kind = BlendKind::Mesh;
+  Component* component = nullptr;
+  int order = 0;
+  float distance = 0.0f;
+};
+
+// What one camera sees: opaque meshes and the blended items in draw order.
+struct CameraView {
+  Camera* camera = nullptr;
+  Mat4 view;
+  Mat4 projection;
+  std::vector<MeshRenderer*> opaque;
+  std::vector<BlendItem> blended;
+  int quads = 0;
+};
+
+Drawables gather();
+CameraView planCamera(Camera& cam, const Drawables& drawables);
+
+// ---- Shaders (GLSL ES 3.0 / 3.30 core bodies; the version line is added by the GPU side) ----
+
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kQuadVertex;
+extern const char* const kQuadFragment;
+
+}  // namespace detail
+}  // namespace ob
