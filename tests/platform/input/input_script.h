@@ -89,6 +89,34 @@ inline std::string describeFrame() {
   return out + buf;
 }
 
+// A case of a table (a name and its frames) run through one of the two feeds. Every table runs
+// both ways, and both must read the same on every frame.
+template <class Case>
+struct Fed {
+  const Case* c = nullptr;
+  Feed feed = Feed::Scripted;
+};
+
+template <class Case>
+void PrintTo(const Fed<Case>& f, std::ostream* os) {
+  *os << f.c->name << (f.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
+}
+
+template <class Case, std::size_t N>
+std::vector<Fed<Case>> bothFeeds(const Case (&cases)[N]) {
+  std::vector<Fed<Case>> out;
+  for (const Case& c : cases) {
+    out.push_back({&c, Feed::Scripted});
+    out.push_back({&c, Feed::Sdl});
+  }
+  return out;
+}
+
+template <class Case>
+std::string fedName(const ::testing::TestParamInfo<Fed<Case>>& info) {
+  return std::string(info.param.c->name) + (info.param.feed == Feed::Sdl ? "_Sdl" : "_Scripted");
+}
+
 class InputTest : public EngineTest {
  protected:
   static constexpr Vec2 kScreen{1280.0f, 720.0f};
@@ -209,6 +237,16 @@ class InputTest : public EngineTest {
   void step(const std::string& line, Feed how = Feed::Scripted) {
     feed(line, how);
     frame();
+  }
+
+  // Every frame of a case through its feed: check(frameStep, frameNumber) after each frame.
+  template <class Case, class Check>
+  void runFrames(const Fed<Case>& fed, Check check) {
+    int n = 0;
+    for (const auto& f : fed.c->frames) {
+      step(f.feed, fed.feed);
+      check(f, n++);
+    }
   }
 
  private:

@@ -83,39 +83,15 @@ const KeyCase kKeyCases[] = {
       {"mup 0 10 10", "held[] down[] up[] H0 V0 buttons[Fire1-]"}}},
 };
 
-struct FedKeyCase {
-  const KeyCase* c;
-  Feed feed;
-};
-
-void PrintTo(const FedKeyCase& c, std::ostream* os) {
-  *os << c.c->name << (c.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
-}
-
-std::vector<FedKeyCase> everyKeyCaseBothWays() {
-  std::vector<FedKeyCase> out;
-  for (const KeyCase& c : kKeyCases) {
-    out.push_back({&c, Feed::Scripted});
-    out.push_back({&c, Feed::Sdl});
-  }
-  return out;
-}
-
-class KeyFrameTest : public InputTest, public ::testing::WithParamInterface<FedKeyCase> {};
+class KeyFrameTest : public InputTest, public ::testing::WithParamInterface<Fed<KeyCase>> {};
 
 TEST_P(KeyFrameTest, FramesReadTheExpectedKeys) {
-  const FedKeyCase& p = GetParam();
-  int n = 0;
-  for (const KeyStep& f : p.c->frames) {
-    step(f.feed, p.feed);
+  runFrames(GetParam(), [](const KeyStep& f, int n) {
     EXPECT_EQ(describeKeys(), f.state) << "frame " << n << " after \"" << f.feed << "\"";
-    ++n;
-  }
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyFrameTest, ::testing::ValuesIn(everyKeyCaseBothWays()), [](const auto& info) {
-  return std::string(info.param.c->name) + (info.param.feed == Feed::Sdl ? "_Sdl" : "_Scripted");
-});
+INSTANTIATE_TEST_SUITE_P(Cases, KeyFrameTest, ::testing::ValuesIn(bothFeeds(kKeyCases)), fedName<KeyCase>);
 
 // "Mouse X" and "Mouse Y" are this frame's motion in pixels * 0.1, up positive; the pointer's
 // position follows the last motion.
@@ -139,41 +115,17 @@ const MouseCase kMouseCases[] = {
     {"ButtonPressMovesThePointerButNotTheAxes", {{"mdown 1 200 100", {0, 0}, {200, 100}}}},
 };
 
-struct FedMouseCase {
-  const MouseCase* c;
-  Feed feed;
-};
-
-void PrintTo(const FedMouseCase& c, std::ostream* os) {
-  *os << c.c->name << (c.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
-}
-
-std::vector<FedMouseCase> everyMouseCaseBothWays() {
-  std::vector<FedMouseCase> out;
-  for (const MouseCase& c : kMouseCases) {
-    out.push_back({&c, Feed::Scripted});
-    out.push_back({&c, Feed::Sdl});
-  }
-  return out;
-}
-
-class MouseAxisTest : public InputTest, public ::testing::WithParamInterface<FedMouseCase> {};
+class MouseAxisTest : public InputTest, public ::testing::WithParamInterface<Fed<MouseCase>> {};
 
 TEST_P(MouseAxisTest, AxesAreThisFramesMotion) {
-  const FedMouseCase& p = GetParam();
-  int n = 0;
-  for (const MouseStep& f : p.c->frames) {
-    step(f.feed, p.feed);
+  runFrames(GetParam(), [](const MouseStep& f, int n) {
     EXPECT_FLOAT_EQ(Input::axis("Mouse X"), f.axes.x) << "frame " << n;
     EXPECT_FLOAT_EQ(Input::axis("Mouse Y"), f.axes.y) << "frame " << n;
     EXPECT_EQ(Input::mousePosition(), f.position) << "frame " << n;
-    ++n;
-  }
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MouseAxisTest, ::testing::ValuesIn(everyMouseCaseBothWays()), [](const auto& info) {
-  return std::string(info.param.c->name) + (info.param.feed == Feed::Sdl ? "_Sdl" : "_Scripted");
-});
+INSTANTIATE_TEST_SUITE_P(Cases, MouseAxisTest, ::testing::ValuesIn(bothFeeds(kMouseCases)), fedName<MouseCase>);
 
 TEST_F(InputTest, UnknownNamesReadZeroAndWarnOncePerName) {
   const int before = log::warningCount();

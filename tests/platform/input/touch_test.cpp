@@ -108,39 +108,15 @@ const TouchCase kTouchCases[] = {
       {"mdelta 5 0", "0 Began (965,360) d(5,0)"}}},
 };
 
-struct FedCase {
-  const TouchCase* c;
-  Feed feed;
-};
-
-void PrintTo(const FedCase& c, std::ostream* os) {
-  *os << c.c->name << (c.feed == Feed::Sdl ? " (SDL)" : " (scripted)");
-}
-
-std::vector<FedCase> everyCaseBothWays() {
-  std::vector<FedCase> out;
-  for (const TouchCase& c : kTouchCases) {
-    out.push_back({&c, Feed::Scripted});
-    out.push_back({&c, Feed::Sdl});
-  }
-  return out;
-}
-
-class TouchPhaseTest : public InputTest, public ::testing::WithParamInterface<FedCase> {};
+class TouchPhaseTest : public InputTest, public ::testing::WithParamInterface<Fed<TouchCase>> {};
 
 TEST_P(TouchPhaseTest, FramesReadTheExpectedTouches) {
-  const FedCase& p = GetParam();
-  int n = 0;
-  for (const FrameStep& f : p.c->frames) {
-    step(f.feed, p.feed);
+  runFrames(GetParam(), [](const FrameStep& f, int n) {
     EXPECT_EQ(describeTouches(), f.touches) << "frame " << n << " after \"" << f.feed << "\"";
-    ++n;
-  }
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TouchPhaseTest, ::testing::ValuesIn(everyCaseBothWays()), [](const auto& info) {
-  return std::string(info.param.c->name) + (info.param.feed == Feed::Sdl ? "_Sdl" : "_Scripted");
-});
+INSTANTIATE_TEST_SUITE_P(Cases, TouchPhaseTest, ::testing::ValuesIn(bothFeeds(kTouchCases)), fedName<TouchCase>);
 
 TEST_F(InputTest, TouchQueriesAgreeWithTheList) {
   step("down 0 100 90; down 1 700 90");
