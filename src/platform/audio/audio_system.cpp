@@ -19,7 +19,10 @@ constexpr float kMaxPitch = 4.0f;
 constexpr float kMinDistance = 0.01f;   // Metres; below this a source counts as at the listener
 constexpr Uint16 kDeviceFrames = 512;   // Per callback: about 11 ms at 48 kHz
 
-std::uint32_t g_nextVoice = 1;   // Game thread only; ids are never reused
+// Voice ids are never reused within an engine, so a source's stale id never names another voice.
+struct VoiceIds {
+  std::uint32_t next = 1;
+};
 
 double now() { return Engine::currentOrNull() ? Time::unscaledTime() : 0.0; }
 
@@ -261,7 +264,7 @@ std::uint32_t AudioSystem::startVoice(AudioSource& source, const ClipPtr& clip, 
   Impl& m = *impl_;
   const double t = now();
   Impl::Voice v;
-  v.id = g_nextVoice++;
+  v.id = detail::engineState<VoiceIds>().next++;
   v.source = &source;
   v.clip = clip;
   v.volumeScale = volumeScale;
