@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -28,9 +27,10 @@ class EngineStore {
 
   // This engine's object of type T, default-made on first use.
   template <class T> T& get() {
+    const void* const type = typeKey<T>();
     for (Slot& s : slots_)
-      if (*s.type == typeid(T)) return *static_cast<T*>(s.object.get());
-    Slot slot{&typeid(T), Owned(new T(), [](void* p) { delete static_cast<T*>(p); })};
+      if (s.type == type) return *static_cast<T*>(s.object.get());
+    Slot slot{type, Owned(new T(), [](void* p) { delete static_cast<T*>(p); })};
     T* raw = static_cast<T*>(slot.object.get());
     slots_.push_back(std::move(slot));
     return *raw;
@@ -41,8 +41,13 @@ class EngineStore {
 
  private:
   using Owned = std::unique_ptr<void, void (*)(void*)>;
+  // One address per type: comparing it is cheaper than comparing type_info.
+  template <class T> static const void* typeKey() {
+    static const char key = 0;
+    return &key;
+  }
   struct Slot {
-    const std::type_info* type = nullptr;
+    const void* type = nullptr;
     Owned object;
   };
   std::vector<Slot> slots_;
