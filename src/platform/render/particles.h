@@ -1,5 +1,5 @@
 // Particle effects: short bursts of camera-facing quads, simulated on the game clock whether or
-// not anything is drawn. The game's own effects (muzzle flash, blood...) are content: content/effects.h.
+// not anything is drawn. The game's own effects (muzzle flash, blood, sparks...) are its content.
 //
 // Lifecycle:
 //   onEnable()  plays the effect when `settings.playOnAwake` is set (so an effect created from a
