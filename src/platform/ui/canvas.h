@@ -21,6 +21,9 @@
 namespace ob {
 
 class UiSystem;
+namespace detail {
+struct UiLayout;   // The interface service's layout pass (ui.cpp)
+}
 
 // What an interface component is, so the layout sorts an element's components with one look each.
 enum class UiRole { Canvas, RectTransform, Graphic, Button, Slider, Joystick, OtherSelectable };
@@ -64,7 +67,7 @@ class Canvas : public UiComponent {
   float computeScale(Vec2 screenPixels) const;         // The scale factor this canvas uses on that screen
 
  private:
-  friend class UiSystem;
+  friend struct detail::UiLayout;
   float scaleFactor_ = 1.0f;
   Vec2 size_;
 };
@@ -102,7 +105,7 @@ class RectTransform : public UiComponent {
   Rect computeRect(Rect parent) const { return computeRect(parent, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta); }
 
  private:
-  friend class UiSystem;
+  friend struct detail::UiLayout;
   void setLayout(Rect rect, Affine2 parentToScreen, Affine2 toScreen);
   Rect rect_;
   Affine2 parentToScreen_;

@@ -1,4 +1,4 @@
-#include "platform/ui/ui.h"
+#include "platform/ui/ui_internal.h"
 #include "platform/core/engine_internal.h"
 
 #include <algorithm>
@@ -34,14 +34,25 @@ bool underAnotherCanvas(const GameObject& o) {
 
 }  // namespace
 
-UiSystem::UiSystem() = default;
-UiSystem::~UiSystem() = default;
 
-Vec2 UiSystem::screenSize() const { return detail::runningSystem<InputSystem>() ? Input::screenSize() : fallbackScreen_; }
+namespace detail {
+// The layout pass's hand on what canvases and rectangles keep of the latest layout.
+struct UiLayout {
+  static void setCanvas(Canvas& c, float scaleFactor, Vec2 size) {
+    c.scaleFactor_ = scaleFactor;
+    c.size_ = size;
+  }
+  static void place(RectTransform& rt, Rect rect, const Affine2& parentToScreen, const Affine2& toScreen) {
+    rt.setLayout(rect, parentToScreen, toScreen);
+  }
+};
+}  // namespace detail
+
+Vec2 UiSystem::Impl::screenSize() const { return detail::runningSystem<InputSystem>() ? Input::screenSize() : fallbackScreen_; }
 
 // ---- Layout ----
 
-void UiSystem::layout() {
+void UiSystem::Impl::layout() {
   elements_.clear();
   members_.clear();
   joysticks_.clear();
@@ -55,13 +66,12 @@ void UiSystem::layout() {
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (Canvas* canvas : canvases) {
     const float sf = canvas->computeScale(screen);
-    canvas->scaleFactor_ = sf;
-    canvas->size_ = screen / sf;
-    const Rect root{0.0f, 0.0f, canvas->size_.x, canvas->size_.y};
+    detail::UiLayout::setCanvas(*canvas, sf, screen / sf);
+    const Rect root{0.0f, 0.0f, canvas->size().x, canvas->size().y};
     const Affine2 toScreen{{sf, sf}, {0.0f, 0.0f}};
     GameObject& o = canvas->gameObject();
     const auto first = static_cast<std::uint32_t>(members_.size());
-    if (RectTransform* rt = collectMembers(o)) rt->setLayout(root, toScreen, toScreen);   // The canvas fills the screen
+    if (RectTransform* rt = collectMembers(o)) detail::UiLayout::place(*rt, root, toScreen, toScreen);   // The canvas fills the screen
     elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root), first,
                          static_cast<std::uint32_t>(members_.size()) - first});
     const Transform& t = o.transform();
@@ -69,7 +79,7 @@ void UiSystem::layout() {
   }
 }
 
-RectTransform* UiSystem::collectMembers(GameObject& o) {
+RectTransform* UiSystem::Impl::collectMembers(GameObject& o) {
   // Sort the object's interface components out in one pass.
   RectTransform* rt = nullptr;
   for (const auto& c : o.components()) {
@@ -98,7 +108,7 @@ RectTransform* UiSystem::collectMembers(GameObject& o) {
   return rt;
 }
 
-void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen) {
+void UiSystem::Impl::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen) {
   if (!o.activeInHierarchy()) return;
   const auto first = static_cast<std::uint32_t>(members_.size());
   RectTransform* rt = collectMembers(o);
@@ -108,7 +118,7 @@ void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentT
   const Vec2 pivotAt{r.x + r.width * pv.x, r.y + r.height * pv.y};
   const Vec3 ls = o.transform().localScale();
   const Affine2 toScreen = parentToScreen.then(Affine2::scaleAbout(pivotAt, {ls.x, ls.y}));
-  if (rt) rt->setLayout(r, parentToScreen, toScreen);
+  if (rt) detail::UiLayout::place(*rt, r, parentToScreen, toScreen);
   elements_.push_back({Ref<GameObject>(&o), r, toScreen, toScreen.apply(r), first, count});
   const Transform& t = o.transform();
   for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), r, toScreen);
@@ -116,7 +126,7 @@ void UiSystem::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentT
 
 // ---- Drawing ----
 
-void UiSystem::onDraw() {
+void UiSystem::Impl::onDraw() {
   layout();   // No hook runs between this and the drawing, so the components found stay valid
   DrawList2D& list = frameDrawList2D();
   list.clear();
@@ -135,7 +145,7 @@ void UiSystem::onDraw() {
 
 // ---- Hit testing ----
 
-GameObject* UiSystem::raycast(Vec2 p) const {
+GameObject* UiSystem::Impl::raycast(Vec2 p) const {
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     GameObject* o = it->object.get();
     if (!o || !o->activeInHierarchy() || !it->screenRect.contains(p)) continue;
@@ -144,7 +154,7 @@ GameObject* UiSystem::raycast(Vec2 p) const {
   return nullptr;
 }
 
-GameObject* UiSystem::raycastWorld(Vec2 p) const {
+GameObject* UiSystem::Impl::raycastWorld(Vec2 p) const {
   if (!worldRay_ || !World::currentOrNull()) return nullptr;
   Vec3 origin;
   Vec3 dir;
@@ -173,19 +183,19 @@ GameObject* UiSystem::raycastWorld(Vec2 p) const {
   return best;
 }
 
-bool UiSystem::isPointerOverUi(Vec2 p) const { return raycast(p) != nullptr; }
+bool UiSystem::Impl::isPointerOverUi(Vec2 p) const { return raycast(p) != nullptr; }
 
-bool UiSystem::isFingerOnUi(int fingerId) const {
+bool UiSystem::Impl::isFingerOnUi(int fingerId) const {
   const Pointer* s = latest(fingerId);
   return s && s->onUi;
 }
 
-GameObject* UiSystem::pressedObject(int fingerId) const {
+GameObject* UiSystem::Impl::pressedObject(int fingerId) const {
   const Pointer* s = latest(fingerId);
   return s && !s->lifted ? s->receiver.get() : nullptr;
 }
 
-GameObject* UiSystem::receiverFor(GameObject* hit) const {
+GameObject* UiSystem::Impl::receiverFor(GameObject* hit) const {
   if (!hit || hasSelectable(*hit)) return hit;
   for (Transform* t = hit->transform().parent(); t; t = t->parent())
     if (hasSelectable(t->gameObject())) return &t->gameObject();
@@ -194,19 +204,19 @@ GameObject* UiSystem::receiverFor(GameObject* hit) const {
 
 // ---- Routing ----
 
-UiSystem::Pointer* UiSystem::held(int id) {
+UiSystem::Impl::Pointer* UiSystem::Impl::held(int id) {
   for (Pointer& s : pointers_)
     if (s.id == id && !s.lifted) return &s;
   return nullptr;
 }
 
-const UiSystem::Pointer* UiSystem::latest(int id) const {
+const UiSystem::Impl::Pointer* UiSystem::Impl::latest(int id) const {
   for (auto it = pointers_.rbegin(); it != pointers_.rend(); ++it)
     if (it->id == id) return &*it;
   return nullptr;
 }
 
-void UiSystem::deliver(GameObject& receiver, Hook hook, const PointerEvent& e) {
+void UiSystem::Impl::deliver(GameObject& receiver, Hook hook, const PointerEvent& e) {
   const auto& comps = receiver.components();
   for (std::size_t i = 0; i < comps.size(); ++i) {   // A hook may add components
     Component* c = comps[i].get();
@@ -219,7 +229,7 @@ void UiSystem::deliver(GameObject& receiver, Hook hook, const PointerEvent& e) {
   }
 }
 
-void UiSystem::pointerDown(int id, Vec2 p) {
+void UiSystem::Impl::pointerDown(int id, Vec2 p) {
   if (held(id)) pointerCancel(id);
   std::erase_if(pointers_, [id](const Pointer& s) { return s.id == id; });
   GameObject* hit = raycast(p);
@@ -230,7 +240,7 @@ void UiSystem::pointerDown(int id, Vec2 p) {
   if (receiver) deliver(*receiver, Hook::Down, {p, id});
 }
 
-void UiSystem::pointerMove(int id, Vec2 p) {
+void UiSystem::Impl::pointerMove(int id, Vec2 p) {
   Pointer* s = held(id);
   if (!s || s->position == p) return;
   s->position = p;
@@ -243,7 +253,7 @@ void UiSystem::pointerMove(int id, Vec2 p) {
       sel->onPointerDrag(e);
 }
 
-void UiSystem::pointerUp(int id, Vec2 p) {
+void UiSystem::Impl::pointerUp(int id, Vec2 p) {
   Pointer* s = held(id);
   if (!s) return;
   s->lifted = true;
@@ -257,7 +267,7 @@ void UiSystem::pointerUp(int id, Vec2 p) {
   if (pressed.get() && receiverFor(hit) == pressed.get()) deliver(*pressed.get(), Hook::Click, {p, id});
 }
 
-void UiSystem::pointerCancel(int id) {
+void UiSystem::Impl::pointerCancel(int id) {
   Pointer* s = held(id);
   if (!s) return;
   s->lifted = true;
@@ -266,7 +276,7 @@ void UiSystem::pointerCancel(int id) {
   if (GameObject* r = pressed.get()) deliver(*r, Hook::Up, {p, id});
 }
 
-void UiSystem::routeTouches() {
+void UiSystem::Impl::routeTouches() {
   const std::vector<Touch>& touches = Input::touches();
   for (const Touch& t : touches) {
     switch (t.phase) {
@@ -289,7 +299,7 @@ void UiSystem::routeTouches() {
   for (int id : lost) pointerCancel(id);
 }
 
-void UiSystem::onInput() {
+void UiSystem::Impl::onInput() {
   std::erase_if(pointers_, [](const Pointer& s) { return s.lifted; });
   if (!haveLayout_ || !(laidOutFor_ == screenSize())) layout();
   if (!detail::runningSystem<InputSystem>()) return;
@@ -301,12 +311,38 @@ void UiSystem::onInput() {
     if (Joystick* stick = j.get()) stick->applyKeys(axes);
 }
 
-void UiSystem::onSceneUnloading() {
+void UiSystem::Impl::onSceneUnloading() {
   pointers_.clear();
   elements_.clear();
   members_.clear();
   joysticks_.clear();
   haveLayout_ = false;
 }
+
+// ---- The service's face ----
+
+UiSystem::UiSystem() : impl_(std::make_unique<Impl>()) {}
+UiSystem::~UiSystem() = default;
+void UiSystem::onInput() { impl_->onInput(); }
+void UiSystem::onDraw() { impl_->onDraw(); }
+void UiSystem::onSceneUnloading() { impl_->onSceneUnloading(); }
+bool UiSystem::isPointerOverUi(Vec2 screen) const { return impl_->isPointerOverUi(screen); }
+bool UiSystem::isFingerOnUi(int fingerId) const { return impl_->isFingerOnUi(fingerId); }
+GameObject* UiSystem::raycast(Vec2 screen) const { return impl_->raycast(screen); }
+GameObject* UiSystem::raycastWorld(Vec2 screen) const { return impl_->raycastWorld(screen); }
+GameObject* UiSystem::pressedObject(int fingerId) const { return impl_->pressedObject(fingerId); }
+void UiSystem::pointerDown(int pointerId, Vec2 screen) { impl_->pointerDown(pointerId, screen); }
+void UiSystem::pointerMove(int pointerId, Vec2 screen) { impl_->pointerMove(pointerId, screen); }
+void UiSystem::pointerUp(int pointerId, Vec2 screen) { impl_->pointerUp(pointerId, screen); }
+void UiSystem::pointerCancel(int pointerId) { impl_->pointerCancel(pointerId); }
+void UiSystem::layout() { impl_->layout(); }
+Vec2 UiSystem::screenSize() const { return impl_->screenSize(); }
+void UiSystem::setFallbackScreenSize(Vec2 pixels) { impl_->fallbackScreen_ = pixels; }
+void UiSystem::setWorldPointerRay(WorldPointerRay ray) { impl_->worldRay_ = std::move(ray); }
+void UiSystem::setJoystickAxes(std::string horizontal, std::string vertical) {
+  impl_->joystickAxes_[0] = std::move(horizontal);
+  impl_->joystickAxes_[1] = std::move(vertical);
+}
+int UiSystem::elementCount() const { return static_cast<int>(impl_->elements_.size()); }
 
 }  // namespace ob

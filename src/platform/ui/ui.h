@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,51 +65,17 @@ class UiSystem : public System {
 
   void layout();                             // Lay every canvas out now
   Vec2 screenSize() const;                   // Input::screenSize(), or the fallback without an InputSystem
-  void setFallbackScreenSize(Vec2 pixels) { fallbackScreen_ = pixels; }
-  void setWorldPointerRay(WorldPointerRay ray) { worldRay_ = std::move(ray); }
+  void setFallbackScreenSize(Vec2 pixels);
+  void setWorldPointerRay(WorldPointerRay ray);
   // The named input axes that drive joysticks while no finger holds them (none by default).
-  void setJoystickAxes(std::string horizontal, std::string vertical) {
-    joystickAxes_[0] = std::move(horizontal);
-    joystickAxes_[1] = std::move(vertical);
-  }
-  int elementCount() const { return static_cast<int>(elements_.size()); }   // Laid-out elements
+  void setJoystickAxes(std::string horizontal, std::string vertical);
+  int elementCount() const;                  // Laid-out elements
+
+  struct Impl;                               // Internals (ui_internal.h)
+  Impl& impl() const { return *impl_; }
 
  private:
-  struct Element {
-    Ref<GameObject> object;
-    Rect rect;            // Canvas units
-    Affine2 toScreen;
-    Rect screenRect;      // Pixels
-    std::uint32_t firstMember = 0;   // The object's interface components in members_, valid until hooks run
-    std::uint32_t memberCount = 0;
-  };
-  struct Pointer {
-    int id = 0;
-    Ref<GameObject> receiver;
-    Vec2 position;
-    bool onUi = false;
-    bool lifted = false;
-    bool fromInput = false;
-  };
-  enum class Hook { Down, Up, Click };
-
-  void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen);
-  RectTransform* collectMembers(GameObject& object);   // Appends to members_; returns the object's RectTransform
-  GameObject* receiverFor(GameObject* hit) const;
-  void deliver(GameObject& receiver, Hook hook, const PointerEvent& e);
-  Pointer* held(int pointerId);
-  const Pointer* latest(int pointerId) const;
-  void routeTouches();
-
-  std::vector<Element> elements_;
-  std::vector<UiComponent*> members_;
-  std::vector<Ref<Joystick>> joysticks_;
-  Vec2 laidOutFor_;                 // The screen size of the latest layout
-  bool haveLayout_ = false;
-  std::vector<Pointer> pointers_;
-  Vec2 fallbackScreen_{1280.0f, 720.0f};
-  WorldPointerRay worldRay_;
-  std::string joystickAxes_[2];
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace ob

@@ -1,0 +1,66 @@
+// Inside the interface service: the layout of the latest frame and the fingers being routed.
+// No promise of stability; only src/platform/ui and its tests include this.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace ob {
+
+// The service's state and its workings; UiSystem's operations forward here.
+struct UiSystem::Impl {
+  void onInput();
+  void onDraw();
+  void onSceneUnloading();
+  bool isPointerOverUi(Vec2 screen) const;
+  bool isFingerOnUi(int fingerId) const;
+  GameObject* raycast(Vec2 screen) const;
+  GameObject* raycastWorld(Vec2 screen) const;
+  GameObject* pressedObject(int fingerId) const;
+  void pointerDown(int pointerId, Vec2 screen);
+  void pointerMove(int pointerId, Vec2 screen);
+  void pointerUp(int pointerId, Vec2 screen);
+  void pointerCancel(int pointerId);
+  void layout();
+  Vec2 screenSize() const;
+
+  struct Element {
+    Ref<GameObject> object;
+    Rect rect;            // Canvas units
+    Affine2 toScreen;
+    Rect screenRect;      // Pixels
+    std::uint32_t firstMember = 0;   // The object's interface components in members_, valid until hooks run
+    std::uint32_t memberCount = 0;
+  };
+  struct Pointer {
+    int id = 0;
+    Ref<GameObject> receiver;
+    Vec2 position;
+    bool onUi = false;
+    bool lifted = false;
+    bool fromInput = false;
+  };
+  enum class Hook { Down, Up, Click };
+
+  void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen);
+  RectTransform* collectMembers(GameObject& object);   // Appends to members_; returns the object's RectTransform
+  GameObject* receiverFor(GameObject* hit) const;
+  void deliver(GameObject& receiver, Hook hook, const PointerEvent& e);
+  Pointer* held(int pointerId);
+  const Pointer* latest(int pointerId) const;
+  void routeTouches();
+
+  std::vector<Element> elements_;
+  std::vector<UiComponent*> members_;
+  std::vector<Ref<Joystick>> joysticks_;
+  Vec2 laidOutFor_;                 // The screen size of the latest layout
+  bool haveLayout_ = false;
+  std::vector<Pointer> pointers_;
+  Vec2 fallbackScreen_{1280.0f, 720.0f};
+  WorldPointerRay worldRay_;
+  std::string joystickAxes_[2];
+};
+
+}  // namespace ob
