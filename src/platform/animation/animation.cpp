@@ -39,6 +39,34 @@ double exitPointAfter(const AnimatorTransition& t, const AnimatorState& s, doubl
 
 }  // namespace
 
+// The registered animators; an animator's link points here while it is registered.
+struct AnimationSystem::Impl {
+  std::vector<Animator*> animators;   // May hold nulls while an update runs
+  bool updating = false;
+
+  ~Impl() {
+    for (Animator* a : animators)
+      if (a) a->link_.get() = nullptr;
+  }
+
+  void add(Animator& a) {
+    if (a.link_.get() == this) return;
+    if (a.link_.get()) a.link_.get()->remove(a);
+    a.link_.get() = this;
+    animators.push_back(&a);
+  }
+
+  void remove(Animator& a) {
+    a.link_.get() = nullptr;
+    const auto it = std::find(animators.begin(), animators.end(), &a);
+    if (it == animators.end()) return;
+    if (updating)
+      *it = nullptr;
+    else
+      animators.erase(it);
+  }
+};
+
 // ---- Animator ----
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller) { setController(std::move(controller)); }
@@ -359,7 +387,7 @@ void Animator::onEnable() {
     warnOnce("no AnimationSystem is running, so it will not animate", "AnimationSystem");
     return;
   }
-  system->add(*this);
+  system->impl().add(*this);
 }
 
 void Animator::onDisable() {
@@ -369,39 +397,23 @@ void Animator::onDisable() {
 
 // ---- AnimationSystem ----
 
-AnimationSystem::~AnimationSystem() {
-  for (Animator* a : animators_)
-    if (a) a->link_.get() = nullptr;
-}
 
-void AnimationSystem::add(Animator& a) {
-  if (a.link_.get() == this) return;
-  if (a.link_.get()) a.link_.get()->remove(a);
-  a.link_.get() = this;
-  animators_.push_back(&a);
-}
+AnimationSystem::AnimationSystem() : impl_(std::make_unique<Impl>()) {}
 
-void AnimationSystem::remove(Animator& a) {
-  a.link_.get() = nullptr;
-  const auto it = std::find(animators_.begin(), animators_.end(), &a);
-  if (it == animators_.end()) return;
-  if (updating_)
-    *it = nullptr;
-  else
-    animators_.erase(it);
-}
+AnimationSystem::~AnimationSystem() = default;
 
 void AnimationSystem::onUpdate(float dtSeconds) {
-  updating_ = true;
-  const std::size_t count = animators_.size();   // Animators added during the update start next frame
+  Impl& m = *impl_;
+  m.updating = true;
+  const std::size_t count = m.animators.size();   // Animators added during the update start next frame
   for (std::size_t i = 0; i < count; ++i)
-    if (Animator* a = animators_[i]; a && a->isActiveAndEnabled()) a->advance(dtSeconds);
-  updating_ = false;
-  std::erase(animators_, nullptr);
+    if (Animator* a = m.animators[i]; a && a->isActiveAndEnabled()) a->advance(dtSeconds);
+  m.updating = false;
+  std::erase(m.animators, nullptr);
 }
 
 int AnimationSystem::animatorCount() const {
-  return static_cast<int>(std::count_if(animators_.begin(), animators_.end(), [](const Animator* a) { return a; }));
+  return static_cast<int>(std::count_if(impl_->animators.begin(), impl_->animators.end(), [](const Animator* a) { return a; }));
 }
 
 }  // namespace ob

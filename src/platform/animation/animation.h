@@ -204,6 +204,24 @@ class AnimatorControllerBuilder {
   int lastTransition_ = -1;
 };
 
+// Advances the registered animators. Add it to the engine (engine.addSystem) before objects with
+// an Animator are enabled. Animators enabled during an update start advancing at the next frame.
+class AnimationSystem : public System {
+ public:
+  AnimationSystem();
+  AnimationSystem(const AnimationSystem&) = delete;
+  ~AnimationSystem() override;
+
+  void onUpdate(float dtSeconds) override;        // Scaled frame time: nothing moves at time scale 0
+  int animatorCount() const;                      // Registered (enabled, on active objects)
+
+  struct Impl;                                    // Internals (animation.cpp)
+  Impl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // The animation controller component.
 //
 // Lifecycle:
@@ -268,7 +286,7 @@ class Animator : public Component {
   void onDisable() override;
 
  private:
-  friend class AnimationSystem;
+  friend struct AnimationSystem::Impl;
   struct Value {
     float number = 0.0f;
     int integer = 0;
@@ -304,26 +322,8 @@ class Animator : public Component {
   std::uint32_t serial_ = 0;      // Grows on every state change, so an advance sees switches made by events
   bool wasDisabled_ = false;
   mutable std::vector<std::string> warned_;
-  NotCopied<AnimationSystem*> link_;   // The system it is registered with; a copy starts unregistered
+  NotCopied<AnimationSystem::Impl*> link_;   // The system it is registered with; a copy starts unregistered
 };
 
-// Advances the registered animators. Add it to the engine (engine.addSystem) before objects with
-// an Animator are enabled. Animators enabled during an update start advancing at the next frame.
-class AnimationSystem : public System {
- public:
-  AnimationSystem() = default;
-  AnimationSystem(const AnimationSystem&) = delete;
-  ~AnimationSystem() override;
-
-  void onUpdate(float dtSeconds) override;        // Scaled frame time: nothing moves at time scale 0
-  int animatorCount() const;                      // Registered (enabled, on active objects)
-
- private:
-  friend class Animator;
-  void add(Animator& a);
-  void remove(Animator& a);
-  std::vector<Animator*> animators_;              // May hold nulls while an update runs
-  bool updating_ = false;
-};
 
 }  // namespace ob
