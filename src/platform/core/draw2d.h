@@ -5,8 +5,9 @@
 // images kept in the running engine's registry; id 0 is a 1x1 white texture, so untextured quads
 // use it. Ids are never reused within an engine.
 //
-// A texture registered for the scene (the default) is released when the scene unloads, so a
-// scene loaded again and again holds no more textures than one load. One registered for the
+// A texture registered for the scene (the default) is released at the next scene load (when the
+// scene it was made in unloads, or, if it was made before any scene, when the first one loads), so
+// a scene loaded again and again holds no more textures than one load. One registered for the
 // engine lives until it is unregistered or the engine ends (fonts, shared effect textures).
 #pragma once
 #include <cstdint>
