@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/random.h"
 #include "platform/render/particles.h"
@@ -339,6 +340,28 @@ TEST_F(ParticleTest, EffectsLeaveTheGamesRandomNumbersAlone) {
   fx->play();
   advance(0.3f);
   EXPECT_EQ(Random::value(), second);
+}
+
+// The engine's seed decides every effect: the same seed scatters the same particles, another
+// seed others.
+std::vector<float> burstWithSeed(std::uint64_t seed) {
+  Engine engine(EngineConfig{Time::kDefaultFixedStep, seed});
+  ParticleSettings s;
+  s.spreadDegrees = 180.0f;
+  s.playOnAwake = false;
+  ParticleSystem* fx = createObject("Effect")->addComponent<ParticleSystem>(s);
+  fx->play();
+  engine.runFrames(3);
+  std::vector<float> out;
+  for (const Particle& p : fx->particles()) out.insert(out.end(), {p.position.x, p.position.y, p.position.z, p.lifetime});
+  return out;
+}
+
+TEST(ParticleSeedTest, TheEnginesSeedDecidesEveryEffect) {
+  const std::vector<float> first = burstWithSeed(5);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(burstWithSeed(5), first);
+  EXPECT_NE(burstWithSeed(6), first);
 }
 
 }  // namespace
