@@ -15,7 +15,7 @@ constexpr Color kAsphalt{0.24f, 0.24f, 0.26f};
 constexpr Color kPavement{0.5f, 0.49f, 0.46f};
 constexpr Color kLine{0.85f, 0.82f, 0.6f};
 constexpr Color kWallStone{0.52f, 0.5f, 0.46f};
-constexpr Color kLabTile{0.78f, 0.82f, 0.84f};
+constexpr Color kLabTile{0.6f, 0.64f, 0.66f};
 constexpr Color kLabWall{0.86f, 0.88f, 0.9f};
 constexpr Color kWater{0.16f, 0.34f, 0.48f};
 constexpr Color kPlanks{0.45f, 0.33f, 0.22f};
@@ -178,6 +178,8 @@ void buildStreets(Builder& b) {
   for (const auto& c : cars) b.placed(models::car(b.props, "Car", c.paint), c.x, c.z, c.yaw, {1.9f, 1.6f, 4.2f});
   for (const auto& l : {Vec3{28, 0, -24}, Vec3{-26, 0, -26}, Vec3{-5, 0, -44}, Vec3{32, 0, 10}})
     b.placed(models::lamp(b.props, "Lamp"), l.x, l.z, 0, {0.3f, 5.0f, 0.3f});
+  for (const Vec3 p : {Vec3{-54, 0, -20}, Vec3{-20, 0, -56}, Vec3{54, 0, -10}, Vec3{24, 0, -56}, Vec3{-54, 0, 12}})
+    b.placed(models::tree(b.props, "Tree", 6.0f), p.x, p.z, 0, {0.35f, 4.0f, 0.35f});
 
   // Loose crates, some stacked.
   b.crate(-7, -42);
@@ -195,8 +197,12 @@ void buildStreets(Builder& b) {
 void buildShop(Builder& b) {
   // A stall on the east side of the start street; its items face the street (west).
   b.solid("ShopCounter", {9, 0.5f, -46}, {1.2f, 1.0f, 12}, Color{0.42f, 0.3f, 0.2f});
-  b.solid("ShopBack", {10.6f, 1.5f, -46}, {0.3f, 3.0f, 12.4f}, Color{0.5f, 0.18f, 0.15f});
-  models::part(b.statics, "ShopAwning", Shape::Box, Color{0.75f, 0.2f, 0.15f}, {9.2f, 3.1f, -46}, {3.2f, 0.12f, 12.6f}, {0, 0, -8});
+  b.solid("ShopBack", {10.6f, 1.5f, -46}, {0.3f, 3.0f, 12.4f}, Color{0.36f, 0.27f, 0.2f});
+  for (int i = 0; i < 9; ++i)   // A striped awning
+    models::part(b.statics, "ShopAwning", Shape::Box, i % 2 ? Color{0.9f, 0.88f, 0.82f} : Color{0.75f, 0.2f, 0.15f},
+                 {9.2f, 3.1f, -52.0f + 1.5f * static_cast<float>(i)}, {3.2f, 0.06f, 1.5f}, {0, 0, -8});
+  models::part(b.statics, "ShopSign", Shape::Box, Color{0.95f, 0.75f, 0.2f}, {10.4f, 3.5f, -46}, {0.1f, 0.6f, 4.0f}, {},
+               Color{0.35f, 0.25f, 0.0f});
   for (const float z : {-52.0f, -40.0f})
     b.solid("ShopPost", {7.8f, 1.5f, z}, {0.15f, 3.0f, 0.15f}, Color{0.3f, 0.2f, 0.12f});
   const char* kinds[] = {"AMMO", "WEAPON_MP5K", "WEAPON_M870", "WEAPON_AKM", "UPGRADE_DAMAGE", "UPGRADE_RECOIL", "UPGRADE_RELOAD"};
@@ -222,6 +228,11 @@ void buildLab(Builder& b) {
   for (int i = 0; i < 10; ++i)
     b.paint("LabFloorLine", -59.5f, 24.0f + 3.6f * static_cast<float>(i), -4.5f, 24.1f + 3.6f * static_cast<float>(i),
             Color{0.6f, 0.64f, 0.66f}, 0.02f);
+  // A roof over the laboratory, seen from inside, with strips of light.
+  models::part(b.statics, "LabRoof", Shape::Box, Color{0.5f, 0.52f, 0.55f}, {-31.75f, 7.15f, 40.75f}, {55.5f, 0.3f, 39.5f});
+  for (int i = 0; i < 5; ++i)
+    models::part(b.statics, "LabLight", Shape::Box, Color{0.9f, 0.95f, 1.0f}, {-31.75f, 6.98f, 26.0f + 7.5f * static_cast<float>(i)},
+                 {40, 0.04f, 0.6f}, {}, Color{0.8f, 0.85f, 0.9f});
   b.paint("LabDoorHazard", -33, 18.5f, -27, 20.5f, kHazard, 0.02f);
 
   for (const Vec3 p : {Vec3{-48, 0, 30}, Vec3{-48, 0, 46}, Vec3{-14, 0, 30}, Vec3{-14, 0, 46}})
@@ -273,6 +284,8 @@ void buildBridge(Builder& b) {
       models::part(b.statics, "BridgePost", Shape::Box, Color{0.3f, 0.22f, 0.13f}, {x, kDeckHeight + 0.7f, 33.5f + 2.75f * static_cast<float>(i)},
                    {0.4f, 1.4f, 0.4f});
   }
+  for (const Vec3 p : {Vec3{6, 0, 26}, Vec3{14, 0, 29}, Vec3{44, 0, 27}, Vec3{52, 0, 30}, Vec3{8, 0, 52}, Vec3{48, 0, 54}, Vec3{14, 0, 57}})
+    b.placed(models::tree(b.props, "Tree", 5.5f), p.x, p.z, 0, {0.35f, 4.0f, 0.35f});
   b.crate(20, 52, 0, 10);
   b.crate(37, 53, 0, 30);
   b.placed(models::car(b.props, "Car", Color{0.6f, 0.55f, 0.2f}), 40, 56, 60, {1.9f, 1.6f, 4.2f});

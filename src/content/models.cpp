@@ -140,6 +140,14 @@ GameObject* lamp(GameObject* parent, const char* name) {
   return l;
 }
 
+GameObject* tree(GameObject* parent, const char* name, float height) {
+  GameObject* t = group(parent, name);
+  part(t, "Trunk", Shape::Cylinder, Color{0.33f, 0.24f, 0.16f}, {0, height * 0.3f, 0}, {0.3f, height * 0.6f, 0.3f});
+  part(t, "Crown", Shape::Sphere, Color{0.22f, 0.38f, 0.18f}, {0, height * 0.7f, 0}, {height * 0.5f, height * 0.55f, height * 0.5f});
+  part(t, "CrownTop", Shape::Sphere, Color{0.26f, 0.44f, 0.2f}, {0.3f, height * 0.88f, -0.2f}, Vec3::one() * (height * 0.32f));
+  return t;
+}
+
 // ---- Weapons and hands ----
 
 namespace {

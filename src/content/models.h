@@ -33,6 +33,7 @@ GameObject* car(GameObject* parent, const char* name, Color paint);             
 GameObject* labTank(GameObject* parent, const char* name, Color liquid);             // Glass tank of green liquid, 3 m high
 GameObject* labBench(GameObject* parent, const char* name);                          // Bench with instruments, 3 x 1 m
 GameObject* lamp(GameObject* parent, const char* name);                              // Street lamp, 5 m
+GameObject* tree(GameObject* parent, const char* name, float height);                // Trunk and a rounded crown
 
 // ---- Weapons and hands (first-person view: the grip at the origin, the muzzle along +z) ----
 
