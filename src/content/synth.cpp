@@ -78,12 +78,15 @@ void noise(Track& t, float at, float seconds, float amp, float decay, float lowH
   float lp = 0.0f, lpLow = 0.0f;
   const std::size_t start = t.index(at);
   const std::size_t len = t.count(seconds);
+  const float fall = std::exp(-decay / static_cast<float>(t.rate));   // The decay, one sample's worth
+  float level = amp;
   for (std::size_t i = 0; i < len; ++i) {
     const float time = static_cast<float>(i) / static_cast<float>(t.rate);
     lp += aHigh * (n.next() - lp);
     lpLow += aLow * (lp - lpLow);
-    const float env = std::min(1.0f, time / attack) * std::exp(-decay * time) * std::min(1.0f, (seconds - time) * 200.0f);
-    t.add(start + i, (lp - lpLow) * amp * env);
+    const float env = std::min(1.0f, time / attack) * std::min(1.0f, (seconds - time) * 200.0f);
+    t.add(start + i, (lp - lpLow) * level * env);
+    level *= fall;
   }
 }
 
@@ -117,16 +120,21 @@ void tone(Track& t, float at, float seconds, const Tone& k) {
   double phase = 0.0;
   float lp = 0.0f;
   const float a = k.lowPassHz > 0 ? onePole(k.lowPassHz, t.rate) : 1.0f;
+  // The glide and the decay as per-sample multipliers (no pow or exp in the loop).
+  const double glide = len > 0 ? std::pow(static_cast<double>(k.hz1) / k.hz0, 1.0 / static_cast<double>(len)) : 1.0;
+  const float fall = std::exp(-k.decay / static_cast<float>(t.rate));
+  double hzNow = k.hz0;
+  float level = k.amp;
   for (std::size_t i = 0; i < len; ++i) {
     const float time = static_cast<float>(i) / static_cast<float>(t.rate);
-    const float f = seconds > 0 ? time / seconds : 0.0f;
-    float hz = k.hz0 * std::pow(k.hz1 / k.hz0, f);
+    float hz = static_cast<float>(hzNow);
     if (k.vibratoHz > 0) hz *= 1.0f + k.vibratoDepth * std::sin(kTwoPi * k.vibratoHz * time);
     phase += hz / static_cast<float>(t.rate);
     lp += a * (wave(k.w, static_cast<float>(phase)) - lp);
-    const float env = std::min(1.0f, time / std::max(k.attack, 1e-4f)) * std::exp(-k.decay * time) *
-                      std::min(1.0f, (seconds - time) / std::max(k.release, 1e-4f));
-    t.add(start + i, lp * k.amp * env);
+    const float env = std::min(1.0f, time / std::max(k.attack, 1e-4f)) * std::min(1.0f, (seconds - time) / std::max(k.release, 1e-4f));
+    t.add(start + i, lp * level * env);
+    hzNow *= glide;
+    level *= fall;
   }
 }
 
@@ -140,7 +148,7 @@ void voice(Track& t, float at, float seconds, float hz0, float hz1, float f1, fl
   for (std::size_t i = 0; i < len; ++i) {
     const float time = static_cast<float>(i) / static_cast<float>(t.rate);
     const float f = time / seconds;
-    const float hz = hz0 * std::pow(hz1 / hz0, f) * (1.0f + 0.03f * n.next());
+    const float hz = (hz0 + (hz1 - hz0) * f) * (1.0f + 0.03f * n.next());
     phase += hz / static_cast<float>(t.rate);
     const float src = wave(Wave::Saw, static_cast<float>(phase)) + 0.3f * n.next();
     const float growl = growlHz > 0 ? 0.6f + 0.4f * std::sin(kTwoPi * growlHz * time) : 1.0f;
@@ -495,6 +503,7 @@ Sounds makeSounds() {
   s.Beep = beep();
   s.Door = door();
   s.Purchase = purchase();
+  s.ButtonClick = mechanism("ButtonClick", 0.08f, {{0.0f, 1800.0f}, {0.02f, 2600.0f}}, 0, 0, 78);
   s.MusicOutside = musicOutside();
   s.MusicLab = musicLab();
   return s;
@@ -503,7 +512,7 @@ Sounds makeSounds() {
 std::vector<ClipPtr> Sounds::all() const {
   std::vector<ClipPtr> out = {GlockShot, MP5KShot, M870Shot, AKMShot, DryFire, MagOut, MagIn, SlideReleased, SlideDraw, Bolt, ShellInsert,
                               Pump, ShellDrop, ZombieAttack, ZombieDeath, SpiderAttack, SpiderDeath, MutantAttack, MutantDeath, DogBark,
-                              DogDeath, BulletHit, Ricochet, DroneShot, DroneHum, DroneDeath, Beep, Door, Purchase, MusicOutside, MusicLab};
+                              DogDeath, BulletHit, Ricochet, DroneShot, DroneHum, DroneDeath, Beep, Door, Purchase, ButtonClick, MusicOutside, MusicLab};
   for (const auto* list : {&StepsStreet, &StepsLab, &ZombieGroans, &PlayerHit}) out.insert(out.end(), list->begin(), list->end());
   return out;
 }

@@ -31,6 +31,7 @@ struct Sounds {
   ClipPtr Beep;                                    // A countdown beep
   ClipPtr Door;                                    // A sliding gate or door
   ClipPtr Purchase;                                // A purchase chime
+  ClipPtr ButtonClick;                             // An interface button
   ClipPtr MusicOutside, MusicLab;                  // Loops: they end where they begin
 
   std::vector<ClipPtr> all() const;                // Every clip above, once each

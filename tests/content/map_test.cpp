@@ -105,6 +105,8 @@ TEST_F(MapTest, StandingPointsAreClearOfSolids) {
 
 TEST_F(MapTest, SpawnPointsAreOnTheMeshAndReachTheStart) {
   ASSERT_TRUE(nav.hasMesh());
+  RecordProperty("navPolygons", nav.meshInfo().polygons);
+  RecordProperty("navBakeMilliseconds", static_cast<int>(nav.meshInfo().bakeSeconds * 1000.0f));
   const Vec3 start = at(anchors::kPlayerSpawn);
   std::vector<std::pair<std::string, Vec3>> points = {{"PlayerSpawnLab", at(anchors::kPlayerSpawnLab)}};
   for (const auto* list : {&map.spawnPoints, &map.labSpawnPoints, &map.bridgeEnemyPoints})
