@@ -37,6 +37,10 @@ GameObject* tree(GameObject* parent, const char* name, float height);           
 
 // ---- Weapons and hands (first-person view: the grip at the origin, the muzzle along +z) ----
 
+// Where a gun rests in the camera's frame, right of and below the eye; a gun's aimPos brings it
+// to the middle, its sights on the line of view.
+constexpr Vec3 kGunHoldPosition{0.22f, -0.26f, 0.62f};
+
 GameObject* gun(GameObject* parent, std::string_view weaponName);   // "Glock", "MP5K", "M870", "AKM"; null for others
 GameObject* hands(GameObject* parent);                              // Two forearms and hands holding a gun at the origin
 // Recoil and reload pose of a gun model: kick 0..1 (just fired .. at rest), reload 0..1 through a

@@ -409,20 +409,25 @@ bool readEnemies(Reader& r, const json& root, Tuning& t) {
     const std::string p = "/enemies/" + kind;
     const json& v = all[kind];
     EnemyTuning e;
+    // The spawner stamps health, speed, damage and rewards on the zombie-like kinds; the drone's
+    // speed, hold distance and bullet damage are the drone's own, so each kind lists only what counts.
     const bool stamped = isStampedKind(kind);
+    const bool drone = kind == "Drone";
     if (stamped && v.is_object())
       for (const char* k : {"health", "speed", "damage", "exp", "fund"})
         if (v.contains(k)) return r.fail(p + "/" + k, "the spawner sets this on every " + kind + "; leave it out");
     const bool ok = stamped ? r.object(v, p, {"AttackDistance", "acceleration", "stoppingDistance"})
+                    : drone ? r.object(v, p, {"health", "exp", "fund", "acceleration"})
                             : r.object(v, p, {"health", "speed", "damage", "exp", "fund", "AttackDistance", "acceleration", "stoppingDistance"});
     if (!ok) return false;
-    if (!stamped && !(r.number(v, p, "health", e.health, 0.0f, kHuge, true) && r.number(v, p, "speed", e.speed, 0.0f, 100.0f) &&
-                      r.number(v, p, "damage", e.damage, 0.0f, kHuge) && r.integer(v, p, "exp", e.exp, 0, 1000000) &&
+    if (!stamped && !(r.number(v, p, "health", e.health, 0.0f, kHuge, true) && r.integer(v, p, "exp", e.exp, 0, 1000000) &&
                       r.integer(v, p, "fund", e.fund, 0, 1000000)))
       return false;
-    if (!r.number(v, p, "AttackDistance", e.AttackDistance, 0.0f, 100.0f, true) ||
-        !r.number(v, p, "acceleration", e.acceleration, 0.0f, 1000.0f, true) ||
-        !r.number(v, p, "stoppingDistance", e.stoppingDistance, 0.0f, 100.0f))
+    if (!stamped && !drone && !(r.number(v, p, "speed", e.speed, 0.0f, 100.0f) && r.number(v, p, "damage", e.damage, 0.0f, kHuge)))
+      return false;
+    if (!r.number(v, p, "acceleration", e.acceleration, 0.0f, 1000.0f, true)) return false;
+    if (!drone && !(r.number(v, p, "AttackDistance", e.AttackDistance, 0.0f, 100.0f, true) &&
+                    r.number(v, p, "stoppingDistance", e.stoppingDistance, 0.0f, 100.0f)))
       return false;
     t.enemies[kind] = e;
   }

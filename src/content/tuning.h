@@ -82,11 +82,13 @@ struct SpawnerTuning {
 };
 
 // Values set on an enemy template. For stamped kinds the spawner overwrites health, speed, damage
-// and rewards, so the file gives only the rest for them (the others stay at these defaults).
+// and rewards, so the file gives only the rest for them; the drone gives health, rewards and
+// acceleration (its speed, hold distance and bullet damage are its own). Fields a kind does not
+// give stay at these defaults.
 struct EnemyTuning {
   float health = 100.0f;
   float speed = 1.0f;                    // Navigation speed, metres per second
-  float damage = 15.0f;                  // Per strike (the drone's: per bullet)
+  float damage = 15.0f;                  // Per strike
   int exp = 3;
   int fund = 5;
   float AttackDistance = 2.0f;           // Metres

@@ -115,7 +115,7 @@ TEST(ContentPreviewTest, DrawsTheMapWithModels) {
   camera->backgroundColor = {0.55f, 0.58f, 0.62f, 1.0f};
   camera->nearClip = 0.05f;
   GameObject* holder = createObject("Holder", cam);
-  holder->transform().setLocalPosition({0.22f, -0.26f, 0.62f});
+  holder->transform().setLocalPosition(models::kGunHoldPosition);
   models::hands(holder);
   models::gun(holder, "AKM");
   for (const View& v : views) {
