@@ -211,6 +211,8 @@ GameObject* gun(GameObject* parent, std::string_view weaponName) {
     part(g, "ForeGrip", Shape::Box, kPolymer, {0, -0.02f, 0.19f}, {0.028f, 0.09f, 0.035f}, {-5, 0, 0});
     part(g, "Magazine", Shape::Box, kGunMetal, {0, -0.045f, 0.1f}, {0.022f, 0.15f, 0.04f}, {18, 0, 0});
     part(g, "Stub", Shape::Box, kPolymer, {0, 0.05f, -0.09f}, {0.04f, 0.05f, 0.05f});
+    part(g, "FrontSight", Shape::Box, kGunMetal, {0, 0.11f, 0.2f}, {0.008f, 0.03f, 0.01f});
+    part(g, "RearSight", Shape::Box, kGunMetal, {0, 0.105f, -0.03f}, {0.03f, 0.018f, 0.015f});
     marker(g, "Muzzle", {0, 0.06f, 0.3f});
     marker(g, "CaseSpawn", {0.03f, 0.07f, 0.1f});
   } else if (weaponName == "M870") {
@@ -228,7 +230,8 @@ GameObject* gun(GameObject* parent, std::string_view weaponName) {
     part(g, "Handguard", Shape::Box, kGunWood, {0, 0.052f, 0.34f}, {0.054f, 0.052f, 0.2f});
     part(g, "GasTube", Shape::Cylinder, kGunWood, {0, 0.092f, 0.33f}, {0.028f, 0.2f, 0.028f}, kAlongZ);
     part(g, "Barrel", Shape::Cylinder, kGunMetal, {0, 0.058f, 0.54f}, {0.018f, 0.22f, 0.018f}, kAlongZ);
-    part(g, "FrontSight", Shape::Box, kGunMetal, {0, 0.085f, 0.6f}, {0.01f, 0.035f, 0.015f});
+    part(g, "FrontSight", Shape::Box, kGunMetal, {0, 0.1f, 0.6f}, {0.008f, 0.05f, 0.012f});
+    part(g, "RearSight", Shape::Box, kGunMetal, {0, 0.1f, 0.2f}, {0.03f, 0.02f, 0.02f});
     part(g, "Magazine", Shape::Box, Color{0.55f, 0.3f, 0.12f}, {0, -0.06f, 0.15f}, {0.026f, 0.17f, 0.06f}, {-22, 0, 0});
     part(g, "Grip", Shape::Box, kGunWood, {0, -0.025f, 0.0f}, {0.032f, 0.1f, 0.045f}, {15, 0, 0});
     part(g, "Stock", Shape::Box, kGunWood, {0, 0.015f, -0.22f}, {0.042f, 0.09f, 0.36f}, {-8, 0, 0});

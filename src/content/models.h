@@ -38,7 +38,8 @@ GameObject* tree(GameObject* parent, const char* name, float height);           
 // ---- Weapons and hands (first-person view: the grip at the origin, the muzzle along +z) ----
 
 // Where a gun rests in the camera's frame, right of and below the eye; a gun's aimPos brings it
-// to the middle, its sights on the line of view.
+// to the middle, its sights on the line of view. Guns reach 0.4 m back from the grip, so the
+// camera that shows them needs a near clip of 0.05 m or less.
 constexpr Vec3 kGunHoldPosition{0.22f, -0.26f, 0.62f};
 
 GameObject* gun(GameObject* parent, std::string_view weaponName);   // "Glock", "MP5K", "M870", "AKM"; null for others

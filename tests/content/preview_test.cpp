@@ -27,6 +27,7 @@ struct View {
   Vec3 position;
   Vec3 lookAt;
   bool firstPerson;   // Hands and a gun in front of the camera
+  Vec3 hold = models::kGunHoldPosition;
 };
 
 TEST(ContentPreviewTest, DrawsTheMapWithModels) {
@@ -109,6 +110,7 @@ TEST(ContentPreviewTest, DrawsTheMapWithModels) {
       {"lab", {-30, 1.7f, 25}, {-31, 1.2f, 45}, true},
       {"bridge", {28, 1.7f, 24}, {28, 1.0f, 45}, true},
       {"lineup", {0, 2.0f, -47}, {0, 1.0f, -57}, false},
+      {"aim", {0, 1.7f, -48}, {0, 1.2f, -30}, true, {0.0f, -0.122f, 0.42f}},
   };
   GameObject* cam = createObject("Camera");
   Camera* camera = cam->addComponent<Camera>();
@@ -122,6 +124,7 @@ TEST(ContentPreviewTest, DrawsTheMapWithModels) {
     cam->transform().setPosition(v.position);
     cam->transform().lookAt(v.lookAt);
     holder->setActive(v.firstPerson);
+    holder->transform().setLocalPosition(v.hold);
     RenderSettings::fogEnd = v.firstPerson ? 140.0f : 260.0f;
     engine.step(1.0f / 60.0f);
     const RgbImage img = captureFrame();
