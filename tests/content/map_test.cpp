@@ -194,3 +194,34 @@ TEST_F(MapTest, LooseCratesSettleInsideTheMap) {
 
 }  // namespace
 }  // namespace ob::content
+
+namespace ob::content {
+namespace {
+
+// The map is built the same way every time, so its baked mesh is read back from the cache on the
+// next load instead of being baked again (the game's quick start depends on it).
+TEST(MapCacheTest, TheSecondLoadReadsTheBakedMesh) {
+  Engine engine;
+  PhysicsSystem physics;
+  NavigationOptions options;
+  options.cacheFolder = test::makeTempDir() + "/navmesh";
+  NavigationSystem nav(options);
+  engine.addSystem(&physics);
+  engine.addSystem(&nav);
+  nav.setGeometrySource(mapNavGeometry());
+  engine.registerScene(1, [] { buildMap(); });
+  engine.loadSceneNow(1);
+  ASSERT_TRUE(nav.hasMesh());
+  const int polygons = nav.meshInfo().polygons;
+  EXPECT_EQ(nav.meshInfo().source, NavMeshSource::Baked);
+  engine.step(1.0f / 60.0f);
+  engine.loadSceneNow(1);
+  EXPECT_EQ(nav.meshInfo().source, NavMeshSource::Cache);
+  EXPECT_EQ(nav.meshInfo().polygons, polygons);
+  EXPECT_EQ(nav.stats().bakes, 1);
+  EXPECT_EQ(nav.stats().cacheLoads, 1);
+  RecordProperty("navCacheReadMilliseconds", static_cast<int>(nav.meshInfo().bakeSeconds * 1000.0f));
+}
+
+}  // namespace
+}  // namespace ob::content
