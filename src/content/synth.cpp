@@ -75,7 +75,7 @@ void noise(Track& t, float at, float seconds, float amp, float decay, float lowH
   Noise n(seed);
   const float aHigh = onePole(highHz, t.rate);
   const float aLow = onePole(lowHz, t.rate);
-  float lp = 0.0f, lpLow = 0.0f;
+  float lp = 0.0f, lp2 = 0.0f, lpLow = 0.0f;   // Two low-pass stages: 12 dB an octave above highHz
   const std::size_t start = t.index(at);
   const std::size_t len = t.count(seconds);
   const float fall = std::exp(-decay / static_cast<float>(t.rate));   // The decay, one sample's worth
@@ -83,9 +83,10 @@ void noise(Track& t, float at, float seconds, float amp, float decay, float lowH
   for (std::size_t i = 0; i < len; ++i) {
     const float time = static_cast<float>(i) / static_cast<float>(t.rate);
     lp += aHigh * (n.next() - lp);
-    lpLow += aLow * (lp - lpLow);
+    lp2 += aHigh * (lp - lp2);
+    lpLow += aLow * (lp2 - lpLow);
     const float env = std::min(1.0f, time / attack) * std::min(1.0f, (seconds - time) * 200.0f);
-    t.add(start + i, (lp - lpLow) * level * env);
+    t.add(start + i, (lp2 - lpLow) * level * env);
     level *= fall;
   }
 }

@@ -1,5 +1,7 @@
 #include "content/map.h"
 
+#include "content/tuning.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +91,20 @@ TEST_F(MapTest, EveryAnchorAndVolumeIsThere) {
   EXPECT_TRUE(inside(*map.volumes.at("Lab"), at(anchors::kPlayerSpawnLab)));
   EXPECT_FALSE(inside(*map.volumes.at("Lab"), at(anchors::kPlayerSpawn)));
   for (const Ref<GameObject>& p : map.labSpawnPoints) EXPECT_TRUE(inside(*map.volumes.at("Lab"), p->transform().position())) << p->name;
+}
+
+TEST_F(MapTest, EveryShopItemOfTheTuningHasAPlace) {
+  Tuning tuning;
+  std::string error;
+  ASSERT_TRUE(loadTuning(tuningPath(), tuning, error)) << error;
+  for (const ShopItemTuning& item : tuning.shop) {
+    const std::string name = std::string(anchors::kShopPrefix) + std::string(kShopTypes[static_cast<std::size_t>(item.shopType)]);
+    GameObject* a = map.anchor(name);
+    ASSERT_NE(a, nullptr) << name;
+    RaycastHit hit;   // It stands on something: the counter
+    EXPECT_TRUE(Physics::raycast(a->transform().position() + Vec3{0, 0.05f, 0}, Vec3::down(), hit, 0.2f, TriggerMode::Ignore)) << name;
+  }
+  EXPECT_EQ(map.bridgeEnemyPoints.size(), tuning.BridgeEnemies.size()) << "a place for every bridge enemy";
 }
 
 TEST_F(MapTest, StandingPointsAreClearOfSolids) {
