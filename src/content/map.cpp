@@ -181,6 +181,13 @@ void buildStreets(Builder& b) {
   for (const Vec3 p : {Vec3{-54, 0, -20}, Vec3{-20, 0, -56}, Vec3{54, 0, -10}, Vec3{24, 0, -56}, Vec3{-54, 0, 12}})
     b.placed(models::tree(b.props, "Tree", 6.0f), p.x, p.z, 0, {0.35f, 4.0f, 0.35f});
 
+  for (const auto& d : {Vec3{-36, 0, -45.5f}, Vec3{46, 0, -14}, Vec3{-46, 0, 10}, Vec3{-8, 0, -22}})
+    b.placed(models::dumpster(b.props, "Dumpster"), d.x, d.z, d.x < 0 ? 0.0f : 90.0f, {2.0f, 1.3f, 1.1f});
+  b.placed(models::busShelter(b.props, "BusShelter"), -22, -56.5f, 0, {4.0f, 2.5f, 0.3f});
+  for (const auto& c : {Vec3{42, 0, -46}, Vec3{-50, 0, -12}})
+    b.placed(models::car(b.props, "Car", c.x < 0 ? Color{0.55f, 0.5f, 0.45f} : Color{0.25f, 0.25f, 0.28f}), c.x, c.z, c.x < 0 ? 15.0f : 70.0f,
+             {1.9f, 1.6f, 4.2f});
+
   // Loose crates, some stacked.
   b.crate(-7, -42);
   b.crate(-7.3f, -40.8f, 0, 20);

@@ -148,6 +148,26 @@ GameObject* tree(GameObject* parent, const char* name, float height) {
   return t;
 }
 
+GameObject* dumpster(GameObject* parent, const char* name) {
+  GameObject* d = group(parent, name);
+  part(d, "Bin", Shape::Box, Color{0.18f, 0.38f, 0.22f}, {0, 0.6f, 0}, {2.0f, 1.1f, 1.1f});
+  part(d, "Lid", Shape::Box, Color{0.12f, 0.26f, 0.15f}, {0, 1.2f, -0.05f}, {2.05f, 0.08f, 1.2f}, {-6, 0, 0});
+  for (const float x : {-0.8f, 0.8f})
+    part(d, "Wheel", Shape::Cylinder, Color{0.08f, 0.08f, 0.08f}, {x, 0.06f, 0.4f}, {0.12f, 0.05f, 0.12f}, {0, 0, 90});
+  part(d, "Bag", Shape::Sphere, Color{0.1f, 0.1f, 0.1f}, {1.3f, 0.25f, 0.2f}, {0.5f, 0.45f, 0.5f});
+  return d;
+}
+
+GameObject* busShelter(GameObject* parent, const char* name) {
+  GameObject* s = group(parent, name);
+  for (const float x : {-1.9f, 1.9f}) part(s, "Post", Shape::Box, kMetal, {x, 1.2f, 0.05f}, {0.1f, 2.4f, 0.1f});
+  part(s, "Back", Shape::Box, Color{0.6f, 0.7f, 0.75f, 0.5f}, {0, 1.3f, 0.0f}, {3.8f, 1.8f, 0.04f});
+  part(s, "Roof", Shape::Box, kMetal, {0, 2.45f, 0.55f}, {4.1f, 0.1f, 1.6f});
+  part(s, "Bench", Shape::Box, kWood, {0, 0.45f, 0.3f}, {3.0f, 0.08f, 0.4f});
+  part(s, "Sign", Shape::Box, Color{0.15f, 0.35f, 0.7f}, {2.2f, 2.1f, 1.15f}, {0.05f, 0.5f, 0.5f}, {}, Color{0.05f, 0.1f, 0.25f});
+  return s;
+}
+
 // ---- Weapons and hands ----
 
 namespace {

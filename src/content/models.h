@@ -34,6 +34,8 @@ GameObject* labTank(GameObject* parent, const char* name, Color liquid);        
 GameObject* labBench(GameObject* parent, const char* name);                          // Bench with instruments, 3 x 1 m
 GameObject* lamp(GameObject* parent, const char* name);                              // Street lamp, 5 m
 GameObject* tree(GameObject* parent, const char* name, float height);                // Trunk and a rounded crown
+GameObject* dumpster(GameObject* parent, const char* name);                          // Green bin, 2 x 1.3 x 1.1 m
+GameObject* busShelter(GameObject* parent, const char* name);                        // Roof over a bench; its glass back on z = 0
 
 // ---- Weapons and hands (first-person view: the grip at the origin, the muzzle along +z) ----
 
