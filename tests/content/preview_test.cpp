@@ -49,11 +49,11 @@ TEST(ContentPreviewTest, DrawsTheMapWithModels) {
   MapLayout map;
   engine.registerScene(1, [&] {
     map = buildMap();
-    RenderSettings::ambientLight = {0.42f, 0.43f, 0.48f, 1.0f};
-    RenderSettings::fog = true;
-    RenderSettings::fogColor = {0.55f, 0.58f, 0.62f, 1.0f};
-    RenderSettings::fogStart = 30.0f;
-    RenderSettings::fogEnd = 140.0f;
+    renderSettings().ambientLight = {0.42f, 0.43f, 0.48f, 1.0f};
+    renderSettings().fog = true;
+    renderSettings().fogColor = {0.55f, 0.58f, 0.62f, 1.0f};
+    renderSettings().fogStart = 30.0f;
+    renderSettings().fogEnd = 140.0f;
     GameObject* sun = createObject("Sun");
     sun->transform().setEulerAngles({50, -35, 0});
     sun->addComponent<Light>()->intensity = 1.0f;
@@ -125,7 +125,7 @@ TEST(ContentPreviewTest, DrawsTheMapWithModels) {
     cam->transform().lookAt(v.lookAt);
     holder->setActive(v.firstPerson);
     holder->transform().setLocalPosition(v.hold);
-    RenderSettings::fogEnd = v.firstPerson ? 140.0f : 260.0f;
+    renderSettings().fogEnd = v.firstPerson ? 140.0f : 260.0f;
     engine.step(1.0f / 60.0f);
     const RgbImage img = captureFrame();
     const std::string path = std::string(stem) + "-" + v.name + ".png";
