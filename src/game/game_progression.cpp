@@ -8,6 +8,7 @@
 #include "game/global_sound_manager.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
+#include "game/shared_types.h"
 #include "ads/google_ad_manager.h"
 #include "player/mobile_manager.h"
 #include "platform/core/log.h"
@@ -208,7 +209,7 @@ void GameProgression::InitialPrefValue() {
 
 void GameProgression::CountKill(const GameObject& enemy) {
   GameManager* gm = GameManager::Instance.get();
-  if (!gm) return;
+  if (!gm || !enemy.compareTag(tags::kEnemy)) return;
   if (!gm->CanMove) {
     if (!IsBridgeEnemy(enemy)) return;
     ++BridgeKills;

@@ -353,7 +353,11 @@ TEST_F(BridgeTest, TheLastBridgeKillEndsTheFightAndCompletesTheMission) {
 TEST_F(BridgeTest, OnlyBridgeEnemiesCountTowardTheFight) {
   gp->BridgeSpawnSequence();
   GameObject* follower = enemy("Follower");
-  GameObject* part = createObject("Head", &bridgeEnemy(0));   // A hit zone under a bridge enemy
+  GameObject* part = createObject("Body", &bridgeEnemy(0));   // Its health sits on a child object
+  part->tag = std::string(tags::kEnemy);
+  GameObject* player = createObject("NotAnEnemy");
+  gp->CountKill(*player);   // Deaths of anything not tagged "Enemy" count nothing
+  EXPECT_FALSE(gm->CanMove);
   for (int i = 0; i < 5; ++i) gp->CountKill(*follower);
   EXPECT_EQ(gp->BridgeKills, 0);
   EXPECT_EQ(gm->Kills, 0);
@@ -413,7 +417,15 @@ const TableCase kTableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MissionTableTest, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameProgressionTest, NonEnemyDeathsCountNothingWithoutAGameManager) {
+TEST_F(GameProgressionTest, NonEnemyDeathsCountNothing) {
+  makeFlowScene();
+  gp->CountKill(*playerObject);
+  EXPECT_EQ(gm->Kills, 0);
+  EXPECT_EQ(gm->tempKills, 0);
+  EXPECT_EQ(device.vibrations, 0);
+}
+
+TEST_F(GameProgressionTest, KillsWithoutAGameManagerCountNothing) {
   build([&] { makeProgression(); });
   frame();
   kill(3);   // No game manager: nothing to count into

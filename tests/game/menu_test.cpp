@@ -172,12 +172,13 @@ TEST_P(SwitchTest, FlipsWithInvertedSense) {
   const SwitchCase& c = GetParam();
   setInt(c.key, saved::kSwitchOff);
   makeMenu();
-  const Ref<Button>& button = menu->*c.button;
+  Menu& m = *menu;
+  const Ref<Button>& button = m.*c.button;
   EXPECT_TRUE(showsOff(button));
-  (menu->*c.flip)();
+  (m.*c.flip)();
   EXPECT_EQ(getInt(c.key), saved::kSwitchOn);
   EXPECT_TRUE(showsOn(button));
-  (menu->*c.flip)();
+  (m.*c.flip)();
   EXPECT_EQ(getInt(c.key), saved::kSwitchOff);
   EXPECT_TRUE(showsOff(button));
   EXPECT_EQ(played("Click"), 0);   // Switches make no sound of their own
@@ -215,8 +216,9 @@ class PanelTest : public MenuTest, public ::testing::WithParamInterface<PanelCas
 TEST_P(PanelTest, OpensWithItsVoiceAndClickAndClosesBackToTheMenu) {
   const PanelCase& c = GetParam();
   makeMenu();
-  (menu->*c.open)();
-  const Ref<GameObject>& panel = menu->*c.panel;
+  Menu& m = *menu;
+  (m.*c.open)();
+  const Ref<GameObject>& panel = m.*c.panel;
   EXPECT_FALSE(menu->MenuUI->activeSelf());
   EXPECT_TRUE(panel->activeSelf());
   auto* grow = panel->getComponent<TweenScale>();
@@ -229,7 +231,7 @@ TEST_P(PanelTest, OpensWithItsVoiceAndClickAndClosesBackToTheMenu) {
   EXPECT_FALSE(lastVoice("Description")->playing());   // The new voice cuts the greeting off
   EXPECT_TRUE(lastVoice(c.voice)->playing());
   if (!c.close) return;
-  (menu->*c.close)();
+  (m.*c.close)();
   EXPECT_TRUE(menu->MenuUI->activeSelf());
   EXPECT_FALSE(grow->forward());
   frame();
@@ -248,9 +250,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelTest, ::testing::ValuesIn(kPanelCases),
 TEST_F(MenuTest, WithSoundOffNoVoiceOrClickPlays) {
   setInt(saved::kSound, saved::kSwitchOff);
   makeMenu();
+  Menu& m = *menu;
   for (const PanelCase& c : kPanelCases) {
-    (menu->*c.open)();
-    if (c.close) (menu->*c.close)();
+    (m.*c.open)();
+    if (c.close) (m.*c.close)();
   }
   frame();
   EXPECT_TRUE(audio.record().empty());
