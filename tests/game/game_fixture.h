@@ -182,9 +182,6 @@ class GameTest : public EngineTest {
     return n;
   }
   int sourcesOn(const GameObject& o) const { return static_cast<int>(o.getComponents<AudioSource>().size()); }
-
-  // Plays frames of real time at the current time scale.
-  void realSeconds(float s) { advance(s); }
 };
 
 }  // namespace ob::test

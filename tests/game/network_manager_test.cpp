@@ -88,5 +88,28 @@ const StartCase kStartCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkManagerTest, ::testing::ValuesIn(kStartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class SceneLoadTest : public GameTest {};
+
+// Every load of the game scene registers its own singletons; the old ones read empty.
+TEST_F(SceneLoadTest, EveryLoadRegistersItsOwnSingletons) {
+  engine.registerScene(kGameScene, [this] {
+    makeSounds();
+    makeGameManager();
+    makeProgression();
+  });
+  engine.loadSceneNow(kGameScene);
+  frame();
+  const Ref<GameManager> firstManager = GameManager::Instance;
+  const Ref<GameProgression> firstProgression = GameProgression::Instance;
+  ASSERT_TRUE(firstManager && firstProgression && GlobalSoundManager::Instance);
+  gm->Restart();
+  frame();
+  EXPECT_FALSE(firstManager);
+  EXPECT_FALSE(firstProgression);
+  ASSERT_TRUE(GameManager::Instance && GameProgression::Instance && GlobalSoundManager::Instance);
+  EXPECT_EQ(GameManager::Instance->Kills, 0);
+  EXPECT_EQ(GameProgression::Instance->Level, 1);
+}
+
 }  // namespace
 }  // namespace ob::test
