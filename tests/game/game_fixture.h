@@ -146,6 +146,8 @@ class GameTest : public EngineTest {
   }
 
   void makeAds() { ads = createObject("GoogleAdManager")->addComponent<GoogleAdManager>(); }
+  // The advertising manager holds a rewarded advertisement, as it does from its first frame on.
+  void loadRewardedAd() { ads->rewardedAd = std::make_shared<RewardedAd>(); }
 
   void makeJoystick() {
     mobile = createObject("MobileManager")->addComponent<MobileManager>();

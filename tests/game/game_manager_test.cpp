@@ -124,7 +124,7 @@ TEST_F(GameManagerTest, GameOverDoesNotVibrateWithVibrationOff) {
 
 TEST_F(GameManagerTest, ReviveRequestOnlineHidesTheOffer) {
   makeFlowScene();
-  ads->rewardedAd = std::make_shared<RewardedAd>();
+  loadRewardedAd();
   gm->GameOver();
   gm->ReviveReward();
   EXPECT_TRUE(ads->RV_revive);
@@ -137,7 +137,7 @@ TEST_F(GameManagerTest, ReviveRequestOnlineHidesTheOffer) {
 TEST_F(GameManagerTest, ReviveRequestOfflineWarnsWithoutRestartingAShowingWarning) {
   device.reachable = false;
   makeFlowScene();
-  ads->rewardedAd = std::make_shared<RewardedAd>();
+  loadRewardedAd();
   gm->GameOver();
   gm->ReviveReward();
   EXPECT_FALSE(ads->RV_revive);
@@ -219,7 +219,7 @@ TEST_F(GameManagerTest, CountdownRunningOutInRealTimeShowsGameOverPop) {
 
 TEST_F(GameManagerTest, VideoEndingWithoutRewardBringsTheOfferBack) {
   makeFlowScene();
-  ads->rewardedAd = std::make_shared<RewardedAd>();
+  loadRewardedAd();
   gm->GameOver();
   advance(3.0f);
   gm->ReviveReward();
