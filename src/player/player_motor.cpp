@@ -293,7 +293,13 @@ void PlayerMotor::onControllerColliderHit(const ControllerColliderHit& hit) {
   if (m_CollisionFlags == CollisionFlags::Below) return;
   Rigidbody* body = hit.rigidbody;
   if (!body || body->isKinematic()) return;
-  body->addForceAtPosition(m_CharacterController->velocity() * kPushFactor, hit.point, ForceMode::Impulse);
+  body->addForceAtPosition(BumpVelocity() * kPushFactor, hit.point, ForceMode::Impulse);
+}
+
+// The character's velocity into what it bumped: sideways, the move it asked for (the capsule's
+// measured velocity is already cut to nothing by the body that stopped it); upright, what it had.
+Vec3 PlayerMotor::BumpVelocity() const {
+  return {m_MoveDir.x, m_CharacterController->velocity().y, m_MoveDir.z};
 }
 
 }  // namespace ob::game

@@ -162,6 +162,7 @@ class PlayerMotor : public ob::Component {
   void UpdateCameraPosition(float speed);
   void StartJumpBob();
   float StepSpeed(float speed) const;                // The capsule's speed plus the step share of speed
+  Vec3 BumpVelocity() const;
 };
 
 }  // namespace ob::game
