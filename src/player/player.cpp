@@ -29,13 +29,13 @@ void PlayMusic(const ClipPtr& clip) {
 // ---- Set-up ----
 
 void Player::awake() {
+  FPS_Controller = gameObject().getComponent<PlayerMotor>();
+  healthManager = gameObject().getComponent<HealthManager>();
   if (lab_Footstep.size() < 2) contentError("Player: lab_Footstep needs at least two clips");
   if (normal_Footstep.size() < 2) contentError("Player: normal_Footstep needs at least two clips");
 }
 
 void Player::start() {
-  FPS_Controller = gameObject().getComponent<PlayerMotor>();
-  healthManager = gameObject().getComponent<HealthManager>();
   if (GameProgression::Instance) GameProgression::Instance->Arrow = Arrow;
 }
 

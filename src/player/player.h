@@ -5,9 +5,9 @@
 // where enemies cannot hurt the player. Its contact hooks make the character ignore spent bullet
 // cases, start the bridge fight, and switch footsteps and music on entering and leaving the lab.
 //
-// Lifecycle: awake checks the footstep lists (at least two clips each, else a content error);
-// start finds the PlayerMotor and HealthManager on the same object and hands Arrow to
-// GameProgression. Death is noticed only in update, once per death. GameOver hides the player's
+// Lifecycle: awake finds the PlayerMotor and HealthManager on the same object (so contact hooks
+// of the very first physics step find them too) and checks the footstep lists (at least two
+// clips each, else a content error); start hands Arrow to GameProgression. Death is noticed only in update, once per death. GameOver hides the player's
 // object, so update pauses until the revive shows it again; the first frame after that revives.
 #pragma once
 #include <vector>

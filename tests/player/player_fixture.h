@@ -61,6 +61,7 @@ struct SceneOptions {
   bool withFloor = true;
   bool withMobileManager = true;
   bool withPlayer = true;
+  bool withCapsule = true;
   Vec3 playerFeet{0, 0, 0};
   std::function<void(PlayerScene&)> extra;   // More objects, inside the same build
 };
@@ -131,7 +132,7 @@ class PlayerWorld : public EngineTest {
       s.mobile = createObject("MobileManager")->addComponent<MobileManager>();
       s.mobile->v_Joystick = s.stick;
     }
-    if (o.withPlayer) makePlayer(o.playerFeet);
+    if (o.withPlayer) makePlayer(o.playerFeet, o.withCapsule);
     if (o.extra) o.extra(s);
   }
 
@@ -160,11 +161,11 @@ class PlayerWorld : public EngineTest {
     s.stick->handle = knob;
   }
 
-  void makePlayer(Vec3 feet) {
+  void makePlayer(Vec3 feet, bool withCapsule) {
     s.player = createObject("Player");
     s.player->tag = std::string(tags::kPlayer);
     s.player->transform().setPosition(feet + Vec3{0, 1.0f, 0});
-    s.capsule = s.player->addComponent<CharacterController>(0.5f, 2.0f);
+    if (withCapsule) s.capsule = s.player->addComponent<CharacterController>(0.5f, 2.0f);
     auto* voice = s.player->addComponent<AudioSource>();
     voice->playOnAwake = false;
     s.health = s.player->addComponent<HealthManager>();
