@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
                                0.0f, 0.6f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PlayerTest, OnADesktopTheCapturedMouseLooksThroughTheSameFinger) {
+  build();
+  step(3);
+  input.setPointerCaptured(true);
+  step();
+  input.scriptMouseDelta({10.0f, -5.0f});
+  step();
+  EXPECT_NEAR(yaw(), 2.0f, 1e-3f);
+  EXPECT_NEAR(pitch(), 1.0f, 1e-3f) << "mouse down looks down";
+}
+
 struct LimitCase {
   const char* name;
   float dyPerFrame;
