@@ -104,7 +104,7 @@ TEST_F(CameraZoomTest, WithoutAZoomInFirstItRemovesItselfOnItsFirstFrame) {
 TEST_F(CameraZoomTest, AfterRemovingItselfZoomingDoesNothing) {
   make();
   frame();
-  zoom->ZoomIn();   // Same frame as the removal: the component is gone at its end
+  EXPECT_FALSE(object->sendMessage("ZoomIn")) << "nothing on the camera answers any more";
   advance(1.0f);
   EXPECT_EQ(position(), (Vec3{0, 0, -10}));
   EXPECT_FALSE(zoomRef);

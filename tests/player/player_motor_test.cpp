@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "player_fixture.h"
@@ -454,15 +455,35 @@ TEST_F(PlayerMotorTest, AFullKickReachesTheIncrease) {
 
 // ---- Set-up failures ----
 
-TEST_F(PlayerMotorTest, WithoutACameraTheMotorReportsAndStaysIdle) {
+struct SetupCase {
+  const char* name;
+  std::function<void(PlayerScene&)> spoil;
+  bool moves;             // The motor still walks
+};
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
+
+class MotorSetupTest : public PlayerMotorTest, public ::testing::WithParamInterface<SetupCase> {};
+
+TEST_P(MotorSetupTest, BadSceneValuesAreReportedOnceAndNeverMakeNaN) {
+  const SetupCase& c = GetParam();
   const int before = contentErrors();
-  buildMotorScene({.extra = [](PlayerScene& sc) { destroyImmediate(&sc.camera->gameObject()); }});
+  buildMotorScene({.extra = c.spoil});
   EXPECT_EQ(contentErrors(), before + 1);
   const Vec3 at = position();
   hold(0, 1);
-  step(20);
-  EXPECT_EQ(position(), at);
+  step(50);
+  EXPECT_TRUE(finite(position()));
+  if (s.camera) EXPECT_TRUE(finite(s.camera->transform().localPosition()));
+  EXPECT_EQ(position().z > at.z + 1.0f, c.moves);
+  if (!c.moves) EXPECT_EQ(position(), at) << "the motor stays idle";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoiled, MotorSetupTest,
+    ::testing::Values(SetupCase{"NoCamera", [](PlayerScene& sc) { destroyImmediate(&sc.camera->gameObject()); sc.camera = nullptr; }, false},
+                      SetupCase{"NoKickCurve", [](PlayerScene& sc) { sc.motor->m_FovKick.IncreaseCurve = AnimationCurve(); }, false},
+                      SetupCase{"ZeroStepInterval", [](PlayerScene& sc) { sc.motor->m_StepInterval = 0.0f; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ob::test
