@@ -63,7 +63,7 @@ struct SceneOptions {
   bool withPlayer = true;
   bool withCapsule = true;
   Vec3 playerFeet{0, 0, 0};
-  std::function<void(PlayerScene&)> extra;   // More objects, inside the same build
+  std::function<void(PlayerScene&)> extra = nullptr;   // More objects, inside the same build
 };
 
 class PlayerWorld : public EngineTest {

@@ -128,8 +128,12 @@ TEST_P(MotorFiniteTest, ThePositionStaysANumber) {
     ASSERT_TRUE(finite(position())) << "step " << i;
     ASSERT_TRUE(finite(s.motor->MoveDir())) << "step " << i;
   }
-  if (!c.floor) EXPECT_LT(position().y, y - 1.0f) << "falls with nothing below";
-  if (c.floor && c.stick == Vec2{}) EXPECT_NEAR(position().z, 0.0f, 1e-4f) << "stands still";
+  if (!c.floor) {
+    EXPECT_LT(position().y, y - 1.0f) << "falls with nothing below";
+  }
+  if (c.floor && c.stick == Vec2{}) {
+    EXPECT_NEAR(position().z, 0.0f, 1e-4f) << "stands still";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grounds, MotorFiniteTest,
@@ -473,9 +477,13 @@ TEST_P(MotorSetupTest, BadSceneValuesAreReportedOnceAndNeverMakeNaN) {
   hold(0, 1);
   step(50);
   EXPECT_TRUE(finite(position()));
-  if (s.camera) EXPECT_TRUE(finite(s.camera->transform().localPosition()));
+  if (s.camera) {
+    EXPECT_TRUE(finite(s.camera->transform().localPosition()));
+  }
   EXPECT_EQ(position().z > at.z + 1.0f, c.moves);
-  if (!c.moves) EXPECT_EQ(position(), at) << "the motor stays idle";
+  if (!c.moves) {
+    EXPECT_EQ(position(), at) << "the motor stays idle";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,7 +200,9 @@ TEST_F(PlayerTest, ReviveRestoresHealthTimeGunsAndMotor) {
   s.health->health = 0.0f;
   step();
   EXPECT_TRUE(s.component->IsDestroyed()) << "a second death is handled too";
-  if (s.player->activeSelf()) EXPECT_FALSE(s.gun->isEnabled);
+  if (s.player->activeSelf()) {
+    EXPECT_FALSE(s.gun->isEnabled);
+  }
 }
 
 TEST_F(PlayerTest, TheStillMotorKeepsTheCharacterInPlaceWhileDead) {
@@ -368,8 +370,11 @@ TEST_P(BulletCaseTest, SpentCasesAreWalkedThrough) {
   s.motor->vertical = 1.0f;
   step(75);
   EXPECT_EQ(Physics::isIgnoringCollision(*s.capsule, *box), c.passesThrough);
-  if (c.passesThrough) EXPECT_GT(s.player->transform().position().z, 4.0f);
-  else EXPECT_LT(s.player->transform().position().z, 2.0f);
+  if (c.passesThrough) {
+    EXPECT_GT(s.player->transform().position().z, 4.0f);
+  } else {
+    EXPECT_LT(s.player->transform().position().z, 2.0f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Things, BulletCaseTest,
