@@ -76,14 +76,20 @@ void Player::HandleRevive() {
   GameManager::Instance->isRevived = false;
 }
 
+// The guns and the motor among the behaviours of the player's active hierarchy.
 void Player::SetGameplayComponents(bool on) {
   std::vector<Component*> components;
   gameObject().getComponentsInChildren<Component>(components);
   for (Component* c : components) {
-    if (auto* weapon = dynamic_cast<WeaponBase*>(c)) weapon->isEnabled = on;
-    else if (c == FPS_Controller.get()) c->setEnabled(on);
+    if (auto* weapon = dynamic_cast<WeaponBase*>(c)) on ? EnableWeapon(*weapon) : DisableWeapon(*weapon);
+    else if (auto* motor = dynamic_cast<PlayerMotor*>(c)) on ? EnableController(*motor) : DisableController(*motor);
   }
 }
+
+void Player::DisableWeapon(WeaponBase& weapon) { weapon.isEnabled = false; }
+void Player::EnableWeapon(WeaponBase& weapon) { weapon.isEnabled = true; }
+void Player::DisableController(PlayerMotor& controller) { controller.setEnabled(false); }
+void Player::EnableController(PlayerMotor& controller) { controller.setEnabled(true); }
 
 // A finger on the right half turns the view: dragging up looks up, dragging right turns right.
 void Player::MobileRotate() {

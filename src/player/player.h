@@ -20,6 +20,7 @@ namespace ob::game {
 
 class HealthManager;
 class PlayerMotor;
+class WeaponBase;
 
 class Player : public ob::Component {
  public:
@@ -62,6 +63,10 @@ class Player : public ob::Component {
   void TakeRecoil();
   void ClampPitch();
   void CheckShop();
+  void DisableWeapon(WeaponBase& weapon);
+  void EnableWeapon(WeaponBase& weapon);
+  void DisableController(PlayerMotor& controller);
+  void EnableController(PlayerMotor& controller);
   void SwitchFootsteps(const std::vector<ClipPtr>& clips);
 };
 
