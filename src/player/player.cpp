@@ -29,14 +29,19 @@ void PlayMusic(const ClipPtr& clip) {
 // ---- Set-up ----
 
 void Player::awake() {
-  FPS_Controller = gameObject().getComponent<PlayerMotor>();
-  healthManager = gameObject().getComponent<HealthManager>();
+  FindComponents();
   if (lab_Footstep.size() < 2) contentError("Player: lab_Footstep needs at least two clips");
   if (normal_Footstep.size() < 2) contentError("Player: normal_Footstep needs at least two clips");
 }
 
 void Player::start() {
+  FindComponents();
   if (GameProgression::Instance) GameProgression::Instance->Arrow = Arrow;
+}
+
+void Player::FindComponents() {
+  if (!FPS_Controller) FPS_Controller = gameObject().getComponent<PlayerMotor>();
+  if (!healthManager) healthManager = gameObject().getComponent<HealthManager>();
 }
 
 MessageTable Player::messages() const {

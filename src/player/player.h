@@ -6,8 +6,9 @@
 // cases, start the bridge fight, and switch footsteps and music on entering and leaving the lab.
 //
 // Lifecycle: awake finds the PlayerMotor and HealthManager on the same object (so contact hooks
-// of the very first physics step find them too) and checks the footstep lists (at least two
-// clips each, else a content error); start hands Arrow to GameProgression. Death is noticed only in update, once per death. GameOver hides the player's
+// of the very first physics step find them too; start looks again for any added later) and checks
+// the footstep lists (at least two clips each, else a content error); start hands Arrow to
+// GameProgression. Death is noticed only in update, once per death. GameOver hides the player's
 // object, so update pauses until the revive shows it again; the first frame after that revives.
 #pragma once
 #include <vector>
@@ -56,6 +57,7 @@ class Player : public ob::Component {
   Ref<PlayerMotor> FPS_Controller;
   InputMobile::MobileInput mobileInput;
 
+  void FindComponents();                            // The motor and health on the same object
   void HandleDeath();
   void HandleRevive();
   void SetGameplayComponents(bool on);              // Weapons and the motor in the active hierarchy
