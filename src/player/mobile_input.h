@@ -24,10 +24,10 @@ class MobileInput {
   Touch GetTouchOnRightHalf();
   Touch GetTouchOnLeftHalf();
 
+ private:
   static bool OnLeftHalf(const Touch& t);
   static bool OnRightHalf(const Touch& t);
 
- private:
   Touch touch = {0, {0.0f, 0.0f}, {0.0f, 0.0f}, TouchPhase::Began};   // The last touch examined; every field zero
 
   Touch FindTouch(bool (*onHalf)(const Touch&));
