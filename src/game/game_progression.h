@@ -91,6 +91,7 @@ class GameProgression : public Component, public Singleton<GameProgression> {
 
   // ---- Mission shop and gun unlocks ----
  public:
+  Ref<GameObject> ShopPop;                  // The shop pop-up; the touch controls open it
   std::vector<Ref<GameObject>> shop_Ammo;   // The ammunition shop items in the world
   void Reload();                            // Starts a reload of the current weapon
   void ActivateGuns();                      // Shows the gun shop items of unlocked, unbought guns
