@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ads/google_ad_manager.h"
+#include "enemies/health_manager.h"
 #include "game/device.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
@@ -23,18 +24,11 @@
 #include "player/mobile_manager.h"
 #include "player/player.h"
 #include "support/engine_fixture.h"
+#include "support/gameplay_content.h"
 
 namespace ob::test {
 
 using namespace ob::game;
-
-// Kill targets of the ten missions in the fixture scene: mission m needs m + 2 kills.
-inline std::vector<int> fixtureTargets() { return {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; }
-inline std::vector<std::string> fixtureObjectives() {
-  std::vector<std::string> o;
-  for (int m = 1; m <= 10; ++m) o.push_back("Objective " + std::to_string(m));
-  return o;
-}
 
 class GameTest : public EngineTest {
  protected:
@@ -56,7 +50,7 @@ class GameTest : public EngineTest {
     engine.addSystem(&audio);
     engine.addSystem(&physics);
     engine.addSystem(&device);
-    Settings::setInt(saved::kLevel, 1);   // As the menu leaves it; tests set their own mission
+    storeFirstMission();   // As the menu leaves it; tests set their own mission
   }
 
   static void setInt(std::string_view key, int v) { Settings::setInt(key, v); }
@@ -94,7 +88,8 @@ class GameTest : public EngineTest {
     sounds->PlayerHitSound = {clip("Hit0"), clip("Hit1"), clip("Hit2")};
   }
 
-  // The game manager with its pop-ups, labels, revive ring and a live player object.
+  // The game manager with its pop-ups, labels, revive ring and a live player object with its
+  // health and footsteps.
   void makeGameManager() {
     GameObject* o = createObject(std::string(names::kGameManager));
     gm = o->addComponent<GameManager>();
@@ -119,7 +114,8 @@ class GameTest : public EngineTest {
     gm->Source = createObject("Music")->addComponent<AudioSource>();
     playerObject = createObject("Player");
     playerObject->tag = std::string(tags::kPlayer);
-    playerObject->addComponent<game::Player>();
+    playerObject->addComponent<HealthManager>();
+    giveFootsteps(*playerObject->addComponent<game::Player>());
     gm->Player = playerObject;
   }
 

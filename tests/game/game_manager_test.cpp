@@ -165,13 +165,17 @@ class ReviveTest : public GameTest, public ::testing::WithParamInterface<Invinci
 TEST_P(ReviveTest, GrantOnTheFrameLoopAndThreeScaledSecondsOfProtection) {
   const InvincibleCase& c = GetParam();
   makeFlowScene();
+  auto* health = playerObject->getComponent<HealthManager>();
+  health->SetHealth(30.0f);
   gm->GameOver();
   ads->give_Revive = true;
   frame();
   EXPECT_FALSE(ads->give_Revive);
   EXPECT_FALSE(gm->RevivePop->activeSelf());
   EXPECT_TRUE(playerObject->activeSelf());
-  EXPECT_TRUE(gm->isRevived);
+  // The grant raised isRevived; the player, switched on again, took it up in the same frame.
+  EXPECT_FALSE(gm->isRevived);
+  EXPECT_EQ(health->health, 100.0f);
   EXPECT_TRUE(gm->isInvincible);
   auto* player = playerObject->getComponent<game::Player>();
   EXPECT_TRUE(player->noDamage);

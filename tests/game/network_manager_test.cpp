@@ -44,7 +44,8 @@ TEST_P(NetworkManagerTest, CreatesThePlayerAndStartsTheSpawner) {
     network = gm->gameObject().addComponent<NetworkManager>();
     GameObject* playerTemplate = createTemplate("Player");
     playerTemplate->tag = std::string(tags::kPlayer);
-    playerTemplate->addComponent<game::Player>();
+    playerTemplate->addComponent<HealthManager>();
+    giveFootsteps(*playerTemplate->addComponent<game::Player>());
     network->player = playerTemplate;
     network->spawnPoint = createObject("SpawnPoint");
     network->spawnPoint->transform().setPosition({1, 0, 2});
@@ -75,6 +76,7 @@ TEST_P(NetworkManagerTest, CreatesThePlayerAndStartsTheSpawner) {
   EXPECT_EQ(network->enemySpawner->getComponent<EnemySpawner>()->target.get(), &player);
   EXPECT_TRUE(probe->started);
   EXPECT_EQ(probe->sawLab, c.inLab);   // The laboratory start comes before the spawner's first frame
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);   // The created player is complete
 }
 
 const StartCase kStartCases[] = {

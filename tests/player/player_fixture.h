@@ -1,7 +1,8 @@
 // Fixture for the player tests: a headless engine with input (a 1280x720 screen), settings in a
 // temporary folder, the interface, real physics and the headless sound record, and a builder for
 // the small game scene the player lives in:
-//   a floor; "GameManager" with the music source; "GameProgression" with the shop pop-up;
+//   a floor; "GameManager" with the music source; "GameProgression" with its ten-mission tables
+//   and the shop pop-up, on mission 1;
 //   the "UI" canvas with the movement joystick over the left half (ring resting at (200, 200),
 //   radius 100); "MobileManager"; and the player (capsule 0.5 x 2 standing at the origin, its
 //   HealthManager, PlayerMotor, Player and sound source, the main camera as its child at
@@ -29,6 +30,7 @@
 #include "player/player.h"
 #include "player/player_motor.h"
 #include "support/engine_fixture.h"
+#include "support/gameplay_content.h"
 #include "weapons/weapon_base.h"
 
 namespace ob::test {
@@ -82,6 +84,7 @@ class PlayerWorld : public EngineTest {
     engine.addSystem(&physics);
     engine.addSystem(&audio);
     Time::setFixedDeltaTime(kStep);
+    storeFirstMission();
   }
 
   void step(int n = 1) {
@@ -123,6 +126,7 @@ class PlayerWorld : public EngineTest {
 
     GameObject* gp = createObject("GameProgression");
     s.progression = gp->addComponent<GameProgression>();
+    giveMissionTables(*s.progression);
     s.shopPop = createObject("ShopPop");
     s.shopPop->setActive(false);
     s.progression->ShopPop = s.shopPop;
@@ -183,8 +187,7 @@ class PlayerWorld : public EngineTest {
     s.motor->m_JumpSound = clip("jump");
     s.motor->m_LandSound = clip("land");
     s.component = s.player->addComponent<Player>();
-    s.component->lab_Footstep = {clip("lab0"), clip("lab1")};
-    s.component->normal_Footstep = {clip("normal0"), clip("normal1")};
+    giveFootsteps(*s.component);
     s.arrow = createObject("Arrow");
     s.component->Arrow = s.arrow;
 
