@@ -24,7 +24,11 @@ void GameManager::awake() { registerInstance(this); }
 
 void GameManager::start() {
   Time::setTimeScale(1.0f);
-  if (Source) Source->volume = Settings::getInt(saved::kMusic) == saved::kSwitchOn ? 1.0f : 0.0f;
+  if (Source) {
+    Source->volume = Settings::getInt(saved::kMusic) == saved::kSwitchOn ? 1.0f : 0.0f;
+    Source->channel = AudioChannel::Music;
+  }
+  PlayerSettings::Apply();
 }
 
 void GameManager::update() {
@@ -49,6 +53,13 @@ MessageTable GameManager::messages() const {
       message<&GameManager::NoDamage>("NoDamage"),
       message<&GameManager::Restart>("Restart"),
       message<&GameManager::Menu>("Menu"),
+      message<&GameManager::LookSensitivitySlider>("LookSensitivitySlider"),
+      message<&GameManager::InvertLookButton>("InvertLookButton"),
+      message<&GameManager::MusicVolumeSlider>("MusicVolumeSlider"),
+      message<&GameManager::EffectsVolumeSlider>("EffectsVolumeSlider"),
+      message<&GameManager::FrameCapButton>("FrameCapButton"),
+      message<&GameManager::LeftHandedButton>("LeftHandedButton"),
+      message<&GameManager::FullscreenButton>("FullscreenButton"),
   };
   return table;
 }
@@ -111,6 +122,7 @@ void GameManager::PauseForLostFocus() {
 
 void GameManager::Pause() {
   Time::setTimeScale(0.0f);
+  pauseSettings.Show();
   setActive(PausePop, true);
 }
 
@@ -170,5 +182,13 @@ void GameManager::NoDamage() {
 void GameManager::Restart() { loadScene(activeScene()); }
 
 void GameManager::Menu() { loadScene(kMenuScene); }
+
+void GameManager::LookSensitivitySlider() { pauseSettings.LookSensitivitySlider(); }
+void GameManager::InvertLookButton() { pauseSettings.InvertLookButton(); }
+void GameManager::MusicVolumeSlider() { pauseSettings.MusicVolumeSlider(); }
+void GameManager::EffectsVolumeSlider() { pauseSettings.EffectsVolumeSlider(); }
+void GameManager::FrameCapButton() { pauseSettings.FrameCapButton(); }
+void GameManager::LeftHandedButton() { pauseSettings.LeftHandedButton(); }
+void GameManager::FullscreenButton() { pauseSettings.FullscreenButton(); }
 
 }  // namespace ob::game

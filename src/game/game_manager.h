@@ -8,11 +8,15 @@
 // advertising manager, then the revive countdown. Losing focus or going to the background
 // during play pauses as Pause() does; coming back does not resume by itself.
 //
+// The pause pop-up also holds the player's settings (player_settings.h): the first frame puts the
+// stored ones into effect and marks Source as music, and pausing shows them.
+//
 // The revive offer: GameOver shows RevivePop and runs its countdown ring for
 // reviveCountdownSeconds of real time; when it runs out, RevivePop gives way to GameOverPop
 // (restart and menu). A revive video that ends without its reward brings RevivePop back with
 // the countdown restarted.
 #pragma once
+#include "game/player_settings.h"
 #include "game/shared_types.h"
 #include "game/singleton.h"
 #include "platform/audio/audio.h"
@@ -51,6 +55,7 @@ class GameManager : public Component, public Singleton<GameManager> {
   ClipPtr BG_Default;                   // Music outside the laboratory
   ClipPtr BG_Lab;                       // Music inside the laboratory
   float reviveCountdownSeconds = 5.0f;  // Real seconds the revive offer lasts
+  SettingsControls pauseSettings;       // The player's settings on PausePop
 
   void awake() override;
   void start() override;
@@ -67,6 +72,13 @@ class GameManager : public Component, public Singleton<GameManager> {
   void NoDamage();       // Ends the invincibility window (scheduled by Revive)
   void Restart();        // Reloads the current scene
   void Menu();           // Loads the main menu
+  void LookSensitivitySlider();   // The player's settings (SettingsControls)
+  void InvertLookButton();
+  void MusicVolumeSlider();
+  void EffectsVolumeSlider();
+  void FrameCapButton();
+  void LeftHandedButton();
+  void FullscreenButton();
 
   // The counter text for these values; target 0 or less means no target ("Kills: n").
   static std::string killCounterText(int kills, int target);

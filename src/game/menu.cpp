@@ -20,18 +20,12 @@ namespace {
 
 bool soundOn() { return Settings::getInt(saved::kSound) == saved::kSwitchOn; }
 
-// A switch shows child 0 when on and child 1 when off.
-void showSwitch(const Ref<Button>& button, bool on) {
-  if (!button) return;
-  Transform& t = button->transform();
-  if (t.childCount() > 0) t.child(0).gameObject().setActive(on);
-  if (t.childCount() > 1) t.child(1).gameObject().setActive(!on);
-}
+using PlayerSettings::ShowSwitch;
 
 // Flips a switch setting and its pictures; true when it is now on.
 bool flipSwitch(const Ref<Button>& button, std::string_view key) {
   const bool nowOn = Settings::getInt(key) != saved::kSwitchOn;
-  showSwitch(button, nowOn);
+  ShowSwitch(button, nowOn);
   Settings::setInt(key, nowOn ? saved::kSwitchOn : saved::kSwitchOff);
   return nowOn;
 }
@@ -43,6 +37,9 @@ void setMusicVolume(const Ref<AudioSource>& music, bool on) {
 }  // namespace
 
 void Menu::start() {
+  if (MenuSource) MenuSource->channel = AudioChannel::Music;
+  PlayerSettings::Apply();
+  settingControls.Show();
   PlayClip(clip_Description);
   logEvent("Menu");
   Time::setTimeScale(1.0f);
@@ -51,11 +48,11 @@ void Menu::start() {
     Settings::setInt(saved::kMenuLevel, 1);
     Settings::setInt(saved::kFirstplay, 1);
   }
-  showSwitch(button_Sound, Settings::getInt(saved::kSound) == saved::kSwitchOn);
+  ShowSwitch(button_Sound, Settings::getInt(saved::kSound) == saved::kSwitchOn);
   const bool musicOn = Settings::getInt(saved::kMusic) == saved::kSwitchOn;
-  showSwitch(button_Music, musicOn);
+  ShowSwitch(button_Music, musicOn);
   setMusicVolume(MenuSource, musicOn);
-  showSwitch(button_Vibration, Settings::getInt(saved::kVibration) == saved::kSwitchOn);
+  ShowSwitch(button_Vibration, Settings::getInt(saved::kVibration) == saved::kSwitchOn);
   if (Settings::getInt(saved::kMenuLevel) < Settings::getInt(saved::kLevel))
     Settings::setInt(saved::kMenuLevel, Settings::getInt(saved::kLevel));
 }
@@ -76,6 +73,13 @@ MessageTable Menu::messages() const {
       message<&Menu::QuitYes>("QuitYes"),
       message<&Menu::QuitNo>("QuitNo"),
       message<&Menu::SetMissions>("SetMissions"),
+      message<&Menu::LookSensitivitySlider>("LookSensitivitySlider"),
+      message<&Menu::InvertLookButton>("InvertLookButton"),
+      message<&Menu::MusicVolumeSlider>("MusicVolumeSlider"),
+      message<&Menu::EffectsVolumeSlider>("EffectsVolumeSlider"),
+      message<&Menu::FrameCapButton>("FrameCapButton"),
+      message<&Menu::LeftHandedButton>("LeftHandedButton"),
+      message<&Menu::FullscreenButton>("FullscreenButton"),
   };
   return table;
 }
@@ -119,6 +123,7 @@ void Menu::OpenMissions() {
 void Menu::MissionsPanelBack() { Close(MissionPanel); }
 
 void Menu::Setting() {
+  settingControls.Show();
   Open(SettingPop);
   PlayClip(clip_Setting);
   PlayButtonClip(clip_Button);
@@ -129,6 +134,14 @@ void Menu::SoundButton() { flipSwitch(button_Sound, saved::kSound); }
 void Menu::MusicButton() { setMusicVolume(MenuSource, flipSwitch(button_Music, saved::kMusic)); }
 
 void Menu::VibrationButton() { flipSwitch(button_Vibration, saved::kVibration); }
+
+void Menu::LookSensitivitySlider() { settingControls.LookSensitivitySlider(); }
+void Menu::InvertLookButton() { settingControls.InvertLookButton(); }
+void Menu::MusicVolumeSlider() { settingControls.MusicVolumeSlider(); }
+void Menu::EffectsVolumeSlider() { settingControls.EffectsVolumeSlider(); }
+void Menu::FrameCapButton() { settingControls.FrameCapButton(); }
+void Menu::LeftHandedButton() { settingControls.LeftHandedButton(); }
+void Menu::FullscreenButton() { settingControls.FullscreenButton(); }
 
 void Menu::RateUs() {
   PlayClip(clip_RateUs);

@@ -5,9 +5,13 @@
 // playable, later ones locked. Panels and dialogs open from the main buttons (hiding them) with
 // their scale tweener played forward and close back to them with it played backward.
 // With "Sound" off no voice clip or click plays anywhere in the menu.
+//
+// The settings pop-up also holds the player's settings (player_settings.h): the first frame puts
+// the stored ones into effect and marks MenuSource as music, and opening the pop-up shows them.
 #pragma once
 #include <vector>
 
+#include "game/player_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
 #include "platform/ui/widgets.h"
@@ -35,6 +39,7 @@ class Menu : public Component {
   ClipPtr clip_RateUs;                         // Opening the rate-us dialog
   ClipPtr clip_Quit;                           // Opening the quit dialog
   ClipPtr clip_Button;                         // The click
+  SettingsControls settingControls;            // The player's settings on SettingPop
 
   void start() override;
   void update() override { SetMissions(); }
@@ -56,6 +61,13 @@ class Menu : public Component {
   void QuitYes();
   void QuitNo();
   void SetMissions();                          // Refreshes the mission list
+  void LookSensitivitySlider();                // The player's settings (SettingsControls)
+  void InvertLookButton();
+  void MusicVolumeSlider();
+  void EffectsVolumeSlider();
+  void FrameCapButton();
+  void LeftHandedButton();
+  void FullscreenButton();
 
  private:
   void PlayChosen();                           // "Play" as a button binds it: the mission is the binding's argument

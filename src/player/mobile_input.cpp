@@ -1,5 +1,7 @@
 #include "player/mobile_input.h"
 
+#include "game/player_settings.h"
+
 namespace ob::game::InputMobile {
 
 namespace {
@@ -33,6 +35,14 @@ bool MobileInput::TouchOnLeftHalf() const { return AnyTouch(&OnLeftHalf, &AnyPha
 
 Touch MobileInput::GetTouchOnRightHalf() { return FindTouch(&OnRightHalf); }
 Touch MobileInput::GetTouchOnLeftHalf() { return FindTouch(&OnLeftHalf); }
+
+bool MobileInput::TouchOnLookHalf() const {
+  return PlayerSettings::LeftHanded() ? TouchOnLeftHalf() : TouchOnRightHalf();
+}
+
+Touch MobileInput::GetTouchOnLookHalf() {
+  return PlayerSettings::LeftHanded() ? GetTouchOnLeftHalf() : GetTouchOnRightHalf();
+}
 
 Touch MobileInput::FindTouch(bool (*onHalf)(const Touch&)) {
   for (int i = 0; i < Input::touchCount(); ++i) {

@@ -4,7 +4,10 @@
 // (an odd width drops the half pixel). A touch is on the left half when x < half and on the right
 // half when x > half; a touch exactly on the middle column is on neither. The tests scan the
 // current touches from index 0 and answer at the first match; a cancelled touch is neither down
-// nor up. Only the two getters change anything: the last touch they examined.
+// nor up. Only the getters change anything: the last touch they examined.
+//
+// The look half follows the layout setting: the right half, or the left one in the left-handed
+// layout (game/player_settings.h), from the frame the setting changes.
 #pragma once
 #include "platform/input/input.h"
 
@@ -23,6 +26,9 @@ class MobileInput {
   // touches at all, what the previous call returned (at first a record with every field zero).
   Touch GetTouchOnRightHalf();
   Touch GetTouchOnLeftHalf();
+
+  bool TouchOnLookHalf() const;        // TouchOnRightHalf, or TouchOnLeftHalf when left-handed
+  Touch GetTouchOnLookHalf();          // GetTouchOnRightHalf, or GetTouchOnLeftHalf when left-handed
 
  private:
   static bool OnLeftHalf(const Touch& t);

@@ -2,6 +2,7 @@
 
 #include "game/game_manager.h"
 #include "game/game_progression.h"
+#include "game/player_settings.h"
 #include "platform/core/time.h"
 
 namespace ob::game {
@@ -9,6 +10,7 @@ namespace ob::game {
 void MobileManager::awake() { registerInstance(this); }
 
 void MobileManager::update() {
+  ApplyLayout();
   if (!controller) {
     controller = findComponent<PlayerMotor>();
     return;
@@ -19,6 +21,12 @@ void MobileManager::update() {
     return;
   }
   Feed(v_Joystick->horizontal(), v_Joystick->vertical());
+}
+
+void MobileManager::ApplyLayout() {
+  const bool leftHanded = PlayerSettings::LeftHanded();
+  for (const Ref<Joystick>& stick : {v_Joystick, f_Joystick, d_Joystick})
+    if (stick) stick->setMirrored(leftHanded);
 }
 
 void MobileManager::Feed(float h, float v) {

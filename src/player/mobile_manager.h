@@ -2,9 +2,10 @@
 // player's PlayerMotor (zero while the game holds the player still), and it keeps the flags of the
 // on-screen buttons and the latch that opens the shop pop-up once per approach to a shop item.
 //
-// Lifecycle: registers as Instance at creation (game/singleton.h); the game scene holds one. On
-// the frame it first finds the controller it does not read the joystick; from the next frame on
-// it does. The button flags start false with each scene.
+// Lifecycle: registers as Instance at creation (game/singleton.h); the game scene holds one. Each
+// frame first puts the joysticks where the layout setting wants them (the left half, or the
+// right one in the left-handed layout). On the frame it first finds the controller it does not
+// read the joystick; from the next frame on it does. The button flags start false with each scene.
 #pragma once
 #include "game/singleton.h"
 #include "platform/ui/joystick.h"
@@ -37,6 +38,7 @@ class MobileManager : public ob::Component, public Singleton<MobileManager> {
 
  private:
   void Feed(float h, float v);
+  void ApplyLayout();                // The joysticks mirrored to the right half when left-handed
 };
 
 }  // namespace ob::game

@@ -5,6 +5,7 @@
 #include "enemies/health_manager.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
+#include "game/player_settings.h"
 #include "game/shared_types.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -96,13 +97,16 @@ void Player::EnableWeapon(WeaponBase& weapon) { weapon.isEnabled = true; }
 void Player::DisableController(PlayerMotor& controller) { controller.setEnabled(false); }
 void Player::EnableController(PlayerMotor& controller) { controller.setEnabled(true); }
 
-// A finger on the right half turns the view: dragging up looks up, dragging right turns right.
+// A finger on the look half turns the view: dragging up looks up (down when inverted), dragging
+// right turns right, both faster or slower with the look sensitivity.
 void Player::MobileRotate() {
-  if (Input::touchCount() == 0 || !mobileInput.TouchOnRightHalf()) return;
+  if (Input::touchCount() == 0 || !mobileInput.TouchOnLookHalf()) return;
   Vec3 angles = transform().localEulerAngles();
-  const Vec2 drag = mobileInput.GetTouchOnRightHalf().deltaPosition;
-  angles.x += drag.y * -kLookSpeed * Time::deltaTime();
-  angles.y += drag.x * kLookSpeed * Time::deltaTime();
+  const Vec2 drag = mobileInput.GetTouchOnLookHalf().deltaPosition;
+  const float speed = kLookSpeed * PlayerSettings::LookSpeedFactor() * Time::deltaTime();
+  const float pitchSign = PlayerSettings::InvertLook() ? 1.0f : -1.0f;
+  angles.x += drag.y * pitchSign * speed;
+  angles.y += drag.x * speed;
   transform().setLocalEulerAngles(angles);
 }
 

@@ -1,7 +1,8 @@
 // Player: the first-person character. Each frame, in this order, it notices the player's death and
 // hands over to GameManager.GameOver; restores the player after a revive; turns a finger dragged
-// on the right half of the screen (and the gun's look kick) into looking around, with the pitch
-// held within 60 degrees up or down; and decides whether the player stands beside a shop item,
+// on the look half of the screen (the right half; the left one in the left-handed layout) and the
+// gun's look kick into looking around, at the player's look sensitivity and, when the player
+// asks for it, with the pitch turned round; holds the pitch within 60 degrees up or down; and decides whether the player stands beside a shop item,
 // where enemies cannot hurt the player. Its contact hooks make the character ignore spent bullet
 // cases, start the bridge fight, and switch footsteps and music on entering and leaving the lab.
 //
@@ -26,7 +27,7 @@ class WeaponBase;
 class Player : public ob::Component {
  public:
   static constexpr float kPitchLimit = 60.0f;       // Degrees up or down
-  static constexpr float kLookSpeed = 10.0f;        // Degrees per pixel of drag per second
+  static constexpr float kLookSpeed = 10.0f;        // Degrees per pixel of drag per second, at the standard sensitivity
   static constexpr float kShopRadius = 2.0f;        // World units around the player
 
   Ref<GameObject> deadScreen;                       // The death screen
