@@ -37,9 +37,6 @@ void setMusicVolume(const Ref<AudioSource>& music, bool on) {
 }  // namespace
 
 void Menu::start() {
-  if (MenuSource) MenuSource->channel = AudioChannel::Music;
-  PlayerSettings::Apply();
-  settingControls.Show();
   PlayClip(clip_Description);
   logEvent("Menu");
   Time::setTimeScale(1.0f);
@@ -55,6 +52,9 @@ void Menu::start() {
   ShowSwitch(button_Vibration, Settings::getInt(saved::kVibration) == saved::kSwitchOn);
   if (Settings::getInt(saved::kMenuLevel) < Settings::getInt(saved::kLevel))
     Settings::setInt(saved::kMenuLevel, Settings::getInt(saved::kLevel));
+  if (MenuSource) MenuSource->channel = AudioChannel::Music;
+  PlayerSettings::Apply();
+  settingControls.Show();
 }
 
 MessageTable Menu::messages() const {
