@@ -2,14 +2,16 @@
 //
 //   poll SDL events -> input (and focus / background changes -> app events)
 //   measure the real frame time -> engine.step(dt)
-//   on the last frame, write the screenshot before the buffers swap -> swap
+//   on the last frame, write the screenshot before the buffers swap -> swap -> the frame-rate cap
 #include <SDL.h>
 
 #include <string>
 
 #include "app/app.h"
 #include "app/services.h"
+#include "game/player_settings.h"
 #include "platform/core/engine.h"
+#include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
 #include "platform/render/capture.h"
 #include "platform/render/window.h"
@@ -35,7 +37,7 @@ bool handleEvent(const SDL_Event& e, Engine& engine, InputSystem& input, Window&
       engine.sendAppEvent(AppEvent::EnteredForeground);
       break;
     case SDL_KEYDOWN:
-      if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) window.toggleFullscreen();
+      if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) game::PlayerSettings::SetFullscreen(!window.fullscreen());
       break;
     default:
       break;
@@ -58,6 +60,8 @@ int runWindowed(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, &window);
   InputSystem& input = services.input();
+  FramePacer pacer;   // The game sets its cap from the player's settings
+  engine.addSystem(&pacer);
 
   registerScenes();
   engine.loadSceneNow(0);
@@ -82,6 +86,7 @@ int runWindowed(const Options& options) {
     if (lastFrame && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
     window.swap();
+    pacer.waitForNextFrame();
   }
   const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first) / ticksPerSecond;
   engine.sendAppEvent(AppEvent::Quit);

@@ -45,4 +45,24 @@ inline constexpr std::string_view kDifficulty = "Difficulty";
 inline constexpr std::string_view kNewCreature[4] = {"NewCreature-1", "NewCreature-2", "NewCreature-3",
                                                      "NewCreature-4"};
 
+// ---- The player's settings (game/player_settings.h). Each reads as its default when absent, so a
+// fresh install and a save from before these keys play with the standard controls, both volumes
+// full and no frame cap. Stored values outside their range are held to it when read. ----
+
+// real: the look sensitivity slider, -1..1; 0 is the standard look speed, -1 a third of it, 1 three times it.
+inline constexpr std::string_view kLookSensitivity = "LookSensitivity";
+// int: 1 turns the look's pitch round (dragging up looks down); 0 the standard look.
+inline constexpr std::string_view kInvertLook = "InvertLook";
+// real: how far the music slider is turned down from full, 0 (full) .. 1 (silent). The "Music"
+// switch still silences the music whatever the slider says.
+inline constexpr std::string_view kMusicVolumeDown = "MusicVolumeDown";
+// real: the same for the sound effects slider; the "Sound" switch still silences every effect.
+inline constexpr std::string_view kEffectsVolumeDown = "EffectsVolumeDown";
+// int: the frame-rate cap, 30 or 60 frames a second; 0 (or any other value) uncapped.
+inline constexpr std::string_view kFrameCap = "FrameCap";
+// int: 1 for the left-handed layout (the movement stick on the right, looking on the left); 0 the standard one.
+inline constexpr std::string_view kLeftHanded = "LeftHanded";
+// int: 1 fullscreen, 0 in a window (desktop; a phone is always fullscreen).
+inline constexpr std::string_view kFullscreen = "Fullscreen";
+
 }  // namespace ob::game::saved

@@ -9,6 +9,9 @@
 // at time scale 0, as players expect of a pause menu; pitch alone sets the playback speed.
 // Only the components that schedule removal (in scaled time) notice the pause.
 //
+// Channels: every source plays on one of two channels, effects (the default) or music, and
+// each channel has its own volume on top of the master volume, so the two can be set apart.
+//
 // Backends: the device backend mixes on SDL's audio thread; the headless one (tests, CI, the
 // autoplay) keeps the same playback bookkeeping without making sound; the offline one runs the
 // real mixer without a device so tests can pull the mixed samples. Every backend keeps the
@@ -76,6 +79,10 @@ class AudioClip {
   int sampleRate_ = kDefaultRate;
 };
 
+// The mixer's volume channels; a source's voices take its channel's volume.
+enum class AudioChannel { Effects, Music };
+inline constexpr int kAudioChannels = 2;
+
 enum class Rolloff {
   Logarithmic,   // minDistance / distance: natural; never quite silent
   Linear,        // Full at minDistance, silent at maxDistance
@@ -99,6 +106,7 @@ class AudioSource : public Component {
   float minDistance = 1.0f;               // Metres: full volume up to here; > 0
   float maxDistance = 500.0f;             // Metres: attenuation ends here (linear: silent); >= minDistance
   Rolloff rolloff = Rolloff::Logarithmic;
+  AudioChannel channel = AudioChannel::Effects;   // Whose channel volume applies
 
   void play();                            // Restart the clip from its start (ends the previous one)
   void playOneShot(const ClipPtr& oneShot, float volumeScale = 1.0f);   // Layered, never loops; volumeScale 0..1
@@ -132,7 +140,7 @@ struct VoiceRecord {
   double startTime = 0.0;
   double endTime = -1.0;     // Negative while it plays; for a voice that ran out, exactly start + length / pitch
   float volume = 1.0f;       // Source volume * one-shot scale (latest)
-  float gain = 1.0f;         // Volume after mute, distance and master volume (latest)
+  float gain = 1.0f;         // Volume after mute, distance, channel and master volume (latest)
   float pan = 0.0f;          // -1 left .. 1 right (latest)
   bool oneShot = false;
   bool loop = false;
@@ -157,6 +165,8 @@ class AudioSystem : public System {
 
   void setMasterVolume(float volume);        // 0..1, on every voice
   float masterVolume() const;
+  void setChannelVolume(AudioChannel channel, float volume);   // 0..1, on every voice of that channel
+  float channelVolume(AudioChannel channel) const;
   int playingVoiceCount() const;
 
   const std::deque<VoiceRecord>& record() const;   // Oldest first; the oldest go past kRecordLimit

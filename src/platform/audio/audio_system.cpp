@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -60,6 +61,7 @@ struct AudioSystem::Impl {
   SDL_AudioDeviceID device = 0;
   std::unique_ptr<Mixer> mixer;                             // Device and offline backends
   float master = 1.0f;
+  std::array<float, kAudioChannels> channelVolumes{1.0f, 1.0f};   // By AudioChannel
   std::vector<Voice> voices;
   std::vector<Ref<AudioListener>> listeners;
   std::deque<VoiceRecord> record;
@@ -109,7 +111,7 @@ struct AudioSystem::Impl {
     v.pitch = clamp(s.pitch, kMinPitch, kMaxPitch);
     if (!v.oneShot) v.loop = s.loop;
     const float volume = clamp01(s.volume) * clamp01(v.volumeScale);
-    float gain = s.mute ? 0.0f : volume * master;
+    float gain = s.mute ? 0.0f : volume * master * channelVolumes[static_cast<std::size_t>(s.channel)];
     float pan = 0.0f;
     const float blend = clamp01(s.spatialBlend);
     if (blend > 0.0f && ear) {
@@ -210,6 +212,12 @@ AudioSystem::~AudioSystem() {
 AudioBackend AudioSystem::backend() const { return impl_->backend; }
 void AudioSystem::setMasterVolume(float volume) { impl_->master = clamp01(volume); }
 float AudioSystem::masterVolume() const { return impl_->master; }
+void AudioSystem::setChannelVolume(AudioChannel channel, float volume) {
+  impl_->channelVolumes[static_cast<std::size_t>(channel)] = clamp01(volume);
+}
+float AudioSystem::channelVolume(AudioChannel channel) const {
+  return impl_->channelVolumes[static_cast<std::size_t>(channel)];
+}
 const std::deque<VoiceRecord>& AudioSystem::record() const { return impl_->record; }
 
 void AudioSystem::clearRecord() {

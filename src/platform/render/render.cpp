@@ -543,6 +543,13 @@ void RenderSystem::setScreenSize(Vec2 pixels) {
   if (headless()) screen_ = {std::max(pixels.x, 1.0f), std::max(pixels.y, 1.0f)};
 }
 
+void RenderSystem::setFullscreen(bool on) {
+  fullscreen_ = on;
+  if (window_ && window_->fullscreen() != on) window_->toggleFullscreen();
+}
+
+bool RenderSystem::fullscreen() const { return window_ ? window_->fullscreen() : fullscreen_; }
+
 void RenderSystem::onSceneUnloading() { renderSettings().reset(); }
 
 void RenderSystem::onDraw() {

@@ -46,6 +46,8 @@ class RenderSystem : public System {
   bool headless() const { return window_ == nullptr; }
   Vec2 screenSize() const { return screen_; }  // Pixels
   void setScreenSize(Vec2 pixels);             // Headless only; a window follows its drawable size
+  void setFullscreen(bool on);                 // The window: desktop-sized borderless fullscreen or back; headless: noted
+  bool fullscreen() const;                     // As the window is; headless, as last asked
 
   void onDraw() override;
   void onSceneUnloading() override;            // The next scene starts with default RenderSettings
@@ -58,6 +60,7 @@ class RenderSystem : public System {
   Window* window_ = nullptr;
   std::unique_ptr<Gpu> gpu_;
   Vec2 screen_{1280.0f, 720.0f};
+  bool fullscreen_ = false;                    // Headless: the last request
   FrameReport report_;
 };
 

@@ -1,7 +1,8 @@
 // The game window: an SDL2 window with an OpenGL ES 3.0 context (OpenGL 3.3 core where ES is
-// not offered), resizable, vsync on by default, F11 for fullscreen (the window loop calls
-// toggleFullscreen). Touch and mouse are kept apart: SDL synthesises no mouse events from
-// touches and no touches from the mouse, so each press arrives exactly once.
+// not offered), resizable, vsync on by default, F11 for fullscreen (the window loop switches it
+// through the render service, as the game's fullscreen setting does). Touch and mouse are kept
+// apart: SDL synthesises no mouse events from touches and no touches from the mouse, so each
+// press arrives exactly once.
 #pragma once
 #include <string>
 

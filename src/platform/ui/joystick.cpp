@@ -95,6 +95,32 @@ void Joystick::release() {
     if (RectTransform* bg = background.get()) bg->anchoredPosition = rest_;
 }
 
+namespace {
+
+// The same rectangle with left and right swapped inside its parent.
+void mirrorLeftToRight(RectTransform& r) {
+  const float left = r.anchorMin.x;
+  r.anchorMin.x = 1.0f - r.anchorMax.x;
+  r.anchorMax.x = 1.0f - left;
+  r.pivot.x = 1.0f - r.pivot.x;
+  r.anchoredPosition.x = -r.anchoredPosition.x;
+}
+
+}  // namespace
+
+// The area mirrors inside its parent and the ring inside the area, so together they mirror across
+// the screen as long as the area's parent spans it.
+void Joystick::setMirrored(bool on) {
+  if (on == mirrored_) return;
+  release();
+  mirrored_ = on;
+  if (auto* area = gameObject().getComponent<RectTransform>()) mirrorLeftToRight(*area);
+  if (RectTransform* bg = background.get()) {
+    mirrorLeftToRight(*bg);
+    if (restKnown_) rest_.x = -rest_.x;
+  }
+}
+
 void Joystick::placeHandle() {
   RectTransform* knob = handle.get();
   const RectTransform* bg = background.get();

@@ -12,6 +12,9 @@
 // While no finger holds it, the input axes the game names (UiSystem::setJoystickAxes: W/A/S/D and
 // the arrows in this game) drive it, so the desktop build moves with the same code.
 // Values are refreshed in the input phase, so every update() of the frame sees the same ones.
+// setMirrored(true) flips the touch area and the ring's place across the screen's vertical centre
+// line (a left-handed layout puts the movement stick on the right); the layout places them there
+// from the next layout on.
 #pragma once
 #include "platform/core/math.h"
 #include "platform/ui/canvas.h"
@@ -47,6 +50,8 @@ class Joystick : public Selectable {
   void onPointerDrag(const PointerEvent& e) override;
   void onPointerUp(const PointerEvent& e) override;
   void applyKeys(Vec2 axes);       // Called by the UiSystem each frame with the input axes
+  void setMirrored(bool on);       // Mirrored left to right, or back; a held stick is let go first
+  bool mirrored() const { return mirrored_; }
 
  private:
   void follow(Vec2 screen);
@@ -59,6 +64,7 @@ class Joystick : public Selectable {
   Vec2 rest_;                      // The ring's anchored position from the layout
   bool restKnown_ = false;
   int finger_ = -1;
+  bool mirrored_ = false;
 };
 
 }  // namespace ob

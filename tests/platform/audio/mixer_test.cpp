@@ -174,6 +174,21 @@ TEST_F(OfflineAudioTest, SourcePlaysItsClipAtItsVolume) {
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
+TEST_F(OfflineAudioTest, ChannelVolumeScalesTheMixedSamples) {
+  AudioSource* s = makeSource("Music");
+  s->channel = AudioChannel::Music;
+  s->clip = AudioClip::fromSamples("Tune", std::vector<float>(4800, 0.8f), 1, AudioSystem::kOutputRate);
+  s->loop = true;
+  audio.setChannelVolume(AudioChannel::Music, 0.25f);
+  audio.setChannelVolume(AudioChannel::Effects, 0.0f);   // Another channel's level changes nothing here
+  s->play();
+  frame();
+  float out[4] = {};
+  audio.render(out, 2);
+  EXPECT_FLOAT_EQ(out[0], 0.2f);
+  EXPECT_FLOAT_EQ(out[1], 0.2f);
+}
+
 TEST_F(OfflineAudioTest, ThreeDSourceOnTheRightPlaysOnTheRight) {
   AudioSource* s = makeSource("Drone", {2, 0, 0});
   s->spatialBlend = 1.0f;

@@ -1,4 +1,4 @@
-// Volume, distance attenuation, panning, mute and master volume: the numbers a voice plays at.
+// Volume, distance attenuation, panning, mute, channel and master volume: the numbers a voice plays at.
 #include <gtest/gtest.h>
 
 #include "audio_fixture.h"
@@ -133,6 +133,41 @@ TEST_F(AudioTest, MuteAndVolumeChangesApplyToAPlayingVoice) {
   audio.setMasterVolume(0.25f);
   frame();
   EXPECT_FLOAT_EQ(audio.record().back().gain, 0.25f);
+}
+
+// Music and effects each follow their own channel volume, on top of the master volume, and a
+// change reaches voices already playing at the end of the frame.
+TEST_F(AudioTest, EachChannelVolumeAppliesToItsOwnSourcesOnly) {
+  AudioSource* music = makeSource("Music");
+  music->channel = AudioChannel::Music;
+  music->clip = flatClip("Tune", 10.0f);
+  music->loop = true;
+  music->play();
+  AudioSource* shot = makeSource("Gun");
+  EXPECT_EQ(shot->channel, AudioChannel::Effects) << "effects is the default channel";
+  shot->clip = flatClip("Bang", 10.0f);
+  shot->play();
+  frame();
+  const auto gainOf = [&](const char* clip) { return recordsOf(clip).back().gain; };
+  EXPECT_FLOAT_EQ(gainOf("Tune"), 1.0f);
+  EXPECT_FLOAT_EQ(gainOf("Bang"), 1.0f);
+
+  audio.setChannelVolume(AudioChannel::Music, 0.5f);
+  frame();
+  EXPECT_FLOAT_EQ(gainOf("Tune"), 0.5f);
+  EXPECT_FLOAT_EQ(gainOf("Bang"), 1.0f);
+
+  audio.setChannelVolume(AudioChannel::Effects, 0.2f);
+  audio.setMasterVolume(0.5f);
+  frame();
+  EXPECT_FLOAT_EQ(gainOf("Tune"), 0.25f);
+  EXPECT_FLOAT_EQ(gainOf("Bang"), 0.1f);
+  EXPECT_FLOAT_EQ(recordsOf("Bang").back().volume, 1.0f) << "the source's own volume is untouched";
+
+  audio.setChannelVolume(AudioChannel::Music, 7.0f);   // Out of range: held to 0..1
+  audio.setChannelVolume(AudioChannel::Effects, -1.0f);
+  EXPECT_FLOAT_EQ(audio.channelVolume(AudioChannel::Music), 1.0f);
+  EXPECT_FLOAT_EQ(audio.channelVolume(AudioChannel::Effects), 0.0f);
 }
 
 TEST(AudioListenerTest, WithoutAListenerThreeDSourcesPlayAsTwoD) {

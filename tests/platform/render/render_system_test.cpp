@@ -175,6 +175,15 @@ TEST_F(RenderPlanTest, EachCameraSeesItsOwnPartOfTheWorld) {
   EXPECT_EQ(pass(1).meshes, 1);
 }
 
+// Without a window the request is only noted, so the game's display setting reads back the same.
+TEST_F(RenderPlanTest, HeadlessFullscreenRequestsAreNoted) {
+  EXPECT_FALSE(render.fullscreen());
+  render.setFullscreen(true);
+  EXPECT_TRUE(render.fullscreen());
+  render.setFullscreen(false);
+  EXPECT_FALSE(render.fullscreen());
+}
+
 TEST_F(RenderPlanTest, TheOverlayListIsDrawnOverTheFrame) {
   camera("Cam");
   frameDrawList2D().addQuad(Rect{0, 0, 10, 10}, {0, 0}, {1, 1}, Color::white());

@@ -1,4 +1,5 @@
-// The on-screen joystick: values from a finger on the left half, snapping, release, keys.
+// The on-screen joystick: values from a finger on the left half, snapping, release, keys, and
+// the stick mirrored to the right half.
 #include <gtest/gtest.h>
 
 #include "ui_fixture.h"
@@ -155,6 +156,67 @@ TEST_F(JoystickTest, HiddenStickLetsGoAndTakesNoTouches) {
   EXPECT_TRUE(stick->held());
   touchUp(0);
 }
+
+struct MirrorCase {
+  const char* name;
+  JoystickKind kind;
+  Vec2 press;              // On the right half
+  Vec2 drag;
+  Vec2 expected;           // Directions are not mirrored: dragging right reads right
+  Vec2 ringCentre;         // Screen position of the ring's centre while held
+};
+void PrintTo(const MirrorCase& c, std::ostream* os) { *os << c.name; }
+
+const MirrorCase kMirrorCases[] = {
+    {"VariableRightAndUp", JoystickKind::Variable, {980, 300}, {1030, 350}, {0.5f, 0.5f}, {980, 300}},
+    {"VariableLeft", JoystickKind::Variable, {980, 300}, {880, 300}, {-1, 0}, {980, 300}},
+    {"FixedReadsFromTheMirroredRest", JoystickKind::Fixed, {1080, 260}, {1030, 260}, {-0.5f, 0.6f}, {1080, 200}},
+};
+
+class MirroredStickTest : public JoystickTest, public ::testing::WithParamInterface<MirrorCase> {};
+
+// A left-handed layout: the touch area is the right half and the ring rests at the mirrored place.
+TEST_P(MirroredStickTest, TheStickMovesToTheRightHalfAndBack) {
+  const MirrorCase& c = GetParam();
+  stick->kind = c.kind;
+  stick->setMirrored(true);
+  EXPECT_TRUE(stick->mirrored());
+  frame();
+  EXPECT_NEAR(ring->pivotScreenPosition().x, 1080.0f, kTol);
+  EXPECT_NEAR(ring->pivotScreenPosition().y, 200.0f, kTol);
+  touchDown(0, {300, 300});   // The left half is free for looking now
+  EXPECT_FALSE(stick->held());
+  touchUp(0);
+
+  touchDown(1, c.press);
+  ASSERT_TRUE(stick->held());
+  if (!(c.drag == c.press)) touchMove(1, c.drag);
+  EXPECT_NEAR(stick->horizontal(), c.expected.x, kTol);
+  EXPECT_NEAR(stick->vertical(), c.expected.y, kTol);
+  EXPECT_NEAR(ring->pivotScreenPosition().x, c.ringCentre.x, kTol);
+  EXPECT_NEAR(ring->pivotScreenPosition().y, c.ringCentre.y, kTol);
+  touchUp(1);
+  frame();
+  EXPECT_NEAR(ring->pivotScreenPosition().x, 1080.0f, kTol);   // Released back to the mirrored rest
+
+  stick->setMirrored(true);   // Asking again changes nothing
+  frame();
+  EXPECT_NEAR(ring->pivotScreenPosition().x, 1080.0f, kTol);
+  touchDown(2, c.press);      // Switching back while held lets the stick go
+  stick->setMirrored(false);
+  EXPECT_FALSE(stick->held());
+  EXPECT_EQ(stick->value(), (Vec2{0, 0}));
+  touchUp(2);
+  frame();
+  EXPECT_EQ(ring->anchoredPosition, (Vec2{200, 200}));
+  EXPECT_NEAR(ring->pivotScreenPosition().x, 200.0f, kTol);
+  touchDown(3, {300, 300});
+  EXPECT_TRUE(stick->held());
+  touchUp(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MirroredStickTest, ::testing::ValuesIn(kMirrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyCase {
   const char* name;

@@ -1,0 +1,15 @@
+// ApplicationManager: the one operation that quits the application, bound in the scene.
+#pragma once
+#include "platform/core/scene.h"
+
+namespace ob::game {
+
+void quitApplication();   // Ends the game's frame loop; the settings store commits on the way out
+
+class ApplicationManager : public Component {
+ public:
+  void Quit() { quitApplication(); }
+  MessageTable messages() const override;
+};
+
+}  // namespace ob::game

@@ -1,0 +1,96 @@
+// GameManager: the game scene's singleton. It owns the game-state flags other components read
+// and write, the kill counters and the scene references other components use; it pauses and
+// resumes play, runs the game-over sequence, offers and grants the revive that a rewarded video
+// pays for, shows the mission kill counter, and restarts the scene or returns to the menu.
+//
+// Lifecycle: registers as Instance at creation (singleton.h). First frame: time scale 1 and the
+// music volume from "Music". Each frame: the kill counter, then the revive hand-off from the
+// advertising manager, then the revive countdown. Losing focus or going to the background
+// during play pauses as Pause() does; coming back does not resume by itself.
+//
+// The pause pop-up also holds the player's settings (player_settings.h): the first frame puts the
+// stored ones into effect and marks Source as music, and pausing shows them.
+//
+// The revive offer: GameOver shows RevivePop and runs its countdown ring for
+// reviveCountdownSeconds of real time; when it runs out, RevivePop gives way to GameOverPop
+// (restart and menu). A revive video that ends without its reward brings RevivePop back with
+// the countdown restarted.
+#pragma once
+#include "game/player_settings.h"
+#include "game/shared_types.h"
+#include "game/singleton.h"
+#include "platform/audio/audio.h"
+#include "platform/core/scene.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace ob::game {
+
+class GameManager : public Component, public Singleton<GameManager> {
+ public:
+  bool isRevived = false;               // Set by Revive; the player restores itself next frame and clears it
+  bool isInvincible = false;            // The 3 seconds after a revive
+  bool CanSpawn = true;                 // Enemy spawning allowed
+  bool CanMove = true;                  // Player movement allowed; false during the bridge fight
+  bool PlayerisInLab = false;           // The player stands in the laboratory (set by the player)
+  int Kills = 0;                        // Every kill since the scene loaded (outside the bridge fight)
+  int tempKills = 0;                    // Kills towards the current mission
+  ShopType shopType = ShopType::AMMO;   // The last shop item aimed at
+  Ref<GameObject> RevivePop;            // The revive offer pop-up
+  Ref<GameObject> PausePop;             // The pause pop-up
+  Ref<GameObject> GameOverPop;          // Shown when the revive countdown runs out
+  Ref<GameObject> ReviveWarning;        // "No network" warning; pops up with its scale tweener
+  Ref<Image> ReviveFillImage;           // The revive countdown ring; its fill tweener animates it
+  Ref<Text> text_Kills;                 // Kill total on the revive pop-up
+  Ref<Text> text_TempKills;             // The in-game mission kill counter
+  Ref<GameObject> Player;               // The player instance, set at scene start
+  Ref<GameObject> LobbyCam;             // Switched on at game over
+  Ref<GameObject> HeadShotImage;        // Screen flash on a head shot
+  Ref<GameObject> DamageCrosshair;      // Hit marker flash
+  Ref<GameObject> DamageEffect;         // Player-hit flash
+  Ref<GameObject> BulletHitSpark;       // Template: drone bullet spark
+  Ref<GameObject> DroneDeadEffect;      // Template: drone death effect
+  Ref<GameObject> BuyButton;            // The on-screen buy button
+  Ref<AudioSource> Source;              // Background music
+  ClipPtr BG_Default;                   // Music outside the laboratory
+  ClipPtr BG_Lab;                       // Music inside the laboratory
+  float reviveCountdownSeconds = 5.0f;  // Real seconds the revive offer lasts
+  SettingsControls pauseSettings;       // The player's settings on PausePop
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onApplicationFocus(bool focused) override;
+  void onApplicationPause(bool paused) override;
+  MessageTable messages() const override;
+
+  void Pause();          // Time scale 0; PausePop shown
+  void Resume();         // Time scale 1; PausePop hidden
+  void GameOver();       // The player has just died
+  void ReviveReward();   // Requests the rewarded video that pays for a revive
+  void Revive();         // Grants the revive
+  void NoDamage();       // Ends the invincibility window (scheduled by Revive)
+  void Restart();        // Reloads the current scene
+  void Menu();           // Loads the main menu
+  void LookSensitivitySlider();   // The player's settings (SettingsControls)
+  void InvertLookButton();
+  void MusicVolumeSlider();
+  void EffectsVolumeSlider();
+  void FrameCapButton();
+  void LeftHandedButton();
+  void FullscreenButton();
+
+  // The counter text for these values; target 0 or less means no target ("Kills: n").
+  static std::string killCounterText(int kills, int target);
+
+ private:
+  void UpdateKillCounter();
+  void HandOverRevive();
+  void RunReviveCountdown();
+  void StartReviveCountdown();
+  void PauseForLostFocus();
+
+  double reviveEndsAt_ = -1.0;   // Unscaled time at which the revive offer runs out; negative when none runs
+};
+
+}  // namespace ob::game

@@ -1,0 +1,106 @@
+// GameProgression: the game scene's mission controller and singleton. It knows the current
+// mission, completes it on its target kill, raises the stored mission number, unlocks guns for
+// purchase on the way, opens the laboratory after mission 4, runs the bridge fight of mission 5,
+// switches to endless play after mission 10 and drives the mission-complete pop-up. The same
+// component runs the between-missions shop and the gun set-up (the section at the end).
+//
+// Lifecycle: registers as Instance at creation; a kill-target or objective table shorter than
+// ten missions is a content error then. First frame: copies the stored mission into Level (a
+// stored "Level" outside 1..11 plays mission 1, with one warning, and stays stored as it is
+// until a mission completes) and sets up the shop. Each frame: the shop's step.
+//
+// Missions: Fighting -> (target kill) MissionComplete -> 1 s later InvokeMissionComplete opens
+// the pop-up with time frozen -> NextMission. Once a completion is scheduled, further
+// MissionComplete calls do nothing until the pop-up has been closed, so a quick run of kills in
+// that second never completes a second mission. Every read of EnemySpawnAmount and Objectives
+// is bounded, whatever Level holds.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "game/singleton.h"
+#include "platform/core/scene.h"
+#include "platform/ui/text.h"
+#include "platform/ui/widgets.h"
+
+namespace ob::game {
+
+class GameProgression : public Component, public Singleton<GameProgression> {
+ public:
+  static constexpr int kMissions = 10;        // Numbered missions; Level 11 is endless play
+  static constexpr int kEndlessLevel = 11;
+  static constexpr int kLabMission = 4;       // Completing it opens the laboratory
+  static constexpr int kBridgeMission = 5;
+
+  int Level = 1;                              // The current mission, 1..10; 11 in endless play
+  std::vector<int> EnemySpawnAmount;          // Kill target of each mission; entry Level - 1
+  bool CurrentMissionComplete = false;        // The pop-up is open
+  bool UnlimitedEnemies = false;              // Endless play: kills only count
+  bool isLab = false;                         // The laboratory is open
+  int BridgeKills = 0;                        // Bridge enemies killed during the bridge fight
+  bool BridgeClear = false;                   // The bridge fight is won; gates no longer open
+  int DifficultyIncreaseThreshold = 0;        // Owned by the enemy spawner
+  float ZombieHealth = 0.0f;                  // Raised by the enemy spawner
+  std::vector<std::string> Objectives;        // Objective text of each mission; entry Level - 1
+  Ref<GameObject> MissionCompletePop;         // The mission-complete pop-up
+  Ref<Button> UpgradeButton;                  // Video purchase on the pop-up; interactable when Level > 1
+  Ref<GameObject> ObjectiveText;              // Carries the Text with the next mission's objective
+  Ref<GameObject> GunUnlockedText;            // "A gun was unlocked" notice on the pop-up
+  Ref<GameObject> Lab;                        // The laboratory area
+  Ref<GameObject> LabDoor;                    // The laboratory door
+  Ref<GameObject> LabDoorIndicator;           // Its marker
+  Ref<GameObject> DoorUnlockText;             // "The door is unlocked" notice
+  Ref<GameObject> LabArrowIndicator;          // The arrow pointing to the door
+  Ref<GameObject> BridgeTrigger;              // Trigger volume tagged "BridgeTrigger" on the way to the bridge
+  std::vector<Ref<GameObject>> BridgeEnemies; // The bridge fight's enemies, placed and switched off
+  Ref<GameObject> CamZoom_Bridge;             // The player turns to face it when the fight starts
+  Ref<Text> test;                             // Debug label the enemy spawner writes
+  Ref<GameObject> Arrow;                      // Handed over by the player; not used further
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  MessageTable messages() const override;
+
+  void MissionComplete();         // Starts the completion of the current mission
+  void InvokeMissionComplete();   // Advances the mission and opens the pop-up (1 s after MissionComplete)
+  void MissionCompleteAd();       // The interstitial after even missions (1.5 s after MissionComplete)
+  void NextMission();             // The pop-up's continue button
+  void EnableLab();               // Opens the laboratory
+  void StartFromLab();            // Sets up a start in the laboratory
+  void BridgeSpawnSequence();     // Starts the bridge fight (the player reached its trigger)
+  void BridgeSequenceEnd();       // Ends the bridge fight and completes the mission
+  void InitialPrefValue();        // Resets "Level", "ZombieHP", "Difficulty", "ZombieSpeed"
+
+  // Counts the death of an enemy (an object tagged "Enemy"); the health component calls it once
+  // per death. In normal play: Kills, then tempKills towards the target, completing the mission
+  // on the target kill, with a vibration when "Vibration" is on. During the bridge fight only the
+  // death of one of BridgeEnemies counts, into BridgeKills; the last one ends the fight.
+  void CountKill(const GameObject& enemy);
+  // The current mission's kill target, or 0 when Level has none (endless play, Level 11).
+  int MissionTarget() const;
+  // The mission the game scene plays from the store: "Level" when it is 1..11, else 1.
+  static int storedMission();
+
+ private:
+  bool IsBridgeEnemy(const GameObject& enemy) const;
+  const std::string* Objective(int level) const;   // Null when the table has no entry for it
+  void UnlockGun();
+  void PlayNewCreatureCue();
+  Routine SpawnOnBridge();
+
+  // ---- Mission shop and gun unlocks ----
+ public:
+  Ref<GameObject> ShopPop;                  // The shop pop-up; the touch controls open it
+  std::vector<Ref<GameObject>> shop_Ammo;   // The ammunition shop items in the world
+  void Reload();                            // Starts a reload of the current weapon
+  void ActivateGuns();                      // Shows the gun shop items of unlocked, unbought guns
+
+ private:
+  void startShop();                         // The shop's part of the first frame
+  void updateShop();                        // The shop's part of each frame
+  static MessageTable shopMessages();       // The shop's operations bound by name
+  // ---- end of mission shop and gun unlocks ----
+};
+
+}  // namespace ob::game

@@ -1,0 +1,14 @@
+// KillReward: what an enemy pays when it is killed. The enemy spawner sets the values when it
+// prepares the enemy; the weapon's hit handling pays them to LevelSystem, FundSystem and RewardText.
+#pragma once
+#include "platform/core/scene.h"
+
+namespace ob::game {
+
+class KillReward : public Component {
+ public:
+  int exp = 0;    // Experience paid for this enemy
+  int fund = 0;   // Money paid for this enemy
+};
+
+}  // namespace ob::game

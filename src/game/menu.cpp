@@ -1,0 +1,183 @@
+#include "game/menu.h"
+
+#include <string_view>
+
+#include "ads/google_ad_manager.h"
+#include "game/application_manager.h"
+#include "game/device.h"
+#include "game/saved_progress.h"
+#include "game/scene_util.h"
+#include "game/shared_types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/image.h"
+#include "platform/ui/tweeners.h"
+
+namespace ob::game {
+namespace {
+
+bool soundOn() { return Settings::getInt(saved::kSound) == saved::kSwitchOn; }
+
+using PlayerSettings::ShowSwitch;
+
+// Flips a switch setting and its pictures; true when it is now on.
+bool flipSwitch(const Ref<Button>& button, std::string_view key) {
+  const bool nowOn = Settings::getInt(key) != saved::kSwitchOn;
+  ShowSwitch(button, nowOn);
+  Settings::setInt(key, nowOn ? saved::kSwitchOn : saved::kSwitchOff);
+  return nowOn;
+}
+
+void setMusicVolume(const Ref<AudioSource>& music, bool on) {
+  if (music) music->volume = on ? 1.0f : 0.0f;
+}
+
+}  // namespace
+
+void Menu::start() {
+  PlayClip(clip_Description);
+  logEvent("Menu");
+  Time::setTimeScale(1.0f);
+  if (Settings::getInt(saved::kFirstplay) == 0) {
+    Settings::setInt(saved::kLevel, 1);
+    Settings::setInt(saved::kMenuLevel, 1);
+    Settings::setInt(saved::kFirstplay, 1);
+  }
+  ShowSwitch(button_Sound, Settings::getInt(saved::kSound) == saved::kSwitchOn);
+  const bool musicOn = Settings::getInt(saved::kMusic) == saved::kSwitchOn;
+  ShowSwitch(button_Music, musicOn);
+  setMusicVolume(MenuSource, musicOn);
+  ShowSwitch(button_Vibration, Settings::getInt(saved::kVibration) == saved::kSwitchOn);
+  if (Settings::getInt(saved::kMenuLevel) < Settings::getInt(saved::kLevel))
+    Settings::setInt(saved::kMenuLevel, Settings::getInt(saved::kLevel));
+  if (MenuSource) MenuSource->channel = AudioChannel::Music;
+  PlayerSettings::Apply();
+  settingControls.Show();
+}
+
+MessageTable Menu::messages() const {
+  static constexpr MessageEntry table[] = {
+      message<&Menu::PlayChosen>("Play"),
+      message<&Menu::OpenMissions>("OpenMissions"),
+      message<&Menu::MissionsPanelBack>("MissionsPanelBack"),
+      message<&Menu::Setting>("Setting"),
+      message<&Menu::SoundButton>("SoundButton"),
+      message<&Menu::MusicButton>("MusicButton"),
+      message<&Menu::VibrationButton>("VibrationButton"),
+      message<&Menu::RateUs>("RateUs"),
+      message<&Menu::RateUsYes>("RateUsYes"),
+      message<&Menu::RateUsNo>("RateUsNo"),
+      message<&Menu::Quit>("Quit"),
+      message<&Menu::QuitYes>("QuitYes"),
+      message<&Menu::QuitNo>("QuitNo"),
+      message<&Menu::SetMissions>("SetMissions"),
+      message<&Menu::LookSensitivitySlider>("LookSensitivitySlider"),
+      message<&Menu::InvertLookButton>("InvertLookButton"),
+      message<&Menu::MusicVolumeSlider>("MusicVolumeSlider"),
+      message<&Menu::EffectsVolumeSlider>("EffectsVolumeSlider"),
+      message<&Menu::FrameCapButton>("FrameCapButton"),
+      message<&Menu::LeftHandedButton>("LeftHandedButton"),
+      message<&Menu::FullscreenButton>("FullscreenButton"),
+  };
+  return table;
+}
+
+void Menu::PlayClip(const ClipPtr& clip) {
+  if (!soundOn() || !MenuShot) return;
+  MenuShot->stop();
+  if (clip) MenuShot->playOneShot(clip);
+}
+
+void Menu::PlayButtonClip(const ClipPtr& clip) {
+  if (soundOn() && MenuShot && clip) MenuShot->playOneShot(clip);
+}
+
+void Menu::Play(int Level) {
+  Settings::setInt(saved::kLevel, Level);
+  loadScene(kGameScene);
+  if (GoogleAdManager* ads = GoogleAdManager::Instance.get()) ads->ShowInterstitial();
+}
+
+void Menu::PlayChosen() { Play(currentUiCall().argument); }
+
+void Menu::Open(const Ref<GameObject>& panel) {
+  setActive(MenuUI, false);
+  setActive(panel, true);
+  if (auto* grow = tweenerOf<TweenScale>(panel)) grow->playForward();
+}
+
+void Menu::Close(const Ref<GameObject>& panel) {
+  setActive(MenuUI, true);
+  if (auto* grow = tweenerOf<TweenScale>(panel)) grow->playReverse();
+  if (MenuShot) MenuShot->stop();
+}
+
+void Menu::OpenMissions() {
+  Open(MissionPanel);
+  PlayClip(clip_MissionSelect);
+  PlayButtonClip(clip_Button);
+}
+
+void Menu::MissionsPanelBack() { Close(MissionPanel); }
+
+void Menu::Setting() {
+  settingControls.Show();
+  Open(SettingPop);
+  PlayClip(clip_Setting);
+  PlayButtonClip(clip_Button);
+}
+
+void Menu::SoundButton() { flipSwitch(button_Sound, saved::kSound); }
+
+void Menu::MusicButton() { setMusicVolume(MenuSource, flipSwitch(button_Music, saved::kMusic)); }
+
+void Menu::VibrationButton() { flipSwitch(button_Vibration, saved::kVibration); }
+
+void Menu::LookSensitivitySlider() { settingControls.LookSensitivitySlider(); }
+void Menu::InvertLookButton() { settingControls.InvertLookButton(); }
+void Menu::MusicVolumeSlider() { settingControls.MusicVolumeSlider(); }
+void Menu::EffectsVolumeSlider() { settingControls.EffectsVolumeSlider(); }
+void Menu::FrameCapButton() { settingControls.FrameCapButton(); }
+void Menu::LeftHandedButton() { settingControls.LeftHandedButton(); }
+void Menu::FullscreenButton() { settingControls.FullscreenButton(); }
+
+void Menu::RateUs() {
+  PlayClip(clip_RateUs);
+  PlayButtonClip(clip_Button);
+  Open(RateUsPop);
+}
+
+void Menu::RateUsYes() { openStoreListing(); }
+
+void Menu::RateUsNo() { Close(RateUsPop); }
+
+void Menu::Quit() {
+  PlayClip(clip_Quit);
+  PlayButtonClip(clip_Button);
+  Open(QuitPop);
+}
+
+void Menu::QuitYes() {
+  logEvent("Quit");
+  quitApplication();
+}
+
+void Menu::QuitNo() { Close(QuitPop); }
+
+void Menu::SetMissions() {
+  log::info("Level %d", Settings::getInt(saved::kLevel));
+  for (const Ref<GameObject>& entry : MissionsList)
+    if (Button* button = entry ? entry->getComponent<Button>() : nullptr) button->interactable = false;
+  for (std::size_t i = 0; i < MissionsList.size(); ++i) {
+    GameObject* entry = MissionsList[i].get();
+    if (!entry) continue;
+    const bool next = static_cast<int>(i) >= Settings::getInt(saved::kMenuLevel) - 1;
+    if (Image* image = entry->getComponent<Image>()) image->color = next ? Color::white() : kCompletedTint;
+    if (Button* button = entry->getComponent<Button>()) button->interactable = true;
+    if (next) break;
+  }
+}
+
+}  // namespace ob::game

@@ -1,0 +1,62 @@
+#include "player/mobile_manager.h"
+
+#include "game/game_manager.h"
+#include "game/game_progression.h"
+#include "game/player_settings.h"
+#include "platform/core/time.h"
+
+namespace ob::game {
+
+void MobileManager::awake() { registerInstance(this); }
+
+void MobileManager::update() {
+  ApplyLayout();
+  if (!controller) {
+    controller = findComponent<PlayerMotor>();
+    return;
+  }
+  const bool canMove = GameManager::Instance && GameManager::Instance->CanMove;
+  if (!canMove || !v_Joystick) {
+    Feed(0.0f, 0.0f);
+    return;
+  }
+  Feed(v_Joystick->horizontal(), v_Joystick->vertical());
+}
+
+void MobileManager::ApplyLayout() {
+  const bool leftHanded = PlayerSettings::LeftHanded();
+  for (const Ref<Joystick>& stick : {v_Joystick, f_Joystick, d_Joystick})
+    if (stick) stick->setMirrored(leftHanded);
+}
+
+void MobileManager::Feed(float h, float v) {
+  controller->horizontal = h;
+  controller->vertical = v;
+}
+
+MessageTable MobileManager::messages() const {
+  static constexpr MessageEntry table[] = {
+      message<&MobileManager::ReloadButtonDown>("ReloadButtonDown"),
+      message<&MobileManager::JumpButtonDown>("JumpButtonDown"),
+      message<&MobileManager::ShootButton>("ShootButton"),
+      message<&MobileManager::BuyButton>("BuyButton"),
+      message<&MobileManager::BuyButtonUp>("BuyButtonUp"),
+  };
+  return table;
+}
+
+void MobileManager::ReloadButtonDown() { button_Reload = true; }
+void MobileManager::JumpButtonDown() { button_Jump = false; }
+void MobileManager::ShootButton() { button_Shoot = true; }
+
+void MobileManager::BuyButton() {
+  button_Buy = true;
+  if (GameProgression::Instance && GameProgression::Instance->ShopPop)
+    GameProgression::Instance->ShopPop->setActive(true);
+  Time::setTimeScale(0.0f);
+  ShowShop = false;
+}
+
+void MobileManager::BuyButtonUp() { button_Buy = false; }
+
+}  // namespace ob::game
