@@ -1,0 +1,92 @@
+// GoogleAdManager: the main advertising manager. One instance serves the whole run and survives
+// scene loads; it shows the banner, requests and shows interstitials, and serves the rewarded
+// videos that revive the player and pay for a purchase in the between-missions shop.
+//
+// The rewarded-video hand-off. A caller lowers any stale request with UserChoseRewardedAd()
+// (which also requests the video), then, when rewardedAd is present, raises its own owed flag
+// RV_revive or RV_upgrade. The earned-reward event moves each raised owed flag into its paid
+// flag give_Revive or give_Upgrade; the caller's frame loop acts on a raised paid flag and lowers
+// it. A video that ends without a reward (it failed to load or to show, or was closed early)
+// raises RV_ended_without_reward instead, which the caller reads and lowers on its frame loop.
+//
+// Threads: the handlers run on the advertising service's thread (platform/device/mobile_ads.h).
+// They change only the flags below (AtomicFlag) and ask the current advertisement to show; game
+// state changes only in the callers' frame loops.
+//
+// Lifecycle:
+//   awake   registers Instance by the singleton rule (a second manager removes its own object);
+//           empty unit identifiers are read from the settings (platform/device/service_settings.h).
+//   start   keeps its object across scene loads, initialises the service, creates (without
+//           loading) the first interstitial and rewarded objects, and requests the banner.
+//   onDestroy  detaches every advertisement object it made, so no handler runs afterwards.
+// Without an advertising service in the engine, it warns once and requests nothing.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/singleton.h"
+#include "platform/core/scene.h"
+#include "platform/device/ad_slot.h"
+#include "platform/device/atomic_flag.h"
+#include "platform/device/mobile_ads.h"
+
+namespace ob::game {
+
+class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> {
+ public:
+  // Instance (Singleton): the registered manager.
+  ads::AdSlot<ads::BannerView> bannerView;     // The current banner; replaced by every RequestBanner
+  ads::AdSlot<ads::RewardedAd> rewardedAd;     // The current rewarded video; replaced by every RequestRewardedAd
+  std::string AdId_Banner;                     // Banner unit (from the settings when the scene leaves it empty)
+  std::string AdId_Interstitial;               // Interstitial unit (likewise)
+  std::string AdId_RewardedVideo;              // Rewarded unit (likewise)
+  Ref<GameObject> TestReward;                  // Not read
+  AtomicFlag RV_revive = false;                // A revive video was requested; its reward is owed to the revive
+  AtomicFlag RV_upgrade = false;               // A shop video was requested; its reward is owed to the shop
+  AtomicFlag give_Upgrade = false;             // Reward earned for the shop; lowered by its consumer
+  AtomicFlag give_Revive = false;              // Reward earned for the revive; lowered by its consumer
+  AtomicFlag RV_ended_without_reward = false;  // The current video ended without a reward; lowered by its consumer
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+
+  void RequestBanner();
+  void RequestInterstitial();
+  void ShowInterstitial();                     // Requests one; it shows when it has loaded
+  void RequestRewardedAd();
+  void UserChoseRewardedAd();                  // Lowers the owed flags, then requests a video shown once loaded
+  std::shared_ptr<ads::RewardedAd> CreateAndLoadRewardedAd(const std::string& adUnitId);
+  void CreateAndLoadRewardedAd();
+
+  // Event handlers (service thread).
+  void HandleRewardedAdLoaded(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleRewardedAdFailedToLoad(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleRewardedAdOpening(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleRewardedAdFailedToShow(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleRewardedAdClosed(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleUserEarnedReward(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleOnAdLoaded(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleOnAdFailedToLoad(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleOnAdOpened(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleOnAdClosed(ads::AdObject& sender, const ads::AdEventArgs& args);
+  void HandleOnAdLeavingApplication(ads::AdObject& sender, const ads::AdEventArgs& args);
+
+  MessageTable messages() const override;
+
+ private:
+  ads::AdSlot<ads::InterstitialAd> interstitial;          // The current interstitial
+  ads::AdSlot<ads::RewardedAd> gameOverRewardedAd;        // Not read or written
+  ads::AdSlot<ads::RewardedAd> extraCoinsRewardedAd;      // Not read or written
+
+  ads::MobileAdsService* service();
+  void attachFullScreenHandlers(ads::AdObject& ad);
+  void attachRewardedHandlers(ads::AdObject& ad);
+  void keep(const std::shared_ptr<ads::AdObject>& ad);    // Remembered, to be detached on destroy
+  void endedWithoutReward(const ads::AdObject& sender, const char* why);
+  std::vector<std::weak_ptr<ads::AdObject>> made_;        // Objects made and still alive (game thread only)
+  bool warnedNoService_ = false;
+};
+
+}  // namespace ob::game
