@@ -6,9 +6,9 @@
 // failure modes of "AdTest.Failure" apply (service_settings.h). A full-screen advertisement shows
 // a countdown of "AdTest.ShowSeconds"; a rewarded one earns its reward only when the countdown
 // ends; closing it earlier (the close button, pressClose()) ends it without one. In a window the
-// interface draws it over the game and the banner as a strip at the bottom of the screen
-// (AdOverlay); headless nothing is drawn, the advertisement closes itself when its countdown ends,
-// and every event comes at the same time.
+// interface draws it over the game, and the banner as a strip at the bottom of the screen
+// (service_overlay.h), and the player closes it; headless nothing is drawn, the advertisement
+// closes itself when its countdown ends, and every event comes at the same time.
 //
 // Threads. Like a real advertising library, the service reports every event from a thread of
 // its own, so handlers must only set flags that are safe to set from there (AtomicFlag), write

@@ -2,8 +2,8 @@
 //
 // In a window the interface shows an overlay with the saved picture, the subject and the text,
 // and two choices: "Copy path" (the file's path to the clipboard through SDL) and "Cancel"
-// (AdOverlay draws it). Headless the sheet stays open until choose() or cancel() is called. The
-// result reaches the request's callback from the share service's own thread: Completed with the
+// (service_overlay.h draws it). Headless the sheet stays open until choose() or cancel() is
+// called. The result reaches the request's callback from the share service's own thread: Completed with the
 // target "Copy path", Cancelled with an empty target, or Failed when the clipboard refused the
 // text. Opening a sheet while one is open cancels the first. Call everything on the game thread.
 #pragma once
