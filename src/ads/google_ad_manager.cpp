@@ -25,15 +25,9 @@ void GoogleAdManager::awake() {
 
 void GoogleAdManager::start() {
   keepAcrossLoads(&gameObject());
-  ads::MobileAdsService* ads = service();
-  if (!ads) return;
-  ads->Initialize([] {});
-  auto first = ads->CreateInterstitial(AdId_Interstitial);
-  keep(first);
-  interstitial = first;
-  auto firstRewarded = ads->CreateRewarded(AdId_RewardedVideo);
-  keep(firstRewarded);
-  rewardedAd = firstRewarded;
+  if (ads::MobileAdsService* ads = service()) ads->Initialize([] {});
+  interstitial = newInterstitial(AdId_Interstitial);
+  rewardedAd = newRewarded(AdId_RewardedVideo);
   RequestBanner();
 }
 
@@ -44,22 +38,16 @@ void GoogleAdManager::onDestroy() {
 }
 
 void GoogleAdManager::RequestBanner() {
-  ads::MobileAdsService* ads = service();
-  if (!ads) return;
   if (auto old = bannerView.get()) old->destroy();
-  auto banner = ads->CreateBanner(AdId_Banner, ads::AdSize::Banner(), ads::AdPosition::Bottom);
-  keep(banner);
+  auto banner = newBanner(AdId_Banner);
   attachFullScreenHandlers(*banner);
   bannerView = banner;
   banner->load(ads::AdRequest{});
 }
 
 void GoogleAdManager::RequestInterstitial() {
-  ads::MobileAdsService* ads = service();
-  if (!ads) return;
   if (auto old = interstitial.get()) old->destroy();
-  auto ad = ads->CreateInterstitial(AdId_Interstitial);
-  keep(ad);
+  auto ad = newInterstitial(AdId_Interstitial);
   attachFullScreenHandlers(*ad);
   interstitial = ad;
   ad->load(ads::AdRequest{});
@@ -68,13 +56,11 @@ void GoogleAdManager::RequestInterstitial() {
 void GoogleAdManager::ShowInterstitial() { RequestInterstitial(); }
 
 void GoogleAdManager::RequestRewardedAd() {
-  ads::MobileAdsService* ads = service();
-  if (!ads) return;
-  auto ad = ads->CreateRewarded(AdId_RewardedVideo);   // The previous one is dropped, not destroyed
-  keep(ad);
+  auto ad = newRewarded(AdId_RewardedVideo);   // The previous one is dropped, not destroyed
   attachRewardedHandlers(*ad);
   rewardedAd = ad;
   ad->load(ads::AdRequest{});
+  if (!service()) RV_ended_without_reward = true;   // Nothing will ever load it
 }
 
 void GoogleAdManager::UserChoseRewardedAd() {
@@ -86,10 +72,7 @@ void GoogleAdManager::UserChoseRewardedAd() {
 }
 
 std::shared_ptr<ads::RewardedAd> GoogleAdManager::CreateAndLoadRewardedAd(const std::string& adUnitId) {
-  ads::MobileAdsService* ads = service();
-  if (!ads) return nullptr;
-  auto ad = ads->CreateRewarded(adUnitId);
-  keep(ad);
+  auto ad = newRewarded(adUnitId);
   ad->on(AdEvent::Loaded, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdLoaded(s, a); });
   ad->on(AdEvent::EarnedReward, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleUserEarnedReward(s, a); });
   ad->on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdClosed(s, a); });
@@ -164,10 +147,32 @@ MessageTable GoogleAdManager::messages() const {
 ads::MobileAdsService* GoogleAdManager::service() {
   ads::MobileAdsService* ads = Engine::current().system<ads::MobileAdsService>();
   if (!ads && !warnedNoService_) {
-    log::warning("Ads: no advertising service is running; no advertisements are requested");
+    log::warning("Ads: no advertising service is running; no advertisement will load");
     warnedNoService_ = true;
   }
   return ads;
+}
+
+std::shared_ptr<ads::BannerView> GoogleAdManager::newBanner(const std::string& unitId) {
+  ads::MobileAdsService* ads = service();
+  auto ad = ads ? ads->CreateBanner(unitId, ads::AdSize::Banner(), ads::AdPosition::Bottom)
+                : std::make_shared<ads::BannerView>(nullptr, unitId, ads::AdSize::Banner(), ads::AdPosition::Bottom);
+  keep(ad);
+  return ad;
+}
+
+std::shared_ptr<ads::InterstitialAd> GoogleAdManager::newInterstitial(const std::string& unitId) {
+  ads::MobileAdsService* ads = service();
+  auto ad = ads ? ads->CreateInterstitial(unitId) : std::make_shared<ads::InterstitialAd>(nullptr, unitId);
+  keep(ad);
+  return ad;
+}
+
+std::shared_ptr<ads::RewardedAd> GoogleAdManager::newRewarded(const std::string& unitId) {
+  ads::MobileAdsService* ads = service();
+  auto ad = ads ? ads->CreateRewarded(unitId) : std::make_shared<ads::RewardedAd>(nullptr, unitId);
+  keep(ad);
+  return ad;
 }
 
 void GoogleAdManager::attachFullScreenHandlers(ads::AdObject& ad) {

@@ -19,7 +19,8 @@
 //   start   keeps its object across scene loads, initialises the service, creates (without
 //           loading) the first interstitial and rewarded objects, and requests the banner.
 //   onDestroy  detaches every advertisement object it made, so no handler runs afterwards.
-// Without an advertising service in the engine, it warns once and requests nothing.
+// Without an advertising service in the engine it warns once; its advertisement objects are made
+// but never load, and a rewarded request ends at once without a reward (RV_ended_without_reward).
 #pragma once
 #include <memory>
 #include <string>
@@ -81,6 +82,10 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
   ads::AdSlot<ads::RewardedAd> extraCoinsRewardedAd;      // Not read or written
 
   ads::MobileAdsService* service();
+  // New advertisement objects from the service; without one, objects that never load.
+  std::shared_ptr<ads::BannerView> newBanner(const std::string& unitId);
+  std::shared_ptr<ads::InterstitialAd> newInterstitial(const std::string& unitId);
+  std::shared_ptr<ads::RewardedAd> newRewarded(const std::string& unitId);
   void attachFullScreenHandlers(ads::AdObject& ad);
   void attachRewardedHandlers(ads::AdObject& ad);
   void keep(const std::shared_ptr<ads::AdObject>& ad);    // Remembered, to be detached on destroy

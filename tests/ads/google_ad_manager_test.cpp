@@ -164,10 +164,15 @@ TEST_F(GoogleAdManagerTest, ManagerSurvivesSceneLoadsAndASecondOneStepsAside) {
   EXPECT_EQ(findComponents<GoogleAdManager>().size(), 1u);
 }
 
-TEST_F(GoogleAdManagerTest, NoServiceRequestsNothing) {
+TEST_F(GoogleAdManagerTest, WithoutAServiceARewardedRequestEndsWithoutAReward) {
   engine.removeSystem(&mobileAds);
   manager->UserChoseRewardedAd();
-  EXPECT_TRUE(manager->rewardedAd) << "the object made at start stays";
+  ASSERT_TRUE(manager->rewardedAd);
+  manager->RV_revive = true;
+  EXPECT_TRUE(manager->RV_ended_without_reward);
+  play(2.0f);
+  EXPECT_FALSE(manager->rewardedAd->isLoaded());
+  EXPECT_FALSE(manager->give_Revive);
 }
 
 }  // namespace
