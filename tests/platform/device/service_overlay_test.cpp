@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device/device_services.h"
+
 #include "platform/device/mobile_ads.h"
 #include "platform/device/placement_ads.h"
 #include "platform/device/service_settings.h"
@@ -134,6 +136,19 @@ TEST_F(ServiceOverlayTest, ShareSheetCopiesThePathOrCancels) {
   tap("ShareSheet/Panel/Cancel");
   EXPECT_EQ(result, ShareResult::Cancelled);
   EXPECT_EQ(target, "");
+}
+
+TEST(DeviceServicesTest, EveryOutsideServiceIsFoundThroughTheEngine) {
+  Engine engine;
+  const std::string folder = makeTempDir();
+  DeviceServices outside(engine, false, folder);
+  EXPECT_EQ(DeviceSystem::current(), &outside.device());
+  EXPECT_EQ(ads::MobileAdsService::current(), &outside.mobileAds());
+  EXPECT_EQ(ads::PlacementAdsService::current(), &outside.placementAds());
+  EXPECT_EQ(ShareSheetService::current(), &outside.share());
+  EXPECT_EQ(engine.system<ServiceOverlay>(), nullptr) << "headless runs draw nothing";
+  EXPECT_TRUE(outside.device().options().headless);
+  EXPECT_EQ(outside.device().options().dataFolder, folder);
 }
 
 }  // namespace
