@@ -33,16 +33,20 @@ void ServiceThread::flush() {
 }
 
 void ServiceThread::stop() {
+  std::map<Key, std::function<void()>> dropped;   // Freed after the lock: they may hold anything
+  std::vector<std::pair<double, std::function<void()>>> droppedFromGame;
   {
     std::lock_guard lock(mutex_);
     if (stopping_ && !thread_.joinable()) return;
     stopping_ = true;
-    jobs_.clear();
-    fromGame_.clear();
+    dropped.swap(jobs_);
+    droppedFromGame.swap(fromGame_);
   }
   wake_.notify_all();
   idle_.notify_all();
-  if (thread_.joinable() && !onServiceThread()) thread_.join();
+  if (!thread_.joinable()) return;
+  if (onServiceThread()) thread_.detach();   // Stopped from one of its own jobs
+  else thread_.join();
 }
 
 double ServiceThread::now() const {
