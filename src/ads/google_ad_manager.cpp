@@ -31,6 +31,24 @@ void GoogleAdManager::start() {
   RequestBanner();
 }
 
+void GoogleAdManager::update() {
+  std::vector<Outcome> outcomes;
+  {
+    std::lock_guard lock(outcomes_.mutex);
+    outcomes.swap(outcomes_.waiting);
+  }
+  for (const Outcome& o : outcomes) {
+    switch (o.event) {
+      case AdEvent::EarnedReward: HandleUserEarnedReward(*o.sender, o.args); break;
+      case AdEvent::FailedToLoad: HandleRewardedAdFailedToLoad(*o.sender, o.args); break;
+      case AdEvent::FailedToShow: HandleRewardedAdFailedToShow(*o.sender, o.args); break;
+      case AdEvent::Closed: HandleRewardedAdClosed(*o.sender, o.args); break;
+      case AdEvent::Loaded:
+      case AdEvent::Opening: break;
+    }
+  }
+}
+
 void GoogleAdManager::onDestroy() {
   for (const auto& weak : made_)
     if (auto ad = weak.lock()) ad->destroy();
@@ -74,8 +92,8 @@ void GoogleAdManager::UserChoseRewardedAd() {
 std::shared_ptr<ads::RewardedAd> GoogleAdManager::CreateAndLoadRewardedAd(const std::string& adUnitId) {
   auto ad = newRewarded(adUnitId);
   ad->on(AdEvent::Loaded, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdLoaded(s, a); });
-  ad->on(AdEvent::EarnedReward, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleUserEarnedReward(s, a); });
-  ad->on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdClosed(s, a); });
+  ad->on(AdEvent::EarnedReward, [this](ads::AdObject& s, const ads::AdEventArgs& a) { handOver(s, AdEvent::EarnedReward, a); });
+  ad->on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { handOver(s, AdEvent::Closed, a); });
   ad->load(ads::AdRequest{});
   return ad;
 }
@@ -184,18 +202,19 @@ void GoogleAdManager::attachFullScreenHandlers(ads::AdObject& ad) {
 
 void GoogleAdManager::attachRewardedHandlers(ads::AdObject& ad) {
   ad.on(AdEvent::Loaded, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdLoaded(s, a); });
-  ad.on(AdEvent::FailedToLoad,
-        [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdFailedToLoad(s, a); });
   ad.on(AdEvent::Opening, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdOpening(s, a); });
-  ad.on(AdEvent::FailedToShow,
-        [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdFailedToShow(s, a); });
-  ad.on(AdEvent::EarnedReward, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleUserEarnedReward(s, a); });
-  ad.on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdClosed(s, a); });
+  for (const AdEvent outcome : {AdEvent::FailedToLoad, AdEvent::FailedToShow, AdEvent::EarnedReward, AdEvent::Closed})
+    ad.on(outcome, [this, outcome](ads::AdObject& s, const ads::AdEventArgs& a) { handOver(s, outcome, a); });
 }
 
 void GoogleAdManager::keep(const std::shared_ptr<ads::AdObject>& ad) {
   std::erase_if(made_, [](const std::weak_ptr<ads::AdObject>& w) { return w.expired(); });
   made_.push_back(ad);
+}
+
+void GoogleAdManager::handOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args) {
+  std::lock_guard lock(outcomes_.mutex);
+  outcomes_.waiting.push_back({sender.shared_from_this(), event, args});
 }
 
 void GoogleAdManager::endedWithoutReward(const ads::AdObject& sender, const char* why) {

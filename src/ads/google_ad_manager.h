@@ -9,13 +9,17 @@
 // it. A video that ends without a reward (it failed to load or to show, or was closed early)
 // raises RV_ended_without_reward instead, which the caller reads and lowers on its frame loop.
 //
-// Threads: the handlers run on the advertising service's thread (platform/device/mobile_ads.h).
-// They change only the flags below (AtomicFlag) and ask the current advertisement to show; game
-// state changes only in the callers' frame loops.
+// Threads: the advertising service reports from its own thread (platform/device/mobile_ads.h).
+// The loaded handlers run there and only ask the current advertisement to show. The outcomes of
+// a rewarded video (earned reward, failed to load or to show, closed) are handed to the frame
+// loop and handled in update(), so the owed and paid flags move on the game thread, in order with
+// the callers' requests: a late or repeated event of an earlier video can never pay a request
+// made after it. The flags are AtomicFlags all the same, safe to read from anywhere.
 //
 // Lifecycle:
 //   awake   registers Instance by the singleton rule (a second manager removes its own object);
 //           empty unit identifiers are read from the settings (platform/device/service_settings.h).
+//   update  handles the rewarded outcomes reported since the last frame (it runs at time scale 0 too).
 //   start   keeps its object across scene loads, initialises the service, creates (without
 //           loading) the first interstitial and rewarded objects, and requests the banner.
 //   onDestroy  detaches every advertisement object it made, so no handler runs afterwards.
@@ -23,6 +27,7 @@
 // but never load, and a rewarded request ends at once without a reward (RV_ended_without_reward).
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,7 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
 
   void awake() override;
   void start() override;
+  void update() override;
   void onDestroy() override;
 
   void RequestBanner();
@@ -61,7 +67,7 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
   std::shared_ptr<ads::RewardedAd> CreateAndLoadRewardedAd(const std::string& adUnitId);
   void CreateAndLoadRewardedAd();
 
-  // Event handlers (service thread).
+  // Event handlers: the loaded ones on the service thread, the rest on the frame loop (update).
   void HandleRewardedAdLoaded(ads::AdObject& sender, const ads::AdEventArgs& args);
   void HandleRewardedAdFailedToLoad(ads::AdObject& sender, const ads::AdEventArgs& args);
   void HandleRewardedAdOpening(ads::AdObject& sender, const ads::AdEventArgs& args);
@@ -77,6 +83,20 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
   MessageTable messages() const override;
 
  private:
+  // Rewarded outcomes waiting for the frame loop (filled on the service thread).
+  struct Outcome {
+    std::shared_ptr<ads::AdObject> sender;
+    ads::AdEvent event = ads::AdEvent::Closed;
+    ads::AdEventArgs args;
+  };
+  struct Outcomes {
+    std::mutex mutex;
+    std::vector<Outcome> waiting;
+    Outcomes() = default;
+    Outcomes(const Outcomes&) {}   // A copy starts empty
+    Outcomes& operator=(const Outcomes&) { return *this; }
+  };
+
   ads::AdSlot<ads::InterstitialAd> interstitial;          // The current interstitial
   ads::AdSlot<ads::RewardedAd> gameOverRewardedAd;        // Not read or written
   ads::AdSlot<ads::RewardedAd> extraCoinsRewardedAd;      // Not read or written
@@ -90,6 +110,8 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
   void attachRewardedHandlers(ads::AdObject& ad);
   void keep(const std::shared_ptr<ads::AdObject>& ad);    // Remembered, to be detached on destroy
   void endedWithoutReward(const ads::AdObject& sender, const char* why);
+  void handOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args);   // Service thread
+  Outcomes outcomes_;
   std::vector<std::weak_ptr<ads::AdObject>> made_;        // Objects made and still alive (game thread only)
   bool warnedNoService_ = false;
 };
