@@ -34,6 +34,7 @@ Services::Services(Engine& engine, const Options& options, Window* window)
   for (System* s : std::initializer_list<System*>{&input_, &settings_, &ui_, &physics_, &navigation_, &animation_,
                                                   &audio_, render_.get()})
     engine.addSystem(s);
+  outside_ = std::make_unique<DeviceServices>(engine, window != nullptr, dataFolder_);
   // Taps on world sprites go through the main camera.
   ui_.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
     const Camera* cam = Camera::main();

@@ -86,6 +86,7 @@ void DeviceSystem::rumble() {
 
 bool DeviceSystem::networkReachable() const {
   if (services::text(services::kForceOffline) == "1") return false;
+  if (options_.headless && options_.networkAssumedUp) return true;
   return anyNetworkInterfaceUp();
 }
 

@@ -26,6 +26,7 @@ struct DeviceOptions {
   bool headless = true;       // Vibrations and addresses are only recorded (and logged)
   std::string dataFolder;     // For the analytics files; empty: defaultDataFolder() (platform/settings)
   std::string cacheFolder;    // The temporary cache folder; empty: the user's cache folder for the game
+  bool networkAssumedUp = false;   // Headless only: reachable whatever the real network (tests); forcing off still wins
 };
 
 class DeviceSystem : public System {

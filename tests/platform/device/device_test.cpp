@@ -73,6 +73,13 @@ TEST_F(DeviceTest, ReachabilityFollowsTheNetworkUnlessForcedOff) {
   EXPECT_EQ(Device::networkReachable(), anyNetworkInterfaceUp());
 }
 
+TEST_F(DeviceTest, AssumedNetworkIsReachableHeadlessUntilForcedOff) {
+  DeviceSystem assumed{{.headless = true, .dataFolder = folder, .cacheFolder = {}, .networkAssumedUp = true}};
+  EXPECT_TRUE(assumed.networkReachable());
+  Settings::setString(services::kForceOffline.key, "1");
+  EXPECT_FALSE(assumed.networkReachable());
+}
+
 TEST_F(DeviceTest, VibrationIsRecordedAndQuitEndsTheRun) {
   Device::vibrate();
   Device::vibrate();
