@@ -38,6 +38,7 @@ Services::Services(Engine& engine, const Options& options, Window* window)
                                                   &audio_, render_.get()})
     engine.addSystem(s);
   content::bindInput(input_, ui_);
+  outside_ = std::make_unique<DeviceServices>(engine, window != nullptr, dataFolder_);
   // Taps on world sprites go through the main camera.
   ui_.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
     const Camera* cam = Camera::main();

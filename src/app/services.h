@@ -8,6 +8,7 @@
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/device/device_services.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -43,6 +44,7 @@ class Services {
   AnimationSystem animation_;
   AudioSystem audio_;
   std::unique_ptr<RenderSystem> render_;   // Made for the window, or headless of the window's size
+  std::unique_ptr<DeviceServices> outside_;   // Device, analytics, advertising, sharing: after the interface
 };
 
 }  // namespace ob::app

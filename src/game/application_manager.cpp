@@ -1,11 +1,11 @@
 #include "game/application_manager.h"
 
-#include "platform/core/engine.h"
+#include "platform/device/device.h"
 
 namespace ob::game {
 
 void quitApplication() {
-  if (Engine* engine = Engine::currentOrNull()) engine->quit();
+  Device::quit();
 }
 
 MessageTable ApplicationManager::messages() const {

@@ -4,7 +4,7 @@
 
 namespace ob::game {
 
-void quitApplication();   // Ends the game's frame loop; the settings store commits on the way out
+void quitApplication();   // Through the device: ends the frame loop; the settings store commits on the way out
 
 class ApplicationManager : public Component {
  public:

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "ads/google_ad_manager.h"
-#include "game/device.h"
 #include "game/game_progression.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/device/device.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/tweeners.h"
 #include "player/player.h"
@@ -85,13 +85,12 @@ void GameManager::HandOverRevive() {
     Revive();
     ads->give_Revive = false;
   }
-  if (ads->videoEndedWithoutReward) {
-    ads->videoEndedWithoutReward = false;
-    if (ads->RV_revive) {
-      ads->RV_revive = false;
-      setActive(RevivePop, true);
-      StartReviveCountdown();
-    }
+  // A video that ended without a reward is ours to handle only when it was the revive's.
+  if (ads->RV_revive && ads->RV_ended_without_reward) {
+    ads->RV_ended_without_reward = false;
+    ads->RV_revive = false;
+    setActive(RevivePop, true);
+    StartReviveCountdown();
   }
 }
 
@@ -132,19 +131,19 @@ void GameManager::Resume() {
 }
 
 void GameManager::GameOver() {
-  if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) vibrate();
-  customEvent("Player Dead");
-  customEvent("Kills => " + std::to_string(Kills));
+  if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) Device::vibrate();
+  Analytics::recordCustomEvent("Player Dead");
+  Analytics::recordCustomEvent("Kills => " + std::to_string(Kills));
   setActive(RevivePop, true);
   StartReviveCountdown();
   setLabel(text_Kills, "X " + std::to_string(Kills));
   setActive(Player, false);
   setActive(LobbyCam, true);
-  logEvent("Player Died");
+  Analytics::logEvent("Player Died");
 }
 
 void GameManager::ReviveReward() {
-  if (networkReachable()) {
+  if (Device::networkReachable()) {
     GoogleAdManager* ads = GoogleAdManager::Instance.get();
     if (!ads) return;
     ads->UserChoseRewardedAd();
@@ -171,7 +170,7 @@ void GameManager::Revive() {
   invoke("NoDamage", kInvincibleSeconds);
   if (GameProgression* progression = GameProgression::Instance.get()) progression->Reload();
   isRevived = true;
-  logEvent("Revived using Rewarded Ad");
+  Analytics::logEvent("Revived using Rewarded Ad");
 }
 
 void GameManager::NoDamage() {

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "game/device.h"
 #include "game/game_manager.h"
 #include "game/global_sound_manager.h"
 #include "game/saved_progress.h"
@@ -13,6 +12,7 @@
 #include "player/mobile_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/device/device.h"
 #include "platform/render/camera.h"
 #include "platform/render/tween_fov.h"
 #include "platform/settings/settings.h"
@@ -217,7 +217,7 @@ void GameProgression::CountKill(const GameObject& enemy) {
     return;
   }
   ++gm->Kills;
-  if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) vibrate();
+  if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) Device::vibrate();
   const int target = MissionTarget();
   if (UnlimitedEnemies || target <= 0 || gm->tempKills < target - 1) {
     ++gm->tempKills;

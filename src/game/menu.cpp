@@ -4,13 +4,14 @@
 
 #include "ads/google_ad_manager.h"
 #include "game/application_manager.h"
-#include "game/device.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
 #include "game/shared_types.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/device/device.h"
+#include "platform/device/service_settings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/image.h"
 #include "platform/ui/tweeners.h"
@@ -38,7 +39,7 @@ void setMusicVolume(const Ref<AudioSource>& music, bool on) {
 
 void Menu::start() {
   PlayClip(clip_Description);
-  logEvent("Menu");
+  Analytics::logEvent("Menu");
   Time::setTimeScale(1.0f);
   if (Settings::getInt(saved::kFirstplay) == 0) {
     Settings::setInt(saved::kLevel, 1);
@@ -149,7 +150,7 @@ void Menu::RateUs() {
   Open(RateUsPop);
 }
 
-void Menu::RateUsYes() { openStoreListing(); }
+void Menu::RateUsYes() { Device::openUrl(services::text(services::kStoreListingUrl)); }
 
 void Menu::RateUsNo() { Close(RateUsPop); }
 
@@ -160,7 +161,7 @@ void Menu::Quit() {
 }
 
 void Menu::QuitYes() {
-  logEvent("Quit");
+  Analytics::logEvent("Quit");
   quitApplication();
 }
 

@@ -1,7 +1,8 @@
 // Fixture for the game flow tests: a headless engine with the settings store in a temporary
-// folder, headless sound, real physics and the recording device, and builders for the small
-// scenes the tests play on (the game manager with its pop-ups, the mission controller with a
-// ten-mission table, the cue table, the advertising manager and the on-screen joystick).
+// folder, headless sound, real physics, the headless device (its network taken as up) and the
+// test advertising service, and builders for the small scenes the tests play on (the game manager
+// with its pop-ups, the mission controller with a ten-mission table, the cue table, the
+// advertising manager and the on-screen joystick).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 #include "ads/google_ad_manager.h"
 #include "enemies/health_manager.h"
-#include "game/device.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/global_sound_manager.h"
@@ -18,6 +18,9 @@
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/device/device.h"
+#include "platform/device/mobile_ads.h"
+#include "platform/device/service_settings.h"
 #include "platform/physics/physics.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/tweeners.h"
@@ -27,6 +30,7 @@
 #include "support/engine_fixture.h"
 #include "support/test_bindings.h"
 #include "support/gameplay_content.h"
+#include "outside_records.h"
 
 namespace ob::test {
 
@@ -39,7 +43,8 @@ class GameTest : public EngineTest {
   SettingsSystem settings{dataDir};
   AudioSystem audio{AudioBackend::Headless};
   PhysicsSystem physics;
-  RecordingDevice device;
+  DeviceSystem device{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache", .networkAssumedUp = true}};
+  ads::MobileAdsService mobileAds;   // Headless test advertisements: quick to load, one second to watch
 
   GameManager* gm = nullptr;
   GameProgression* gp = nullptr;
@@ -55,11 +60,36 @@ class GameTest : public EngineTest {
     engine.addSystem(&physics);
     engine.addSystem(&device);
     input.setBindings(testBindings());
+    engine.addSystem(&mobileAds);
+    knob(services::kAdTestLoadDelay, "0.1");
+    knob(services::kAdTestShowSeconds, "1");
     storeFirstMission();   // As the menu leaves it; tests set their own mission
   }
 
   static void setInt(std::string_view key, int v) { Settings::setInt(key, v); }
   static int getInt(std::string_view key) { return Settings::getInt(key); }
+  static void knob(const services::ServiceSetting& s, const std::string& value) { Settings::setString(s.key, value); }
+  static void goOffline() { knob(services::kForceOffline, "1"); }
+
+  // The analytics records: named events and custom events, in order.
+  std::vector<std::string> events() const { return analyticsEvents(dataDir, Analytics::kEventsFile); }
+  std::vector<std::string> customEvents() const { return analyticsEvents(dataDir, Analytics::kCustomFile); }
+
+  // Frames for that many seconds; after each, the advertising thread reports what was due.
+  void play(float seconds) {
+    const int n = static_cast<int>(seconds / kFrame + 0.5f);
+    for (int i = 0; i < n; ++i) playFrame();
+  }
+  void playFrame() {
+    frame();
+    mobileAds.flush();
+  }
+  // Frames until done() holds (true), or false after that many seconds.
+  template <class F>
+  bool playUntil(F&& done, float seconds = 5.0f) {
+    for (int i = 0; i < static_cast<int>(seconds / kFrame) && !done(); ++i) playFrame();
+    return done();
+  }
 
   // Builds the scene objects as a scene load would: awake runs once all exist.
   template <class F>
@@ -147,8 +177,6 @@ class GameTest : public EngineTest {
   }
 
   void makeAds() { ads = createObject("GoogleAdManager")->addComponent<GoogleAdManager>(); }
-  // The advertising manager holds a rewarded advertisement, as it does from its first frame on.
-  void loadRewardedAd() { ads->rewardedAd = std::make_shared<RewardedAd>(); }
 
   void makeJoystick() {
     mobile = createObject("MobileManager")->addComponent<MobileManager>();

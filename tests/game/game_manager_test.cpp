@@ -110,37 +110,40 @@ TEST_F(GameManagerTest, GameOverOffersTheRevive) {
   EXPECT_FALSE(playerObject->activeSelf());
   EXPECT_TRUE(gm->LobbyCam->activeSelf());
   EXPECT_EQ(Time::timeScale(), 0.5f);   // Game over leaves the time scale alone
-  EXPECT_EQ(device.vibrations, 1);
-  EXPECT_EQ(device.customEvents, (std::vector<std::string>{"Player Dead", "Kills => 17"}));
-  EXPECT_EQ(device.events, (std::vector<std::string>{"Player Died"}));
+  EXPECT_EQ(device.vibrations(), 1);
+  EXPECT_EQ(customEvents(), (std::vector<std::string>{"Player Dead", "Kills => 17"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"Player Died"}));
 }
 
 TEST_F(GameManagerTest, GameOverDoesNotVibrateWithVibrationOff) {
   setInt(saved::kVibration, saved::kSwitchOff);
   makeFlowScene();
   gm->GameOver();
-  EXPECT_EQ(device.vibrations, 0);
+  EXPECT_EQ(device.vibrations(), 0);
 }
 
 TEST_F(GameManagerTest, ReviveRequestOnlineHidesTheOffer) {
+  knob(services::kAdTestLoadDelay, "30");   // The video is still loading throughout
   makeFlowScene();
-  loadRewardedAd();
   gm->GameOver();
   gm->ReviveReward();
   EXPECT_TRUE(ads->RV_revive);
+  EXPECT_TRUE(ads->rewardedAd);
   EXPECT_FALSE(gm->RevivePop->activeSelf());
   EXPECT_FALSE(gm->ReviveWarning->activeSelf());
-  advance(6.0f);
+  play(6.0f);
   EXPECT_FALSE(gm->GameOverPop->activeSelf());   // Waiting for the video: no countdown runs
+  EXPECT_FALSE(gm->RevivePop->activeSelf());
+  EXPECT_TRUE(ads->RV_revive);
 }
 
 TEST_F(GameManagerTest, ReviveRequestOfflineWarnsWithoutRestartingAShowingWarning) {
-  device.reachable = false;
+  goOffline();
   makeFlowScene();
-  loadRewardedAd();
   gm->GameOver();
   gm->ReviveReward();
   EXPECT_FALSE(ads->RV_revive);
+  EXPECT_FALSE(mobileAds.fullScreenShowing());
   EXPECT_TRUE(gm->RevivePop->activeSelf());
   EXPECT_TRUE(gm->ReviveWarning->activeSelf());
   advance(0.25f);
@@ -161,16 +164,19 @@ void PrintTo(const InvincibleCase& c, std::ostream* os) { *os << c.name; }
 
 class ReviveTest : public GameTest, public ::testing::WithParamInterface<InvincibleCase> {};
 
-// The reward flag is handed over on the frame loop; the protection lasts 3 seconds of game time.
+// The reward of a video watched to the end is handed over on the frame loop; the protection
+// lasts 3 seconds of game time.
 TEST_P(ReviveTest, GrantOnTheFrameLoopAndThreeScaledSecondsOfProtection) {
   const InvincibleCase& c = GetParam();
   makeFlowScene();
   auto* health = playerObject->getComponent<HealthManager>();
   health->SetHealth(30.0f);
   gm->GameOver();
-  ads->give_Revive = true;
-  frame();
+  gm->ReviveReward();
+  ASSERT_TRUE(playUntil([&] { return playerObject->activeSelf(); }));
+  EXPECT_EQ(mobileAds.rewardsEarned(), 1);
   EXPECT_FALSE(ads->give_Revive);
+  EXPECT_FALSE(ads->RV_revive);
   EXPECT_FALSE(gm->RevivePop->activeSelf());
   EXPECT_TRUE(playerObject->activeSelf());
   // The grant raised isRevived; the player, switched on again, took it up in the same frame.
@@ -179,7 +185,7 @@ TEST_P(ReviveTest, GrantOnTheFrameLoopAndThreeScaledSecondsOfProtection) {
   EXPECT_TRUE(gm->isInvincible);
   auto* player = playerObject->getComponent<game::Player>();
   EXPECT_TRUE(player->noDamage);
-  EXPECT_EQ(device.events.back(), "Revived using Rewarded Ad");
+  EXPECT_EQ(events().back(), "Revived using Rewarded Ad");
 
   Time::setTimeScale(c.timeScale);
   advance(c.realSecondsInvincible - 0.1f);
@@ -198,13 +204,13 @@ TEST_F(GameManagerTest, SecondDeathOffersTheReviveAgainWithTheNewTotal) {
   makeFlowScene();
   gm->Kills = 3;
   gm->GameOver();
-  ads->give_Revive = true;
-  frame();
+  gm->ReviveReward();
+  ASSERT_TRUE(playUntil([&] { return playerObject->activeSelf(); }));
   gm->Kills = 9;
   gm->GameOver();
   EXPECT_TRUE(gm->RevivePop->activeSelf());
   EXPECT_EQ(gm->text_Kills->text, "X 9");
-  EXPECT_EQ(device.customEvents,
+  EXPECT_EQ(customEvents(),
             (std::vector<std::string>{"Player Dead", "Kills => 3", "Player Dead", "Kills => 9"}));
 }
 
@@ -221,19 +227,38 @@ TEST_F(GameManagerTest, CountdownRunningOutInRealTimeShowsGameOverPop) {
   EXPECT_TRUE(gm->GameOverPop->activeSelf());
 }
 
-TEST_F(GameManagerTest, VideoEndingWithoutRewardBringsTheOfferBack) {
+enum class Ending { ClosedEarly, FailedToLoad, FailedToShow };
+
+struct NoRewardCase {
+  const char* name;
+  const char* failure;   // "AdTest.Failure"
+  Ending ending;
+};
+void PrintTo(const NoRewardCase& c, std::ostream* os) { *os << c.name; }
+
+class NoRewardTest : public GameTest, public ::testing::WithParamInterface<NoRewardCase> {};
+
+TEST_P(NoRewardTest, VideoEndingWithoutRewardBringsTheOfferBack) {
+  const NoRewardCase& c = GetParam();
+  knob(services::kAdTestFailure, c.failure);
+  knob(services::kAdTestShowSeconds, "5");
   makeFlowScene();
-  loadRewardedAd();
   gm->GameOver();
   advance(3.0f);
   gm->ReviveReward();
   ASSERT_FALSE(gm->RevivePop->activeSelf());
-  advance(1.0f);
-  ads->videoEndedWithoutReward = true;
-  frame();
-  EXPECT_FALSE(ads->videoEndedWithoutReward);
+  ASSERT_TRUE(ads->RV_revive);
+  if (c.ending == Ending::ClosedEarly) {
+    play(1.0f);
+    ASSERT_TRUE(mobileAds.fullScreenShowing());
+    mobileAds.pressClose();
+  }
+  ASSERT_TRUE(playUntil([&] { return gm->RevivePop->activeSelf(); }, 2.0f));
+  EXPECT_FALSE(ads->RV_ended_without_reward);
   EXPECT_FALSE(ads->RV_revive);
-  EXPECT_TRUE(gm->RevivePop->activeSelf());
+  EXPECT_FALSE(ads->give_Revive);
+  EXPECT_FALSE(playerObject->activeSelf());
+  EXPECT_EQ(mobileAds.rewardsEarned(), 0);
   EXPECT_NEAR(gm->ReviveFillImage->fillAmount, 1.0f, 0.01f);
   advance(4.8f);   // The countdown starts again from the full 5 seconds
   EXPECT_TRUE(gm->RevivePop->activeSelf());
@@ -241,11 +266,23 @@ TEST_F(GameManagerTest, VideoEndingWithoutRewardBringsTheOfferBack) {
   EXPECT_TRUE(gm->GameOverPop->activeSelf());
 }
 
+const NoRewardCase kNoRewardCases[] = {
+    {"ClosedEarly", "none", Ending::ClosedEarly},
+    {"FailedToLoad", "load", Ending::FailedToLoad},
+    {"FailedToShow", "show", Ending::FailedToShow},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NoRewardTest, ::testing::ValuesIn(kNoRewardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GameManagerTest, VideoWithoutRewardForTheShopLeavesTheReviveAlone) {
   makeFlowScene();
-  ads->videoEndedWithoutReward = true;   // No revive was requested
-  frame();
+  ads->UserChoseRewardedAd();   // No revive was requested: the shop's video
+  ads->RV_upgrade = true;
+  ASSERT_TRUE(playUntil([&] { return mobileAds.fullScreenShowing(); }));
+  mobileAds.pressClose();
+  play(0.5f);
   EXPECT_FALSE(gm->RevivePop->activeSelf());
+  EXPECT_TRUE(ads->RV_ended_without_reward) << "left for the shop, whose video it was";
 }
 
 struct FocusCase {

@@ -25,7 +25,7 @@ TEST_F(GameProgressionTest, TargetKillOpensThePopUpOneSecondLaterWithTimeFrozen)
   kill();   // The fifth of five
   EXPECT_EQ(gm->tempKills, 0);
   EXPECT_EQ(gm->Kills, 5);
-  EXPECT_EQ(device.vibrations, 5);
+  EXPECT_EQ(device.vibrations(), 5);
   advance(0.95f);
   EXPECT_FALSE(gp->MissionCompletePop->activeSelf());
   EXPECT_EQ(gp->Level, 3);
@@ -51,7 +51,7 @@ TEST_F(GameProgressionTest, KillsWithVibrationOffDoNotVibrate) {
   setInt(saved::kVibration, saved::kSwitchOff);
   makeFlowScene();
   completeMission();
-  EXPECT_EQ(device.vibrations, 0);
+  EXPECT_EQ(device.vibrations(), 0);
 }
 
 struct CompletionCase {
@@ -334,7 +334,7 @@ TEST_F(BridgeTest, TheLastBridgeKillEndsTheFightAndCompletesTheMission) {
   gp->CountKill(bridgeEnemy(1));
   EXPECT_EQ(gp->BridgeKills, 2);
   EXPECT_EQ(gm->Kills, 0);   // Bridge kills count nothing else and do not vibrate
-  EXPECT_EQ(device.vibrations, 0);
+  EXPECT_EQ(device.vibrations(), 0);
   EXPECT_FALSE(gm->CanMove);
   gp->CountKill(bridgeEnemy(2));
   EXPECT_TRUE(gp->BridgeClear);
@@ -422,7 +422,7 @@ TEST_F(GameProgressionTest, NonEnemyDeathsCountNothing) {
   gp->CountKill(*playerObject);
   EXPECT_EQ(gm->Kills, 0);
   EXPECT_EQ(gm->tempKills, 0);
-  EXPECT_EQ(device.vibrations, 0);
+  EXPECT_EQ(device.vibrations(), 0);
 }
 
 TEST_F(GameProgressionTest, KillsWithoutAGameManagerCountNothing) {

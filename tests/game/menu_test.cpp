@@ -95,7 +95,7 @@ TEST_F(MenuTest, FirstRunSetsUpTheSavedProgress) {
   EXPECT_EQ(getInt(saved::kMenuLevel), 1);
   EXPECT_EQ(getInt(saved::kFirstplay), 1);
   EXPECT_EQ(Time::timeScale(), 1.0f);
-  EXPECT_EQ(device.events, (std::vector<std::string>{"Menu"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"Menu"}));
   EXPECT_EQ(played("Description"), 1);
   EXPECT_TRUE(showsOn(menu->button_Sound));
   EXPECT_TRUE(showsOn(menu->button_Music));
@@ -270,15 +270,17 @@ class StoreAddressTest : public MenuTest, public ::testing::WithParamInterface<A
 
 TEST_P(StoreAddressTest, OnlyHttpsAndMarketAddressesOpen) {
   const AddressCase& c = GetParam();
-  device.storeAddress = c.address;
+  knob(services::kStoreListingUrl, c.address);
   makeMenu();
   menu->RateUs();
   const int warningsBefore = log::warningCount();
   menu->RateUsYes();
   if (c.opens) {
-    EXPECT_EQ(device.openedAddresses, (std::vector<std::string>{c.address}));
+    const std::string listing = *c.address ? c.address : std::string(services::kStoreListingUrl.testValue);
+    EXPECT_EQ(device.openedAddresses(), (std::vector<std::string>{listing}));
+    EXPECT_EQ(log::warningCount() - warningsBefore, 0);
   } else {
-    EXPECT_TRUE(device.openedAddresses.empty());
+    EXPECT_TRUE(device.openedAddresses().empty());
     EXPECT_EQ(log::warningCount() - warningsBefore, 1);
   }
   EXPECT_TRUE(menu->RateUsPop->activeSelf());   // The dialog stays open
@@ -293,8 +295,9 @@ const AddressCase kAddressCases[] = {
     {"ShellCommand", "https://x.com; rm -rf ~", false},
     {"NewLine", "https://x.com\nrm", false},
     {"SchemeOnly", "market:", false},
-    {"Empty", "", false},
-    {"UpperCaseLookalike", "HTTPS:/x", false},
+    {"EmptyOpensTheDefaultListing", "", true},
+    {"SchemeInCapitals", "HTTPS:/x", true},
+    {"HttpsLookalike", "httpsx://x.com", false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, StoreAddressTest, ::testing::ValuesIn(kAddressCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -303,7 +306,7 @@ TEST_F(MenuTest, QuitYesLogsAndQuits) {
   makeMenu();
   menu->Quit();
   menu->QuitYes();
-  EXPECT_EQ(device.events, (std::vector<std::string>{"Menu", "Quit"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"Menu", "Quit"}));
   EXPECT_TRUE(engine.quitRequested());
 }
 

@@ -1,6 +1,7 @@
 // Fixture for the player tests: a headless engine with input (a 1280x720 screen), settings in a
-// temporary folder, the interface, real physics and the headless sound record, and a builder for
-// the small game scene the player lives in:
+// temporary folder, the interface, real physics, the headless sound record and the headless
+// device (its analytics files in a temporary folder), and a builder for the small game scene the
+// player lives in:
 //   a floor; "GameManager" with the music source; "GameProgression" with its ten-mission tables
 //   and the shop pop-up, on mission 1;
 //   the "UI" canvas with the movement joystick over the left half (ring resting at (200, 200),
@@ -21,6 +22,7 @@
 #include "game/saved_progress.h"
 #include "game/shared_types.h"
 #include "platform/audio/audio.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -76,6 +78,7 @@ class PlayerWorld : public EngineTest {
   UiSystem ui;
   PhysicsSystem physics;
   AudioSystem audio{AudioBackend::Headless};
+  DeviceSystem device{{.headless = true, .dataFolder = makeTempDir(), .cacheFolder = {}}};
   PlayerScene s;
 
   PlayerWorld() {
@@ -86,6 +89,7 @@ class PlayerWorld : public EngineTest {
     engine.addSystem(&audio);
     input.setBindings(testBindings());   // The game's named axes and buttons, as the executable binds them
     ui.setJoystickAxes("Horizontal", "Vertical");
+    engine.addSystem(&device);
     Time::setFixedDeltaTime(kStep);
     storeFirstMission();
   }

@@ -1,0 +1,111 @@
+#include "ads/ad_manager.h"
+
+#include "game/shared_types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/device/service_settings.h"
+
+namespace ob::game {
+
+AdManager* AdManager::Instance() {
+  if (!instance) instance = Ref<AdManager>(findComponent<AdManager>());
+  return instance.get();
+}
+
+bool AdManager::RewardedAvailable() const {
+  const ads::PlacementAdsService* ads = service();
+  return ads && ads->IsReady(rewardedID);
+}
+
+bool AdManager::InterstitialAvailable() const {
+  const ads::PlacementAdsService* ads = service();
+  return ads && ads->IsReady(interstitialID);
+}
+
+void AdManager::awake() {
+  if (rewardedID.empty()) rewardedID = services::text(services::kAdRewardedPlacement);
+  if (interstitialID.empty()) interstitialID = services::text(services::kAdInterstitialPlacement);
+  if (ads::PlacementAdsService* ads = service()) ads->Initialize(services::text(services::kAdGameId));
+}
+
+void AdManager::start() {
+  if (activeScene() != kMenuScene) {
+    if (ads::PlacementAdsService* ads = service()) ads->HideBanner();
+    return;
+  }
+  startRoutine(ShowBannerWhenInitialized());
+}
+
+void AdManager::update() {
+  std::vector<ads::ShowResult> results;
+  {
+    std::lock_guard lock(inbox_.inbox->mutex);
+    results.swap(inbox_.inbox->results);
+  }
+  for (const ads::ShowResult r : results) RewardedCallbacks(r);
+}
+
+void AdManager::ShowInterstitial() {
+  logInitialized();
+  if (InterstitialAvailable()) service()->Show(interstitialID);
+}
+
+void AdManager::ShowRewardedVideoAd(std::function<void()> OnComplete) {
+  logInitialized();
+  if (!RewardedAvailable()) return;
+  ads::ShowOptions options;
+  options.resultCallback = [inbox = inbox_.inbox](ads::ShowResult result) {
+    std::lock_guard lock(inbox->mutex);
+    inbox->results.push_back(result);
+  };
+  RewardPlayer = std::move(OnComplete);
+  service()->Show(rewardedID, std::move(options));
+}
+
+void AdManager::RewardedCallbacks(ads::ShowResult result) {
+  switch (result) {
+    case ads::ShowResult::Failed:
+      log::info("Ads: Rewarded Video failed to be shown");
+      break;
+    case ads::ShowResult::Skipped:
+      log::info("Ads: Rewarded Video Skipped");
+      break;
+    case ads::ShowResult::Finished:
+      log::info("Ads: Rewarded Video Completed");
+      if (RewardPlayer) {
+        const std::function<void()> reward = std::move(RewardPlayer);
+        RewardPlayer = nullptr;
+        reward();
+      }
+      break;
+  }
+}
+
+Routine AdManager::ShowBannerWhenInitialized() {
+  ads::PlacementAdsService* ads = service();
+  if (!ads) co_return;
+  ads->SetBannerPosition(ads::BannerPosition::BottomCenter);
+  for (;;) {
+    if (ads->IsInitialized()) {
+      ads->ShowBanner(surfacingId);
+      co_return;
+    }
+    co_await waitSeconds(0.5f);
+  }
+}
+
+MessageTable AdManager::messages() const {
+  static constexpr MessageEntry table[] = {message<&AdManager::ShowInterstitial>("ShowInterstitial")};
+  return table;
+}
+
+ads::PlacementAdsService* AdManager::service() const {
+  return Engine::current().system<ads::PlacementAdsService>();
+}
+
+void AdManager::logInitialized() const {
+  const ads::PlacementAdsService* ads = service();
+  log::info("Ads: Initialized? %s", ads && ads->IsInitialized() ? "True" : "False");
+}
+
+}  // namespace ob::game

@@ -1,0 +1,198 @@
+#include "platform/device/device.h"
+
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/device/service_settings.h"
+#include "platform/settings/settings.h"
+
+namespace ob {
+namespace {
+
+DeviceSystem& deviceOrFallback() {
+  if (DeviceSystem* d = DeviceSystem::current()) return *d;
+  static DeviceSystem fallback;   // Headless defaults, never plugged into an engine
+  return fallback;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+std::string utcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+  return buf;
+}
+
+}  // namespace
+
+DeviceSystem::DeviceSystem(DeviceOptions options) : options_(std::move(options)) {
+  if (!options_.headless && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    log::warning("Device: no game controller support (%s); vibration is logged only", SDL_GetError());
+}
+
+DeviceSystem::~DeviceSystem() {
+  if (controller_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
+  if (!options_.headless) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+DeviceSystem* DeviceSystem::current() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->system<DeviceSystem>() : nullptr;
+}
+
+void DeviceSystem::vibrate() {
+  ++vibrations_;
+  if (options_.headless) {
+    log::info("Device: vibrate");
+    return;
+  }
+  rumble();
+}
+
+void DeviceSystem::rumble() {
+  auto* pad = static_cast<SDL_GameController*>(controller_);
+  if (pad && !SDL_GameControllerGetAttached(pad)) {
+    SDL_GameControllerClose(pad);
+    pad = nullptr;
+  }
+  for (int i = 0; !pad && i < SDL_NumJoysticks(); ++i)
+    if (SDL_IsGameController(i)) pad = SDL_GameControllerOpen(i);
+  controller_ = pad;
+  if (!pad || SDL_GameControllerRumble(pad, 0xC000, 0xC000, 400) != 0) log::info("Device: vibrate (no rumble)");
+}
+
+bool DeviceSystem::networkReachable() const {
+  if (services::text(services::kForceOffline) == "1") return false;
+  if (options_.headless && options_.networkAssumedUp) return true;
+  return anyNetworkInterfaceUp();
+}
+
+bool DeviceSystem::openUrl(std::string_view address) {
+  if (!isSafeAddress(address)) {
+    log::warning("Device: refused to open an address that is not https: or market: (%zu characters)",
+                 address.size());
+    return false;
+  }
+  opened_.emplace_back(address);
+  if (options_.headless) {
+    log::info("Device: open %s", opened_.back().c_str());
+    return true;
+  }
+  if (SDL_OpenURL(opened_.back().c_str()) != 0) {
+    log::warning("Device: could not open the address (%s)", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void DeviceSystem::quit() {
+  log::info("Device: quit");
+  if (Engine* e = Engine::currentOrNull()) e->quit();
+}
+
+std::string DeviceSystem::temporaryCachePath() {
+  const std::string folder = options_.cacheFolder.empty() ? defaultCacheFolder() : options_.cacheFolder;
+  if (!cacheMade_) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) log::warning("Device: cannot make the cache folder %s (%s)", folder.c_str(), ec.message().c_str());
+    else cacheMade_ = true;
+  }
+  return folder;
+}
+
+void DeviceSystem::appendAnalytics(std::string_view file, std::string_view event) {
+  const std::string folder = options_.dataFolder.empty() ? defaultDataFolder() : options_.dataFolder;
+  const std::filesystem::path path = std::filesystem::path(folder) / file;
+  const nlohmann::json line = {{"event", std::string(event)}, {"time", utcNow()}};
+  std::ofstream out(path, std::ios::app | std::ios::binary);
+  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out.flush();
+  if (!out) log::warning("Analytics: cannot write %s", path.string().c_str());
+}
+
+std::string defaultCacheFolder() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/outbreak";
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] ? home : "/tmp") + "/.cache/outbreak";
+}
+
+bool isSafeAddress(std::string_view address) {
+  std::size_t schemeLength = 0;
+  if (startsWithNoCase(address, "https:")) schemeLength = 6;
+  else if (startsWithNoCase(address, "market:")) schemeLength = 7;
+  else return false;
+  if (address.size() <= schemeLength) return false;
+  for (const char c : address) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+bool anyNetworkInterfaceUp() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool up = false;
+  for (ifaddrs* i = list; i && !up; i = i->ifa_next) {
+    if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    const int family = i->ifa_addr->sa_family;
+    up = (family == AF_INET || family == AF_INET6) && (i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING);
+  }
+  freeifaddrs(list);
+  return up;
+}
+
+}  // namespace ob
+
+namespace ob::Device {
+
+void vibrate() { deviceOrFallback().vibrate(); }
+bool networkReachable() { return deviceOrFallback().networkReachable(); }
+bool openUrl(std::string_view address) { return deviceOrFallback().openUrl(address); }
+void quit() { deviceOrFallback().quit(); }
+std::string temporaryCachePath() { return deviceOrFallback().temporaryCachePath(); }
+
+bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    log::warning("Device: cannot write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ob::Device
+
+namespace ob::Analytics {
+
+void logEvent(std::string_view name) { deviceOrFallback().appendAnalytics(kEventsFile, name); }
+void recordCustomEvent(std::string_view name) { deviceOrFallback().appendAnalytics(kCustomFile, name); }
+
+}  // namespace ob::Analytics

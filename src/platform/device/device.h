@@ -1,0 +1,97 @@
+// The device: vibration, network reachability, opening an address, quitting, the temporary
+// cache folder and writing files; and the two analytics services.
+//
+// Game code calls the free functions below (ob::Device, ob::Analytics). They act through the
+// DeviceSystem plugged into the running engine; with none plugged in they act as a headless
+// DeviceSystem with default options would, without keeping its records.
+//
+//   ob::DeviceSystem device({.headless = false, .dataFolder = dataDir});
+//   engine.addSystem(&device);
+//   if (ob::Device::networkReachable()) ...
+//   ob::Analytics::logEvent("Menu");
+//
+// Every call is made on the game thread.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace ob {
+
+struct DeviceOptions {
+  bool headless = true;       // Vibrations and addresses are only recorded (and logged)
+  std::string dataFolder;     // For the analytics files; empty: defaultDataFolder() (platform/settings)
+  std::string cacheFolder;    // The temporary cache folder; empty: the user's cache folder for the game
+  bool networkAssumedUp = false;   // Headless only: reachable whatever the real network (tests); forcing off still wins
+};
+
+class DeviceSystem : public System {
+ public:
+  explicit DeviceSystem(DeviceOptions options = {});
+  ~DeviceSystem() override;
+  DeviceSystem(const DeviceSystem&) = delete;
+
+  static DeviceSystem* current();                 // The one plugged into the running engine, or null
+
+  // What the device was asked to do (kept in both modes; tests and the autoplay read them).
+  int vibrations() const { return vibrations_; }
+  const std::vector<std::string>& openedAddresses() const { return opened_; }   // Only the accepted ones
+
+  // The operations behind ob::Device and ob::Analytics.
+  void vibrate();
+  bool networkReachable() const;
+  bool openUrl(std::string_view address);
+  void quit();
+  std::string temporaryCachePath();
+  void appendAnalytics(std::string_view file, std::string_view event);
+  const DeviceOptions& options() const { return options_; }
+
+ private:
+  void rumble();
+  DeviceOptions options_;
+  int vibrations_ = 0;
+  std::vector<std::string> opened_;
+  void* controller_ = nullptr;   // SDL_GameController, opened on the first vibration in a window
+  bool cacheMade_ = false;
+};
+
+// The user's cache folder for the game: "$XDG_CACHE_HOME/outbreak" when XDG_CACHE_HOME is an
+// absolute path, else "$HOME/.cache/outbreak". Not made here.
+std::string defaultCacheFolder();
+
+// True for the addresses the game may hand to the system: "https:" or "market:" (any letter case)
+// followed by at least one character, with no blanks or control characters.
+bool isSafeAddress(std::string_view address);
+
+// True when some network interface other than the loopback is up and running with an address.
+bool anyNetworkInterfaceUp();
+
+}  // namespace ob
+
+namespace ob::Device {
+
+void vibrate();                          // Rumble on a connected game controller, else a log line
+bool networkReachable();                 // Real network state; false when "Device.ForceOffline" is "1"
+bool openUrl(std::string_view address);  // Browser or store; refused (false, a warning) unless isSafeAddress
+void quit();                             // Ends the run after this frame
+std::string temporaryCachePath();        // The cache folder, made on first use; no trailing separator
+// Writes bytes to path, replacing any file there; false with a warning when it cannot.
+bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace ob::Device
+
+// Two analytics services, each taking a bare event name. Each appends one JSON line per event,
+// {"event": name, "time": UTC time with milliseconds}, to its own file in the data folder.
+namespace ob::Analytics {
+
+inline constexpr std::string_view kEventsFile = "analytics-events.jsonl";   // Named events
+inline constexpr std::string_view kCustomFile = "analytics-custom.jsonl";   // Custom events
+
+void logEvent(std::string_view name);            // The service that logs named events
+void recordCustomEvent(std::string_view name);   // The service that records custom events
+
+}  // namespace ob::Analytics

@@ -1,0 +1,67 @@
+// The outside services drawn in the window: the test advertisements (a full-screen page with a
+// countdown and a close button, the banner strip at the bottom of the screen) and the share
+// sheet (the saved picture, its subject and text, "Copy path" and "Cancel").
+//
+// They are interface objects under one canvas drawn above every other ("ServiceOverlay", kept
+// across scene loads), made on first need and brought up to date in onUpdate from what the
+// services report, on the game thread. Add it after the services it draws; it takes presses
+// itself, so the game below a full-screen page or the share sheet gets none.
+// Headless runs leave it out: nothing is drawn and the services behave the same.
+#pragma once
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
+
+namespace ob {
+
+namespace ads {
+class MobileAdsService;
+class PlacementAdsService;
+}  // namespace ads
+class ShareSheetService;
+class GameObject;
+class Image;
+class Text;
+
+class ServiceOverlay : public System {
+ public:
+  static constexpr const char* kRootName = "ServiceOverlay";
+  static constexpr int kSortingOrder = 30000;   // Above every canvas of the game
+
+  ServiceOverlay(ads::MobileAdsService* mobileAds, ads::PlacementAdsService* placementAds, ShareSheetService* share);
+  ~ServiceOverlay() override;
+
+  void onUpdate(float dtSeconds) override;
+
+  // What the overlay's buttons call.
+  void closeAdvertisement();
+  void copyPath();
+  void cancelShare();
+
+ private:
+  struct Parts {
+    Ref<GameObject> root;
+    Ref<GameObject> fullScreen;
+    Ref<Text> adTitle;
+    Ref<Text> countdown;
+    Ref<GameObject> banner;
+    Ref<Text> bannerText;
+    Ref<GameObject> share;
+    Ref<Image> picture;
+    Ref<Text> shareText;
+  };
+  void build();
+  void showPicture(const std::string& path);
+
+  ads::MobileAdsService* mobileAds_ = nullptr;
+  ads::PlacementAdsService* placementAds_ = nullptr;
+  ShareSheetService* share_ = nullptr;
+  Parts parts_;
+  int pictureTexture_ = 0;
+  std::string pictureShown_;
+  int shareShown_ = 0;   // openedCount() of the sheet on screen
+};
+
+}  // namespace ob

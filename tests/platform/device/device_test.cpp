@@ -1,0 +1,132 @@
+// The device: which addresses may be opened, reachability, vibration, the cache folder and the
+// analytics files.
+#include "platform/device/device.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/device/service_settings.h"
+#include "platform/settings/settings.h"
+#include "support/engine_fixture.h"
+
+namespace ob::test {
+namespace {
+
+class DeviceTest : public EngineTest {
+ protected:
+  DeviceTest() {
+    engine.addSystem(&settings);
+    engine.addSystem(&device);
+  }
+  std::string folder = makeTempDir();
+  SettingsSystem settings{folder};
+  DeviceSystem device{{.headless = true, .dataFolder = folder, .cacheFolder = folder + "/cache/outbreak"}};
+};
+
+struct AddressCase {
+  const char* name;
+  const char* address;
+  bool opened;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
+const AddressCase kAddressCases[] = {
+    {"Https", "https://play.google.com/store/apps/details?id=com.outbreak.game", true},
+    {"Market", "market://details?id=com.outbreak.game", true},
+    {"SchemeInCapitals", "HTTPS://example.org/", true},
+    {"PlainHttp", "http://example.org/", false},
+    {"LocalFile", "file:///etc/passwd", false},
+    {"Script", "javascript:alert(1)", false},
+    {"SchemeOnly", "https:", false},
+    {"Empty", "", false},
+    {"LeadingBlank", " https://example.org/", false},
+    {"BlankInside", "https://example.org/ --option", false},
+    {"LineBreakInside", "https://example.org/\n;reboot", false},
+    {"SchemeLookalike", "httpsx://example.org/", false},
+};
+
+class AddressTest : public DeviceTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(AddressTest, OnlyHttpsAndMarketAddressesAreOpened) {
+  const AddressCase& c = GetParam();
+  const int warnings = log::warningCount();
+  EXPECT_EQ(Device::openUrl(c.address), c.opened);
+  EXPECT_EQ(device.openedAddresses().size(), c.opened ? 1u : 0u);
+  EXPECT_EQ(log::warningCount() - warnings, c.opened ? 0 : 1) << "a refusal is one warning";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddressTest, ::testing::ValuesIn(kAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, ReachabilityFollowsTheNetworkUnlessForcedOff) {
+  EXPECT_EQ(Device::networkReachable(), anyNetworkInterfaceUp());
+  Settings::setString(services::kForceOffline.key, "1");
+  EXPECT_FALSE(Device::networkReachable());
+  Settings::setString(services::kForceOffline.key, "0");
+  EXPECT_EQ(Device::networkReachable(), anyNetworkInterfaceUp());
+}
+
+TEST_F(DeviceTest, AssumedNetworkIsReachableHeadlessUntilForcedOff) {
+  DeviceSystem assumed{{.headless = true, .dataFolder = folder, .cacheFolder = {}, .networkAssumedUp = true}};
+  EXPECT_TRUE(assumed.networkReachable());
+  Settings::setString(services::kForceOffline.key, "1");
+  EXPECT_FALSE(assumed.networkReachable());
+}
+
+TEST_F(DeviceTest, VibrationIsRecordedAndQuitEndsTheRun) {
+  Device::vibrate();
+  Device::vibrate();
+  EXPECT_EQ(device.vibrations(), 2);
+  EXPECT_FALSE(engine.quitRequested());
+  Device::quit();
+  EXPECT_TRUE(engine.quitRequested());
+}
+
+TEST_F(DeviceTest, CacheFolderIsMadeOnFirstUse) {
+  const std::string expected = folder + "/cache/outbreak";
+  EXPECT_FALSE(std::filesystem::exists(expected));
+  EXPECT_EQ(Device::temporaryCachePath(), expected);
+  EXPECT_TRUE(std::filesystem::is_directory(expected));
+}
+
+TEST_F(DeviceTest, WriteFileReplacesAndReportsFailure) {
+  const std::string path = folder + "/file.bin";
+  const std::vector<std::uint8_t> longer{1, 2, 3, 4}, shorter{9};
+  ASSERT_TRUE(Device::writeFile(path, longer));
+  ASSERT_TRUE(Device::writeFile(path, shorter));
+  EXPECT_EQ(std::filesystem::file_size(path), 1u);
+  EXPECT_FALSE(Device::writeFile(folder + "/missing/file.bin", shorter));
+}
+
+std::vector<nlohmann::json> readLines(const std::string& path) {
+  std::vector<nlohmann::json> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+TEST_F(DeviceTest, EachAnalyticsServiceAppendsOneJsonLinePerEvent) {
+  Analytics::logEvent("Menu");
+  Analytics::recordCustomEvent("Player Dead");
+  Analytics::recordCustomEvent("Kills => 12");
+  Analytics::logEvent("Quote \" and \\ stay text");
+  const auto events = readLines(folder + "/" + std::string(Analytics::kEventsFile));
+  const auto custom = readLines(folder + "/" + std::string(Analytics::kCustomFile));
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(custom.size(), 2u);
+  EXPECT_EQ(events[0]["event"], "Menu");
+  EXPECT_EQ(events[1]["event"], "Quote \" and \\ stay text");
+  EXPECT_EQ(custom[0]["event"], "Player Dead");
+  EXPECT_EQ(custom[1]["event"], "Kills => 12");
+  for (const auto& e : events) EXPECT_TRUE(e["time"].is_string() && e["time"].get<std::string>().ends_with("Z"));
+}
+
+}  // namespace
+}  // namespace ob::test
