@@ -1,0 +1,178 @@
+#include "content/tuning.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/engine_fixture.h"
+
+namespace ob::content {
+namespace {
+
+std::string shippedText() {
+  std::ifstream in(tuningPath(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int lineOf(const std::string& text, const std::string& needle) {
+  const std::size_t at = text.find(needle);
+  if (at == std::string::npos) return -1;
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+int firstMissionWith(const Tuning& t, const std::string& kind) {
+  for (const LevelEnemiesTuning& e : t.LevelEnemies)
+    for (std::size_t k = 0; k < e.Enemies.size(); ++k)
+      if (e.Enemies[k] == kind && e.EnemiesAmount[k] > 0) return e.Level;
+  return -1;
+}
+
+TEST(TuningTest, ShippedFileLoadsWithTheGameShape) {
+  Tuning t;
+  std::string error;
+  ASSERT_TRUE(loadTuning(tuningPath(), t, error)) << error;
+
+  ASSERT_EQ(t.guns.size(), 4u);
+  for (std::size_t i = 0; i < kGunOrder.size(); ++i) EXPECT_EQ(t.guns[i].weaponName, kGunOrder[i]);
+  const GunTuning* shotgun = t.gun("M870");
+  ASSERT_NE(shotgun, nullptr);
+  EXPECT_EQ(shotgun->pellets, 8);
+  EXPECT_EQ(kReloadTypes[static_cast<std::size_t>(shotgun->reloadType)], "INSERTION");
+  EXPECT_EQ(kWeaponTypes[static_cast<std::size_t>(shotgun->weaponType)], "SHOTGUN");
+  EXPECT_EQ(kWeaponTypes[static_cast<std::size_t>(t.gun("Glock")->weaponType)], "PISTOL");
+  EXPECT_EQ(kWeaponTypes[static_cast<std::size_t>(t.gun("MP5K")->weaponType)], "SMG");
+  EXPECT_EQ(kWeaponTypes[static_cast<std::size_t>(t.gun("AKM")->weaponType)], "ASSAULT_RIFLE");
+
+  EXPECT_EQ(t.EnemySpawnAmount.size(), 10u);
+  EXPECT_EQ(t.Objectives.size(), 10u);
+  ASSERT_EQ(t.LevelEnemies.size(), 10u);
+  // New kinds arrive with the new-creature cues; drones come with the laboratory's later missions.
+  EXPECT_EQ(firstMissionWith(t, "Zombie"), 1);
+  EXPECT_EQ(firstMissionWith(t, "Spider"), 3);
+  EXPECT_EQ(firstMissionWith(t, "ZombieNew"), 5);
+  EXPECT_EQ(firstMissionWith(t, "Mutant"), 6);
+  EXPECT_EQ(firstMissionWith(t, "Drone"), 6);
+  EXPECT_EQ(firstMissionWith(t, "ZombieDog"), 9);
+  EXPECT_EQ(t.EnemySpawnAmount[4], static_cast<int>(t.BridgeEnemies.size()));
+
+  for (const std::string_view kind : kEnemyKinds) EXPECT_TRUE(t.enemies.count(std::string(kind))) << kind;
+  for (const char* kind : {"WEAPON_MP5K", "WEAPON_M870", "WEAPON_AKM"}) {
+    int index = -1;
+    for (std::size_t i = 0; i < kShopTypes.size(); ++i)
+      if (kShopTypes[i] == kind) index = static_cast<int>(i);
+    const ShopItemTuning* item = t.shopItem(index);
+    ASSERT_NE(item, nullptr) << kind;
+    EXPECT_GT(item->price, 0) << kind;
+  }
+  // Dearer guns come later.
+  EXPECT_LT(t.shopItem(1)->price, t.shopItem(3)->price);
+  EXPECT_LT(t.shopItem(3)->price, t.shopItem(2)->price);
+}
+
+struct BadCase {
+  const char* name;
+  const char* replace;     // Text of the shipped file...
+  const char* with;        // ...replaced by this
+  const char* lineOfText;  // The error's line is the line of this text in the changed file
+  const char* says;        // Part of the message
+};
+
+class TuningErrorTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(TuningErrorTest, NamesTheFileAndLine) {
+  const BadCase& c = GetParam();
+  std::string text = shippedText();
+  const std::size_t at = text.find(c.replace);
+  ASSERT_NE(at, std::string::npos) << c.replace;
+  text.replace(at, std::string(c.replace).size(), c.with);
+  const int expectedLine = lineOf(text, c.lineOfText);
+  ASSERT_GT(expectedLine, 0) << c.lineOfText;
+
+  Tuning t;
+  t.GateSpeed = -7.0f;   // A marker: a refused file leaves the output untouched
+  std::string error;
+  EXPECT_FALSE(parseTuning(text, "tuning.json", t, error));
+  EXPECT_EQ(t.GateSpeed, -7.0f);
+  EXPECT_TRUE(t.guns.empty());
+  EXPECT_EQ(error.rfind("tuning.json:" + std::to_string(expectedLine) + ": ", 0), 0u) << error;
+  EXPECT_NE(error.find(c.says), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuningErrorTest,
+    ::testing::Values(
+        BadCase{"MissingComma", "\"fireRate\": 0.25, ", "\"fireRate\": 0.25 ", "\"fireRate\": 0.25 ", "syntax error"},
+        BadCase{"UnclosedList", "\"BridgeEnemies\": [\"Zombie\", \"Zombie\", \"ZombieNew\", \"Zombie\", \"ZombieNew\", \"ZombieNew\"],",
+                "\"BridgeEnemies\": [\"Zombie\", \"Zombie\",", "\"EnemySpawner\"", "syntax error"},
+        BadCase{"TextForNumber", "\"damage\": 34,", "\"damage\": \"34\",", "\"damage\": \"34\"", "guns[0].damage: expected a number"},
+        BadCase{"FractionForCount", "\"bulletsPerMag\": 30,", "\"bulletsPerMag\": 30.5,", "30.5", "guns[1].bulletsPerMag: expected a whole number"},
+        BadCase{"NoPellets", "\"pellets\": 8,", "\"pellets\": 0,", "\"pellets\": 0,", "guns[2].pellets: expected a whole number from 1"},
+        BadCase{"ZeroFireRate", "\"fireRate\": 0.1,", "\"fireRate\": 0,", "\"fireRate\": 0,", "above 0"},
+        BadCase{"UnknownEnumName", "\"reloadType\": \"INSERTION\"", "\"reloadType\": \"SHELLS\"", "SHELLS", "is not one of MAGAZINE, INSERTION"},
+        BadCase{"MissingField", "\"Objective\": \"Zombies\", \"Level\": 1, ", "\"Level\": 1, ", "\"EnemiesAmount\": [16]",
+                "LevelEnemies[0]: the field \"Objective\" is missing"},
+        BadCase{"MisspeltField", "\"hasLastFire\": true,", "\"hasLastFir\": true,", "hasLastFir", "guns[0].hasLastFir: unknown field"},
+        BadCase{"GunsOutOfOrder", "\"weaponName\": \"Glock\"", "\"weaponName\": \"Pistol\"", "\"Pistol\"", "must be the Glock"},
+        BadCase{"NineMissions", "\"EnemySpawnAmount\": [12, 16,", "\"EnemySpawnAmount\": [16,", "\"EnemySpawnAmount\"", "expected 10 entries, found 9"},
+        BadCase{"TableTooSmall", "\"EnemiesAmount\": [16]", "\"EnemiesAmount\": [11]", "[11]", "needs 12 kills but its table creates only 11"},
+        BadCase{"UnknownKind", "\"Enemies\": [\"Zombie\", \"Spider\"] }", "\"Enemies\": [\"Zombie\", \"Spidr\"] }", "Spidr", "LevelEnemies[2].Enemies[1]"},
+        BadCase{"ListsOfDifferentLength", "\"EnemiesAmount\": [17, 9]", "\"EnemiesAmount\": [17, 9, 1]", "[17, 9, 1]", "as many entries as EnemiesAmount"},
+        BadCase{"BridgeTargetMismatch", "[12, 16, 20, 24, 6,", "[12, 16, 20, 24, 7,", "[12, 16, 20, 24, 7,", "number of BridgeEnemies (6)"},
+        BadCase{"StampedValueGiven", "\"Zombie\":    { \"AttackDistance\"", "\"Zombie\":    { \"health\": 50, \"AttackDistance\"", "\"health\": 50",
+                "the spawner sets this on every Zombie"},
+        BadCase{"ShopKindTwice", "\"shopType\": \"UPGRADE_RELOAD\"", "\"shopType\": \"UPGRADE_RECOIL\"", "\"title\": \"Reload upgrade\"", "listed twice"},
+        BadCase{"FreeGun", "long range.\", \"price\": 600", "long range.\", \"price\": 0", "long range.", "a gun needs a price above 0"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+struct GarbageCase {
+  const char* name;
+  std::string text;
+  int line;   // Expected line of the message
+};
+
+TEST(TuningTest, GarbageIsRefusedWithALine) {
+  const std::string shipped = shippedText();
+  const std::string half = shipped.substr(0, shipped.rfind('\n', shipped.size() / 2));   // Ends inside the guns, before a line break
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string deepInside = "{\"guns\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const GarbageCase cases[] = {
+      {"Empty", "", 1},
+      {"OnlySpaces", "\n\n   \n", 4},
+      {"NotAnObject", "[1, 2, 3]", 1},
+      {"BinaryJunk", std::string("\x00\xff\xfe{\n}", 6), 1},
+      {"Truncated", half, 1 + static_cast<int>(std::count(half.begin(), half.end(), '\n'))},
+      {"DeepNesting", deep, 1},
+      {"DeepNestingInside", deepInside, 1},
+  };
+  for (const GarbageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tuning t;
+    std::string error;
+    EXPECT_FALSE(parseTuning(c.text, "x.json", t, error));
+    EXPECT_EQ(error.rfind("x.json:" + std::to_string(c.line) + ": ", 0), 0u) << error.substr(0, 200);
+  }
+}
+
+TEST(TuningTest, MissingFileNamesThePath) {
+  const std::string path = ob::test::makeTempDir() + "/nowhere/tuning.json";
+  Tuning t;
+  std::string error;
+  EXPECT_FALSE(loadTuning(path, t, error));
+  EXPECT_EQ(error.rfind(path + ":1: ", 0), 0u) << error;
+  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST(TuningTest, LookupsOfAbsentEntriesAreSafe) {
+  Tuning t;
+  EXPECT_EQ(t.gun("Glock"), nullptr);
+  EXPECT_EQ(t.shopItem(4), nullptr);
+  EXPECT_EQ(t.enemy("Nobody").health, EnemyTuning{}.health);
+}
+
+}  // namespace
+}  // namespace ob::content
