@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "platform/core/data_root.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
@@ -31,6 +32,7 @@ Services::Services(Engine& engine, const Options& options, Window* window)
       audio_(window ? AudioBackend::Device : AudioBackend::Headless),
       render_(window ? std::make_unique<RenderSystem>(*window) : std::make_unique<RenderSystem>(screenOf(options, window))) {
   log::setFile(dataFolder_ + "/outbreak.log");
+  log::info("data: reading game data from %s", dataRoot().c_str());
   for (System* s : std::initializer_list<System*>{&input_, &settings_, &ui_, &physics_, &navigation_, &animation_,
                                                   &audio_, render_.get()})
     engine.addSystem(s);
