@@ -59,7 +59,7 @@ int runWindowed(const Options& options) {
   Services services(engine, options, &window);
   InputSystem& input = services.input();
 
-  registerScenes();
+  registerScenes(options);
   engine.loadSceneNow(0);
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
