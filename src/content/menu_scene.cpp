@@ -172,7 +172,7 @@ Button* button(GameObject* parent, const std::string& name, const std::string& c
   Button* b = rt->gameObject().addComponent<Button>();
   b->pressedColor = {0.72f, 0.72f, 0.72f, 1.0f};
   b->onClick.add(target, operation, argument);
-  const float fontSize = look == Look::Primary ? 52.0f : 30.0f;
+  const float fontSize = size.y > 110.0f ? 52.0f : 30.0f;   // The big play button shouts
   if (!caption.empty()) label(&rt->gameObject(), "Caption", caption, fontSize, kInk);
   return b;
 }
@@ -188,7 +188,7 @@ PopUp popUp(GameObject* canvas, const std::string& name, Vec2 windowSize, const 
   PopUp p;
   p.root = filling(canvas, name);
   Image* veil = p.root->addComponent<Image>();
-  veil->color = {0.0f, 0.0f, 0.0f, 0.72f};
+  veil->color = {0.0f, 0.0f, 0.0f, 0.55f};
   TweenScale* grow = p.root->addComponent<TweenScale>();
   grow->from = Vec3{0.0f, 0.0f, 1.0f};
   grow->to = Vec3::one();
@@ -232,7 +232,7 @@ class Shambler : public Component {
 };
 
 void buildStreet() {
-  RenderSettings::ambientLight = {0.20f, 0.17f, 0.19f, 1.0f};
+  RenderSettings::ambientLight = {0.27f, 0.22f, 0.24f, 1.0f};
   RenderSettings::fog = true;
   RenderSettings::fogColor = kFog;
   RenderSettings::fogStart = 4.0f;
@@ -241,7 +241,7 @@ void buildStreet() {
   GameObject* cam = createObject("Main Camera");
   cam->tag = "MainCamera";
   cam->transform().setPosition({0.0f, 1.7f, -3.0f});
-  cam->transform().lookAt({0.6f, 1.9f, 12.0f});
+  cam->transform().lookAt({-3.4f, 1.5f, 12.0f});   // The street's far end sits right of the buttons
   Camera* camera = cam->addComponent<Camera>();
   camera->backgroundColor = kFog;
   camera->fieldOfView = 55.0f;
@@ -251,7 +251,7 @@ void buildStreet() {
   moon->transform().setEulerAngles({28.0f, -150.0f, 0.0f});
   Light* light = moon->addComponent<Light>();
   light->color = {0.70f, 0.62f, 0.72f, 1.0f};
-  light->intensity = 0.55f;
+  light->intensity = 0.7f;
 
   GameObject* street = createObject("Street");
   models::part(street, "Road", models::Shape::Box, {0.10f, 0.10f, 0.11f, 1.0f}, {0.0f, -0.05f, 20.0f}, {40.0f, 0.1f, 60.0f});
@@ -270,10 +270,12 @@ void buildStreet() {
   GameObject* wreck2 = models::car(street, "Wreck2", {0.18f, 0.22f, 0.26f, 1.0f});
   wreck2->transform().setPosition({3.6f, 0.0f, 16.0f});
   wreck2->transform().setEulerAngles({0.0f, 30.0f, 0.0f});
-  models::barrier(street, "Barrier", 3.0f)->transform().setPosition({1.5f, 0.0f, 5.5f});
+  GameObject* barrier = models::barrier(street, "Barrier", 3.0f);
+  barrier->transform().setPosition({-1.8f, 0.0f, 13.0f});
+  barrier->transform().setEulerAngles({0.0f, 20.0f, 0.0f});
   models::lamp(street, "Lamp")->transform().setPosition({-5.0f, 0.0f, 6.0f});
 
-  const Vec3 starts[] = {{0.8f, 0.0f, 9.0f}, {-1.6f, 0.0f, 14.0f}, {2.6f, 0.0f, 19.0f}, {-0.4f, 0.0f, 23.0f}};
+  const Vec3 starts[] = {{1.4f, 0.0f, 6.0f}, {3.2f, 0.0f, 9.5f}, {0.4f, 0.0f, 13.0f}, {2.4f, 0.0f, 18.0f}};
   for (int i = 0; i < 4; ++i) {
     GameObject* walker = createObject("Shambler" + std::to_string(i + 1), street);
     walker->transform().setPosition(starts[i]);
@@ -319,40 +321,45 @@ void buildAudio(Menu& menu, const Clips& clips) {
   menu.clip_Button = clips.click;
 }
 
+// The title and the main buttons in a column on the left; the street and its dead fill the right.
 void buildMainButtons(GameObject* canvas, Menu& menu) {
   GameObject* ui = filling(canvas, "MenuUI");
   menu.MenuUI = ui;
-  shadowedLabel(ui, "Title", "OUTBREAK", 132.0f, kBlood, {0.0f, 200.0f}, {1000.0f, 150.0f}, 5.0f);
-  shadowedLabel(ui, "Tagline", "HOLD THE TOWN.  SURVIVE THE NIGHT.", 26.0f, kMutedInk, {0.0f, 112.0f}, {1000.0f, 40.0f}, 2.0f);
-  button(ui, "PlayButton", "PLAY", {0.5f, 0.5f}, {0.0f, -20.0f}, {440.0f, 124.0f}, Look::Primary, &menu, "OpenMissions");
-  const Vec2 small{250.0f, kTouch};
-  button(ui, "SettingsButton", "SETTINGS", {0.5f, 0.5f}, {-280.0f, -170.0f}, small, Look::Secondary, &menu, "Setting");
-  button(ui, "RateUsButton", "RATE US", {0.5f, 0.5f}, {0.0f, -170.0f}, small, Look::Secondary, &menu, "RateUs");
-  button(ui, "QuitButton", "QUIT", {0.5f, 0.5f}, {280.0f, -170.0f}, small, Look::Secondary, &menu, "Quit");
+  GameObject* column = &element(ui, "Column", {0.0f, 0.5f}, {64.0f, 0.0f}, {560.0f, 720.0f})->gameObject();
+  const auto left = [&](Text* t) { t->horizontal = HorizontalAlign::Left; };
+  left(label(column, "TitleShadow", "OUTBREAK", 118.0f, {0.0f, 0.0f, 0.0f, 0.8f}, {0.0f, 0.5f}, {5.0f, 245.0f}, {640.0f, 140.0f}));
+  left(label(column, "Title", "OUTBREAK", 118.0f, kBlood, {0.0f, 0.5f}, {0.0f, 250.0f}, {640.0f, 140.0f}));
+  left(label(column, "Tagline", "HOLD THE TOWN.  SURVIVE THE NIGHT.", 25.0f, kMutedInk, {0.0f, 0.5f}, {6.0f, 168.0f}, {640.0f, 40.0f}));
+  const float x = 210.0f;   // The buttons' middle
+  button(column, "PlayButton", "PLAY", {0.0f, 0.5f}, {x - 210.0f, 60.0f}, {420.0f, 124.0f}, Look::Primary, &menu, "OpenMissions");
+  const Vec2 wide{420.0f, kTouch};
+  button(column, "SettingsButton", "SETTINGS", {0.0f, 0.5f}, {x - 210.0f, -58.0f}, wide, Look::Secondary, &menu, "Setting");
+  button(column, "RateUsButton", "RATE US", {0.0f, 0.5f}, {x - 210.0f, -158.0f}, wide, Look::Secondary, &menu, "RateUs");
+  button(column, "QuitButton", "QUIT", {0.0f, 0.5f}, {x - 210.0f, -258.0f}, wide, Look::Secondary, &menu, "Quit");
 }
 
 void buildMissionPanel(GameObject* canvas, Menu& menu) {
-  const PopUp p = popUp(canvas, "MissionPanel", {940.0f, 580.0f}, "SELECT MISSION");
+  const PopUp p = popUp(canvas, "MissionPanel", {940.0f, 640.0f}, "SELECT MISSION");
   menu.MissionPanel = p.root;
   label(p.window, "Hint", "Win a mission to unlock the next one", 24.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -112.0f},
         {860.0f, 36.0f});
   GameObject* grid = filling(p.window, "Missions");
-  const Vec2 tile{150.0f, 150.0f};
+  const Vec2 tile{140.0f, 140.0f};
   const BoxStyle tileStyle{{1.0f, 1.0f, 1.0f, 1.0f}, {0.80f, 0.80f, 0.80f, 1.0f}, {0.25f, 0.25f, 0.25f, 1.0f}, 3.0f};
   for (int m = 1; m <= kMissionCount; ++m) {
     const int column = (m - 1) % 5;
     const int row = (m - 1) / 5;
-    const Vec2 at{(static_cast<float>(column) - 2.0f) * 172.0f, 64.0f - static_cast<float>(row) * 172.0f - 40.0f};
+    const Vec2 at{(static_cast<float>(column) - 2.0f) * 160.0f, 66.0f - static_cast<float>(row) * 160.0f};
     RectTransform* rt = element(grid, "Mission" + std::to_string(m), {0.5f, 0.5f}, at, tile);
     box(&rt->gameObject(), tile, 20.0f, tileStyle);
     Button* b = rt->gameObject().addComponent<Button>();
     b->disabledColor = kLocked;
     b->onClick.add(&menu, "Play", m);
-    label(&rt->gameObject(), "Caption", "MISSION", 20.0f, kDarkInk, {0.5f, 1.0f}, {0.0f, -14.0f}, {140.0f, 28.0f});
-    label(&rt->gameObject(), "Number", std::to_string(m), 68.0f, kDarkInk, {0.5f, 0.5f}, {0.0f, -14.0f}, {140.0f, 90.0f});
+    label(&rt->gameObject(), "Caption", "MISSION", 19.0f, kDarkInk, {0.5f, 1.0f}, {0.0f, -12.0f}, {130.0f, 26.0f});
+    label(&rt->gameObject(), "Number", std::to_string(m), 64.0f, kDarkInk, {0.5f, 0.5f}, {0.0f, -12.0f}, {130.0f, 86.0f});
     menu.MissionsList.push_back(&rt->gameObject());
   }
-  button(p.window, "BackButton", "BACK", {0.5f, 0.0f}, {0.0f, 28.0f}, {260.0f, kTouch}, Look::Secondary, &menu,
+  button(p.window, "BackButton", "BACK", {0.5f, 0.0f}, {0.0f, 24.0f}, {260.0f, kTouch}, Look::Secondary, &menu,
          "MissionsPanelBack");
 }
 
@@ -503,7 +510,7 @@ void buildMenuScene(const MenuSceneOptions& options) {
   menu->RateUsPop = dialog(canvasObject, *menu, "RateUsPop", "ENJOYING OUTBREAK?",
                            "Tell other survivors what you think: rate us in the store.", "RATE NOW", "RateUsYes",
                            "LATER", "RateUsNo");
-  menu->QuitPop = dialog(canvasObject, *menu, "QuitPop", "LEAVE THE TOWN?", "The dead will still be here when you come back.",
+  menu->QuitPop = dialog(canvasObject, *menu, "QuitPop", "LEAVE THE TOWN?", "The dead will still be here\nwhen you come back.",
                          "QUIT", "QuitYes", "STAY", "QuitNo");
 
   // ---- Advertising: the second service's manager (AdManager) and its banner go here ----

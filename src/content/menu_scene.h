@@ -33,10 +33,10 @@ void buildMenuScene(const MenuSceneOptions& options = {});
 // Names the tests and tools find the menu's parts by.
 namespace menu_names {
 inline constexpr std::string_view kMenu = "Menu";
-inline constexpr std::string_view kPlay = "UI/MenuUI/PlayButton";
-inline constexpr std::string_view kSettings = "UI/MenuUI/SettingsButton";
-inline constexpr std::string_view kRateUs = "UI/MenuUI/RateUsButton";
-inline constexpr std::string_view kQuit = "UI/MenuUI/QuitButton";
+inline constexpr std::string_view kPlay = "UI/MenuUI/Column/PlayButton";
+inline constexpr std::string_view kSettings = "UI/MenuUI/Column/SettingsButton";
+inline constexpr std::string_view kRateUs = "UI/MenuUI/Column/RateUsButton";
+inline constexpr std::string_view kQuit = "UI/MenuUI/Column/QuitButton";
 inline constexpr std::string_view kMissionGrid = "UI/MissionPanel/Window/Missions";   // Children "Mission1".."Mission10"
 inline constexpr std::string_view kMissionsBack = "UI/MissionPanel/Window/BackButton";
 inline constexpr std::string_view kSettingsClose = "UI/SettingPop/Window/CloseButton";
