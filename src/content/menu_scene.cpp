@@ -291,13 +291,12 @@ void buildStreet() {
 
 struct Clips {
   Voices voices;
-  std::vector<std::string> missing;
   ClipPtr music, click;
 };
 
 Clips loadClips() {
   Clips c;
-  c.voices = loadVoices(&c.missing, dataPath("voices"));
+  c.voices = loadVoices(nullptr, dataPath("voices"));
   c.music = makeMusicOutside();
   c.click = makeButtonClick();
   return c;
@@ -428,30 +427,6 @@ void checkSwitch(const Ref<Button>& b, const char* name) {
     contentError(std::string("Menu: the ") + name + " switch needs two pictures, on then off");
 }
 
-void checkMenu(const Menu& menu, const Clips& clips) {
-  if (menu.MissionsList.size() != static_cast<std::size_t>(kMissionCount))
-    contentError("Menu: " + std::to_string(menu.MissionsList.size()) + " mission buttons, wanted " +
-                 std::to_string(kMissionCount));
-  for (std::size_t i = 0; i < menu.MissionsList.size(); ++i) {
-    const GameObject* entry = menu.MissionsList[i].get();
-    if (!entry || !entry->getComponent<Button>() || !entry->getComponent<Image>())
-      contentError("Menu: mission button " + std::to_string(i + 1) + " needs a button and an image");
-  }
-  const std::pair<const Ref<GameObject>*, const char*> panels[] = {
-      {&menu.MissionPanel, "MissionPanel"}, {&menu.SettingPop, "SettingPop"}, {&menu.RateUsPop, "RateUsPop"}, {&menu.QuitPop, "QuitPop"}};
-  for (const auto& [panel, name] : panels)
-    if (!hasTweener(*panel)) contentError(std::string("Menu: ") + name + " is missing or has no scale tweener");
-  if (!menu.MenuUI) contentError("Menu: no MenuUI");
-  checkSwitch(menu.button_Sound, "sound");
-  checkSwitch(menu.button_Music, "music");
-  checkSwitch(menu.button_Vibration, "vibration");
-  if (!menu.MenuSource || !menu.MenuSource->clip || menu.MenuSource->clip->frames() == 0) contentError("Menu: no menu music");
-  if (!menu.MenuShot) contentError("Menu: no MenuShot source");
-  if (!menu.clip_Button || menu.clip_Button->frames() == 0) contentError("Menu: no button click");
-  for (const std::string& path : clips.missing)
-    if (path.find("/Menu") != std::string::npos) contentError("Menu: cannot read the spoken line " + path);
-}
-
 // Opens one panel on the first frame, through the Menu's own operation, as a tap would.
 class OpenPanelAtStart : public Component {
  public:
@@ -474,6 +449,35 @@ const char* operationFor(std::string_view panel) {
 }  // namespace
 
 bool isMenuPanel(std::string_view name) { return operationFor(name) != nullptr; }
+
+void checkMenuContent(const Menu& menu) {
+  if (menu.MissionsList.size() != static_cast<std::size_t>(kMissionCount))
+    contentError("Menu: " + std::to_string(menu.MissionsList.size()) + " mission buttons, wanted " +
+                 std::to_string(kMissionCount));
+  for (std::size_t i = 0; i < menu.MissionsList.size(); ++i) {
+    const GameObject* entry = menu.MissionsList[i].get();
+    if (!entry || !entry->getComponent<Button>() || !entry->getComponent<Image>())
+      contentError("Menu: mission button " + std::to_string(i + 1) + " needs a button and an image");
+  }
+  const std::pair<const Ref<GameObject>*, const char*> panels[] = {
+      {&menu.MissionPanel, "MissionPanel"}, {&menu.SettingPop, "SettingPop"}, {&menu.RateUsPop, "RateUsPop"}, {&menu.QuitPop, "QuitPop"}};
+  for (const auto& [panel, name] : panels)
+    if (!hasTweener(*panel)) contentError(std::string("Menu: ") + name + " is missing or has no scale tweener");
+  if (!menu.MenuUI) contentError("Menu: no MenuUI");
+  checkSwitch(menu.button_Sound, "sound");
+  checkSwitch(menu.button_Music, "music");
+  checkSwitch(menu.button_Vibration, "vibration");
+  if (!menu.MenuSource || !menu.MenuSource->clip || menu.MenuSource->clip->frames() == 0) contentError("Menu: no menu music");
+  if (!menu.MenuShot) contentError("Menu: no MenuShot source");
+  if (!menu.clip_Button || menu.clip_Button->frames() == 0) contentError("Menu: no button click");
+  const std::pair<const ClipPtr*, const char*> lines[] = {
+      {&menu.clip_Description, "MenuDescription"}, {&menu.clip_MissionSelect, "MenuMissionSelect"},
+      {&menu.clip_Setting, "MenuSetting"}, {&menu.clip_RateUs, "MenuRateUs"}, {&menu.clip_Quit, "MenuQuit"}};
+  for (const auto& [clip, name] : lines)
+    if (!*clip || (*clip)->frames() == 0)
+      contentError(std::string("Menu: the spoken line ") + name + " is silent; " + dataPath("voices") + "/" + name +
+                   ".wav is missing or unreadable");
+}
 
 void CloseToMenu::Close() {
   game::setActive(menuUI, true);
@@ -516,7 +520,7 @@ void buildMenuScene(const MenuSceneOptions& options) {
   // ---- Advertising: the second service's manager (AdManager) and its banner go here ----
   // The banner sits along the bottom edge, below everything the menu draws.
 
-  checkMenu(*menu, clips);
+  checkMenuContent(*menu);
   if (const char* operation = operationFor(options.openPanel)) {
     OpenPanelAtStart* opener = menuObject->addComponent<OpenPanelAtStart>();
     opener->menu = menu;

@@ -16,6 +16,10 @@
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
 
+namespace ob::game {
+class Menu;
+}
+
 namespace ob::content {
 
 struct MenuSceneOptions {
@@ -29,6 +33,8 @@ inline constexpr std::string_view kMenuPanels[] = {"missions", "settings", "rate
 bool isMenuPanel(std::string_view name);
 
 void buildMenuScene(const MenuSceneOptions& options = {});
+// The check the builder runs: a content error for each thing the Menu relies on that is missing.
+void checkMenuContent(const game::Menu& menu);
 
 // Names the tests and tools find the menu's parts by.
 namespace menu_names {

@@ -90,6 +90,38 @@ TEST_F(MenuSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_EQ(device.events, (std::vector<std::string>{"Menu"}));
 }
 
+// Each breakage of what the Menu relies on is one content error when the scene is checked.
+struct BreakCase {
+  const char* name;
+  void (*breakIt)(game::Menu&);
+};
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneCheckTest : public MenuSceneTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(MenuSceneCheckTest, EachMissingPieceIsOneContentError) {
+  load();
+  game::Menu& menu = *findComponent<game::Menu>();
+  const int before = engine.world().contentErrorCount();
+  content::checkMenuContent(menu);
+  EXPECT_EQ(engine.world().contentErrorCount(), before) << "the scene as built is whole";
+  GetParam().breakIt(menu);
+  content::checkMenuContent(menu);
+  EXPECT_EQ(engine.world().contentErrorCount(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breakages, MenuSceneCheckTest,
+    ::testing::Values(
+        BreakCase{"NineMissionButtons", [](game::Menu& m) { m.MissionsList.pop_back(); }},
+        BreakCase{"AMissionButtonGone", [](game::Menu& m) { destroyImmediate(m.MissionsList[4].get()); }},
+        BreakCase{"APanelWithoutTweener", [](game::Menu& m) { m.QuitPop = Ref<GameObject>(); }},
+        BreakCase{"ASwitchWithOnePicture",
+                  [](game::Menu& m) { destroyImmediate(&m.button_Music->transform().child(1).gameObject()); }},
+        BreakCase{"ASilentSpokenLine", [](game::Menu& m) { m.clip_RateUs = AudioClip::silence("MenuRateUs", 0.0f); }},
+        BreakCase{"NoMusic", [](game::Menu& m) { m.MenuSource->clip = nullptr; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct StartCase {
   const char* name;
   int storedMenuLevel;    // 0: a fresh install
