@@ -16,6 +16,7 @@
 #include "game/scene_util.h"
 #include "platform/core/data_root.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/ui/ui.h"
@@ -417,6 +418,53 @@ GameObject* dialog(GameObject* canvas, Menu& menu, const std::string& name, cons
   return p.root;
 }
 
+// ---- The desktop's Escape key ----
+
+// Escape presses what a player would reach for: the open pop-up's way back (its close, back or
+// "no" button), or on the main buttons the quit button. The buttons do the work, so the key and
+// a tap behave alike.
+class EscapeKey : public Component {
+ public:
+  struct Way {
+    Ref<GameObject> panel;
+    Ref<Button> back;
+  };
+  std::vector<Way> ways;       // Each pop-up and its way back
+  Ref<GameObject> menuUI;
+  Ref<Button> quit;
+
+  void update() override {
+    if (!Input::keyDown(Key::Escape)) return;
+    for (const Way& w : ways)
+      if (isOpen(w.panel)) return press(w.back);
+    if (menuUI && menuUI->activeSelf()) press(quit);
+  }
+
+ private:
+  static bool isOpen(const Ref<GameObject>& panel) {
+    const TweenScale* grow = game::tweenerOf<TweenScale>(panel);
+    return panel && panel->activeSelf() && grow && grow->forward();
+  }
+  static void press(const Ref<Button>& b) {
+    if (b) b->click();
+  }
+};
+
+Button* buttonAt(GameObject* root, std::string_view path) {
+  Transform* t = root ? root->transform().find(path) : nullptr;
+  return t ? t->gameObject().getComponent<Button>() : nullptr;
+}
+
+void addEscapeKey(GameObject* menuObject, const Menu& menu) {
+  EscapeKey* key = menuObject->addComponent<EscapeKey>();
+  key->ways = {{menu.MissionPanel, buttonAt(menu.MissionPanel.get(), "Window/BackButton")},
+               {menu.SettingPop, buttonAt(menu.SettingPop.get(), "Window/CloseButton")},
+               {menu.RateUsPop, buttonAt(menu.RateUsPop.get(), "Window/NoButton")},
+               {menu.QuitPop, buttonAt(menu.QuitPop.get(), "Window/NoButton")}};
+  key->menuUI = menu.MenuUI;
+  key->quit = buttonAt(menu.MenuUI.get(), "Column/QuitButton");
+}
+
 // ---- Checks ----
 
 bool hasTweener(const Ref<GameObject>& panel) { return panel && panel->getComponent<TweenScale>(); }
@@ -520,6 +568,7 @@ void buildMenuScene(const MenuSceneOptions& options) {
   // ---- Advertising: the second service's manager (AdManager) and its banner go here ----
   // The banner sits along the bottom edge, below everything the menu draws.
 
+  addEscapeKey(menuObject, *menu);
   checkMenuContent(*menu);
   if (const char* operation = operationFor(options.openPanel)) {
     OpenPanelAtStart* opener = menuObject->addComponent<OpenPanelAtStart>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/game_scene_placeholder.h"
 #include "content/menu_scene.h"
 #include "game/device.h"
 #include "game/menu.h"
@@ -172,7 +173,7 @@ TEST_F(MenuSceneTest, SettingsFlipASwitchAndCloseBackToTheMainButtons) {
   tap(names::kSettingsClose);
   EXPECT_NE(findObject("UI/MenuUI"), nullptr) << "the main buttons are back";
   EXPECT_EQ(findObject("UI/SettingPop")->transform().localScale().x, 0.0f) << "the pop-up shrank away";
-  EXPECT_EQ(screenRect(find(names::kPlay)).width > 0.0f, true);
+  EXPECT_GT(screenRect(find(names::kPlay)).width, 0.0f);
   tap(names::kPlay);   // The main buttons take taps again
   EXPECT_NE(findObject(names::kMissionGrid), nullptr);
 }
@@ -186,6 +187,42 @@ TEST_F(MenuSceneTest, QuitAsksFirstThenQuits) {
   tap("UI/QuitPop/Window/YesButton");
   EXPECT_TRUE(engine.quitRequested());
   EXPECT_EQ(device.events.back(), "Quit");
+}
+
+TEST_F(MenuSceneTest, EscapeBacksOutOfEachPopUpAndAsksToQuitFromTheMainButtons) {
+  load();
+  const auto escape = [&] {
+    input.scriptKey(Key::Escape, true);
+    frame();
+    input.scriptKey(Key::Escape, false);
+    frame();
+    advance(0.5f);
+  };
+  for (const std::string_view opener : {names::kPlay, names::kSettings, names::kRateUs}) {
+    tap(opener);
+    EXPECT_FALSE(findObject("UI/MenuUI")) << opener;
+    escape();
+    EXPECT_TRUE(findObject("UI/MenuUI")) << opener << ": back to the main buttons";
+  }
+  escape();
+  EXPECT_TRUE(findObject("UI/QuitPop/Window/YesButton")) << "the quit dialog asks";
+  EXPECT_FALSE(findObject("UI/MenuUI"));
+  escape();
+  EXPECT_TRUE(findObject("UI/MenuUI")) << "a second Escape answers no";
+  EXPECT_FALSE(engine.quitRequested());
+}
+
+TEST_F(MenuSceneTest, PlayLandsOnTheLoadingScreenUntilTheGameSceneExists) {
+  engine.registerScene(game::kGameScene, content::buildGameScenePlaceholder);
+  load();
+  tap(names::kPlay);
+  tap(mission(1));
+  EXPECT_EQ(engine.activeScene(), game::kGameScene);
+  const GameObject* loading = findObject("UI/Loading");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->getComponent<Text>()->text, "Loading...");
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
 TEST_F(MenuSceneTest, RateNowOpensTheStoreListing) {
