@@ -147,13 +147,6 @@ Text* label(GameObject* parent, const std::string& name, const std::string& text
   return t;
 }
 
-// A caption with a soft shadow under it, for text over the street.
-void shadowedLabel(GameObject* parent, const std::string& name, const std::string& text, float fontSize, Color color,
-                   Vec2 position, Vec2 size, float drop) {
-  label(parent, name + "Shadow", text, fontSize, {0.0f, 0.0f, 0.0f, 0.75f}, {0.5f, 0.5f}, position + Vec2{drop, -drop}, size);
-  label(parent, name, text, fontSize, color, {0.5f, 0.5f}, position, size);
-}
-
 enum class Look { Primary, Secondary, Dialog };
 
 BoxStyle styleOf(Look look) {
@@ -328,7 +321,14 @@ void buildMainButtons(GameObject* canvas, Menu& menu) {
   GameObject* column = &element(ui, "Column", {0.0f, 0.5f}, {64.0f, 0.0f}, {560.0f, 720.0f})->gameObject();
   const auto left = [&](Text* t) { t->horizontal = HorizontalAlign::Left; };
   left(label(column, "TitleShadow", "OUTBREAK", 118.0f, {0.0f, 0.0f, 0.0f, 0.8f}, {0.0f, 0.5f}, {5.0f, 245.0f}, {640.0f, 140.0f}));
-  left(label(column, "Title", "OUTBREAK", 118.0f, kBlood, {0.0f, 0.5f}, {0.0f, 250.0f}, {640.0f, 140.0f}));
+  Text* title = label(column, "Title", "OUTBREAK", 118.0f, kBlood, {0.0f, 0.5f}, {0.0f, 250.0f}, {640.0f, 140.0f});
+  left(title);
+  TweenColor* glow = title->gameObject().addComponent<TweenColor>();   // The title smoulders
+  glow->from = kBlood;
+  glow->to = {0.90f, 0.15f, 0.10f, 1.0f};
+  glow->duration = 2.2f;
+  glow->curve = TweenCurve::EaseInOut;
+  glow->style = TweenStyle::PingPong;
   left(label(column, "Tagline", "HOLD THE TOWN.  SURVIVE THE NIGHT.", 25.0f, kMutedInk, {0.0f, 0.5f}, {6.0f, 168.0f}, {640.0f, 40.0f}));
   const float x = 210.0f;   // The buttons' middle
   button(column, "PlayButton", "PLAY", {0.0f, 0.5f}, {x - 210.0f, 60.0f}, {420.0f, 124.0f}, Look::Primary, &menu, "OpenMissions");
