@@ -14,6 +14,8 @@ struct Options {
   int width = 1280;            // Window size in pixels
   int height = 720;
   bool help = false;
+  bool demo = false;           // Start in the renderer demo instead of the main menu
+  std::string menuPanel;       // Open this menu panel on the first frame ("settings", ...); empty: none
 };
 
 // Parses the command line; on a bad option returns false with a message in error.
@@ -23,6 +25,7 @@ const char* usage();
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 
-void registerScenes();                     // Every scene of the game, by number, on the running engine
+void registerScenes(const Options& options);   // Every scene of the game, by number, on the running engine; 0 starts
+void buildDemoScene();                         // The renderer demo (--demo)
 
 }  // namespace ob::app

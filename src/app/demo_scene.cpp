@@ -1,4 +1,4 @@
-// A small demo scene, shown until the game's own scenes exist: a lit, fogged yard with a few
+// A small demo scene of the renderer (--demo): a lit, fogged yard with a few
 // shapes, a wall with bullet holes, smoke and bursts of sparks, a lamp playing a looping tune,
 // and an interface over it (a title, a button that fires a burst, a radial countdown ring and
 // the joystick, which moves the sphere). A spinning box, a scheduled call and a timed routine print what they do, so the
@@ -337,13 +337,11 @@ void buildInterface(Burster* burster, GameObject* ball) {
 
 }  // namespace
 
-void registerScenes() {
-  Engine::current().registerScene(0, [] {
-    Burster* burster = nullptr;
-    GameObject* ball = nullptr;
-    buildWorld(burster, ball);
-    buildInterface(burster, ball);
-  });
+void buildDemoScene() {
+  Burster* burster = nullptr;
+  GameObject* ball = nullptr;
+  buildWorld(burster, ball);
+  buildInterface(burster, ball);
 }
 
 }  // namespace ob::app

@@ -22,7 +22,7 @@ void logSoundRecord() {
 int runHeadless(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, nullptr);
-  registerScenes();
+  registerScenes(options);
   engine.loadSceneNow(0);
   constexpr float kFrame = 1.0f / 60.0f;
   const int frames = options.frames >= 0 ? options.frames : 600;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "content/menu_scene.h"
 
 namespace ob::app {
 namespace {
@@ -22,6 +23,8 @@ const char* usage() {
          "  --data-dir DIR    where the settings store and logs live (default: the user's data folder)\n"
          "  --screenshot FILE write the last drawn frame as PNG before quitting\n"
          "  --size WxH        window size in pixels (default 1280x720)\n"
+         "  --demo            start in the renderer demo instead of the main menu\n"
+         "  --menu-panel P    open a menu panel at start: missions, settings, rateus or quit\n"
          "  --help            this text\n";
 }
 
@@ -56,6 +59,12 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
       out.screenshot = std::string(v);
+    } else if (arg == "--demo") {
+      out.demo = true;
+    } else if (arg == "--menu-panel") {
+      if (!value(v)) return false;
+      if (!content::isMenuPanel(v)) return error = "--menu-panel takes missions, settings, rateus or quit", false;
+      out.menuPanel = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');

@@ -63,7 +63,7 @@ int runWindowed(const Options& options) {
   FramePacer pacer;   // The game sets its cap from the player's settings
   engine.addSystem(&pacer);
 
-  registerScenes();
+  registerScenes(options);
   engine.loadSceneNow(0);
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());

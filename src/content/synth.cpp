@@ -465,6 +465,10 @@ ClipPtr musicLab() {
 
 ClipPtr gunShot(std::string_view weaponName) { return shotFor(weaponName); }
 
+ClipPtr makeMusicOutside() { return musicOutside(); }
+
+ClipPtr makeButtonClick() { return mechanism("ButtonClick", 0.08f, {{0.0f, 1800.0f}, {0.02f, 2600.0f}}, 0, 0, 78); }
+
 Sounds makeSounds() {
   Sounds s;
   s.GlockShot = shotFor("Glock");
@@ -504,8 +508,8 @@ Sounds makeSounds() {
   s.Beep = beep();
   s.Door = door();
   s.Purchase = purchase();
-  s.ButtonClick = mechanism("ButtonClick", 0.08f, {{0.0f, 1800.0f}, {0.02f, 2600.0f}}, 0, 0, 78);
-  s.MusicOutside = musicOutside();
+  s.ButtonClick = makeButtonClick();
+  s.MusicOutside = makeMusicOutside();
   s.MusicLab = musicLab();
   return s;
 }

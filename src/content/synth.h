@@ -38,6 +38,10 @@ struct Sounds {
 };
 
 Sounds makeSounds();
+// Single clips of the set, for a scene that needs only these (the menu): the same samples as
+// makeSounds() gives them.
+ClipPtr makeMusicOutside();
+ClipPtr makeButtonClick();
 ClipPtr gunShot(std::string_view weaponName);      // "Glock", "MP5K", "M870", "AKM"; null for other names
 
 }  // namespace ob::content

@@ -19,6 +19,9 @@ check unknown-option 2 "$exe" --bogus
 check frames-needs-a-number 2 "$exe" --frames lots
 check bad-size 2 "$exe" --size 12by7
 check short-headless-run 0 "$exe" --headless --frames 30 --seed 3 --data-dir "$data"
+check demo-scene 0 "$exe" --headless --demo --frames 10 --data-dir "$data"
+check menu-opened-on-settings 0 "$exe" --headless --menu-panel settings --frames 10 --data-dir "$data"
+check unknown-menu-panel 2 "$exe" --menu-panel shop
 grep -q -- '--headless' <("$exe" --help) || { echo "FAIL help text lacks --headless"; fail=1; }
 rm -rf "$data" /tmp/outbreak-app-test.$$
 exit $fail

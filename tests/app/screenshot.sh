@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The window build under a virtual X server: it draws the demo scene, writes the last frame as a
+# The window build under a virtual X server: it draws the main menu, writes the last frame as a
 # PNG of the window's size with three channels and a real picture in it (many colours), and fails
 # when the file cannot be written. The headless build writes a capture of the same size too.
 # Skips (exit 0) only when Xvfb is not installed.

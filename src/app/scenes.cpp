@@ -1,0 +1,23 @@
+// The game's scenes by number: 0 the main menu (the one the game starts in), 1 the game.
+// With --demo the renderer demo takes scene 0's place.
+#include "app/app.h"
+#include "content/game_scene_placeholder.h"
+#include "content/menu_scene.h"
+#include "game/shared_types.h"
+#include "platform/core/engine.h"
+
+namespace ob::app {
+
+void registerScenes(const Options& options) {
+  Engine& engine = Engine::current();
+  if (options.demo) {
+    engine.registerScene(game::kMenuScene, buildDemoScene);
+    return;
+  }
+  content::MenuSceneOptions menu;
+  menu.openPanel = options.menuPanel;
+  engine.registerScene(game::kMenuScene, [menu] { content::buildMenuScene(menu); });
+  engine.registerScene(game::kGameScene, content::buildGameScenePlaceholder);
+}
+
+}  // namespace ob::app

@@ -1,0 +1,286 @@
+// The main menu scene as the game builds it: no content error or warning, a player's taps (the
+// scripted touch input, through the interface service) starting a mission, opening and closing
+// the settings and flipping a switch, quitting; and a layout whose every button is on screen and
+// big enough for a thumb on 16:9 and 19.5:9 phones and desktop windows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/game_scene_placeholder.h"
+#include "content/menu_scene.h"
+#include "game/device.h"
+#include "game/menu.h"
+#include "game/saved_progress.h"
+#include "game/shared_types.h"
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
+#include "support/engine_fixture.h"
+
+namespace ob::test {
+namespace {
+
+namespace names = content::menu_names;
+namespace saved = game::saved;
+
+class MenuSceneTest : public EngineTest {
+ protected:
+  std::string dataDir = makeTempDir();
+  InputSystem input{{1280.0f, 720.0f}};
+  SettingsSystem settings{dataDir};
+  UiSystem ui;
+  AudioSystem audio{AudioBackend::Headless};
+  game::RecordingDevice device;
+  std::vector<int> scenesBuilt;
+  int warningsBefore = 0;
+
+  MenuSceneTest() {
+    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &audio, &device}) engine.addSystem(s);
+    engine.registerScene(game::kMenuScene, [] { content::buildMenuScene(); });
+    engine.registerScene(game::kGameScene, [this] { scenesBuilt.push_back(game::kGameScene); });
+  }
+
+  void load(Vec2 screen = {1280.0f, 720.0f}) {
+    input.setScreenSize(screen);
+    warningsBefore = log::warningCount();
+    engine.loadSceneNow(game::kMenuScene);
+    frame();
+  }
+
+  static GameObject& find(std::string_view path) {
+    GameObject* o = findObject(path);
+    if (!o) ADD_FAILURE() << "no active object " << path;
+    static GameObject none("none");
+    return o ? *o : none;
+  }
+  static Rect screenRect(GameObject& o) {
+    const RectTransform* rt = o.getComponent<RectTransform>();
+    return rt ? rt->screenRect() : Rect{};
+  }
+
+  // A finger lands on the middle of the object and lifts, as a player taps it; then the pop-up
+  // animations finish.
+  void tap(std::string_view path) {
+    const Vec2 at = screenRect(find(path)).center();
+    input.scriptTouchDown(1, at);
+    frame();
+    input.scriptTouchUp(1);
+    frame();
+    advance(0.5f);
+  }
+  static std::string mission(int m) { return std::string(names::kMissionGrid) + "/Mission" + std::to_string(m); }
+  static bool shows(std::string_view switchPath, const char* state) {
+    GameObject* o = findObject(std::string(switchPath) + "/" + state);
+    return o && o->activeInHierarchy();
+  }
+};
+
+TEST_F(MenuSceneTest, BuildsWithoutContentErrorsOrWarnings) {
+  load();
+  advance(1.0f);
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  const game::Menu* menu = findComponent<game::Menu>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->MissionsList.size(), 10u);
+  EXPECT_TRUE(menu->MenuSource->isPlaying()) << "the menu music loops from the first frame";
+  EXPECT_GT(menu->clip_Description->length(), 0.5f) << "the spoken welcome is a real recording";
+  EXPECT_EQ(device.events, (std::vector<std::string>{"Menu"}));
+}
+
+// Each breakage of what the Menu relies on is one content error when the scene is checked.
+struct BreakCase {
+  const char* name;
+  void (*breakIt)(game::Menu&);
+};
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneCheckTest : public MenuSceneTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(MenuSceneCheckTest, EachMissingPieceIsOneContentError) {
+  load();
+  game::Menu& menu = *findComponent<game::Menu>();
+  const int before = engine.world().contentErrorCount();
+  content::checkMenuContent(menu);
+  EXPECT_EQ(engine.world().contentErrorCount(), before) << "the scene as built is whole";
+  GetParam().breakIt(menu);
+  content::checkMenuContent(menu);
+  EXPECT_EQ(engine.world().contentErrorCount(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breakages, MenuSceneCheckTest,
+    ::testing::Values(
+        BreakCase{"NineMissionButtons", [](game::Menu& m) { m.MissionsList.pop_back(); }},
+        BreakCase{"AMissionButtonGone", [](game::Menu& m) { destroyImmediate(m.MissionsList[4].get()); }},
+        BreakCase{"APanelWithoutTweener", [](game::Menu& m) { m.QuitPop = Ref<GameObject>(); }},
+        BreakCase{"ASwitchWithOnePicture",
+                  [](game::Menu& m) { destroyImmediate(&m.button_Music->transform().child(1).gameObject()); }},
+        BreakCase{"ASilentSpokenLine", [](game::Menu& m) { m.clip_RateUs = AudioClip::silence("MenuRateUs", 0.0f); }},
+        BreakCase{"NoMusic", [](game::Menu& m) { m.MenuSource->clip = nullptr; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StartCase {
+  const char* name;
+  int storedMenuLevel;    // 0: a fresh install
+  int pressed;            // The mission button tapped
+  int expectedLevel;      // "Level" afterwards
+  bool starts;            // Scene 1 was asked for
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneStartTest : public MenuSceneTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(MenuSceneStartTest, PlayThenAMissionButtonWritesLevelAndLoadsTheGame) {
+  const StartCase& c = GetParam();
+  if (c.storedMenuLevel > 0) {
+    Settings::setInt(saved::kFirstplay, 1);
+    Settings::setInt(saved::kLevel, c.storedMenuLevel);
+    Settings::setInt(saved::kMenuLevel, c.storedMenuLevel);
+  }
+  load();
+  tap(names::kPlay);
+  ASSERT_NE(findObject(names::kMissionGrid), nullptr) << "the mission list opened";
+  EXPECT_FALSE(findObject("UI/MenuUI")) << "the main buttons hide behind it";
+  tap(mission(c.pressed));
+  frame();
+  EXPECT_EQ(Settings::getInt(saved::kLevel), c.expectedLevel);
+  EXPECT_EQ(scenesBuilt, c.starts ? std::vector<int>{game::kGameScene} : std::vector<int>{});
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuSceneStartTest,
+                         ::testing::Values(StartCase{"FreshInstallStartsMissionOne", 0, 1, 1, true},
+                                           StartCase{"AnEarlierMissionIsReplayed", 6, 2, 2, true},
+                                           StartCase{"TheNextMissionIsOpen", 6, 6, 6, true},
+                                           StartCase{"ALockedMissionDoesNothing", 0, 3, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuSceneTest, SettingsFlipASwitchAndCloseBackToTheMainButtons) {
+  load();
+  tap(names::kSettings);
+  ASSERT_NE(findObject(names::kSoundSwitch), nullptr);
+  EXPECT_TRUE(shows(names::kSoundSwitch, "On"));
+  tap(names::kSoundSwitch);
+  EXPECT_EQ(Settings::getInt(saved::kSound), saved::kSwitchOff);
+  EXPECT_TRUE(shows(names::kSoundSwitch, "Off"));
+  EXPECT_FALSE(shows(names::kSoundSwitch, "On"));
+  tap(names::kMusicSwitch);
+  EXPECT_EQ(findComponent<game::Menu>()->MenuSource->volume, 0.0f) << "music off silences the loop at once";
+  tap(names::kSettingsClose);
+  EXPECT_NE(findObject("UI/MenuUI"), nullptr) << "the main buttons are back";
+  EXPECT_EQ(findObject("UI/SettingPop")->transform().localScale().x, 0.0f) << "the pop-up shrank away";
+  EXPECT_GT(screenRect(find(names::kPlay)).width, 0.0f);
+  tap(names::kPlay);   // The main buttons take taps again
+  EXPECT_NE(findObject(names::kMissionGrid), nullptr);
+}
+
+TEST_F(MenuSceneTest, QuitAsksFirstThenQuits) {
+  load();
+  tap(names::kQuit);
+  tap("UI/QuitPop/Window/NoButton");
+  EXPECT_FALSE(engine.quitRequested());
+  tap(names::kQuit);
+  tap("UI/QuitPop/Window/YesButton");
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_EQ(device.events.back(), "Quit");
+}
+
+TEST_F(MenuSceneTest, EscapeBacksOutOfEachPopUpAndAsksToQuitFromTheMainButtons) {
+  load();
+  const auto escape = [&] {
+    input.scriptKey(Key::Escape, true);
+    frame();
+    input.scriptKey(Key::Escape, false);
+    frame();
+    advance(0.5f);
+  };
+  for (const std::string_view opener : {names::kPlay, names::kSettings, names::kRateUs}) {
+    tap(opener);
+    EXPECT_FALSE(findObject("UI/MenuUI")) << opener;
+    escape();
+    EXPECT_TRUE(findObject("UI/MenuUI")) << opener << ": back to the main buttons";
+  }
+  escape();
+  EXPECT_TRUE(findObject("UI/QuitPop/Window/YesButton")) << "the quit dialog asks";
+  EXPECT_FALSE(findObject("UI/MenuUI"));
+  escape();
+  EXPECT_TRUE(findObject("UI/MenuUI")) << "a second Escape answers no";
+  EXPECT_FALSE(engine.quitRequested());
+}
+
+TEST_F(MenuSceneTest, PlayLandsOnTheLoadingScreenUntilTheGameSceneExists) {
+  engine.registerScene(game::kGameScene, content::buildGameScenePlaceholder);
+  load();
+  tap(names::kPlay);
+  tap(mission(1));
+  EXPECT_EQ(engine.activeScene(), game::kGameScene);
+  const GameObject* loading = findObject("UI/Loading");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->getComponent<Text>()->text, "Loading...");
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+TEST_F(MenuSceneTest, RateNowOpensTheStoreListing) {
+  load();
+  tap(names::kRateUs);
+  tap("UI/RateUsPop/Window/YesButton");
+  EXPECT_EQ(device.openedAddresses, (std::vector<std::string>{device.storeAddress}));
+}
+
+struct ScreenCase {
+  const char* name;
+  Vec2 pixels;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneLayoutTest : public MenuSceneTest, public ::testing::WithParamInterface<ScreenCase> {
+ protected:
+  // Every button shown lies inside the screen, with its smaller side at least 11% of the
+  // screen's height (a thumb's width on a phone held sideways).
+  void expectButtonsFit(const char* where) {
+    const Vec2 screen = GetParam().pixels;
+    int seen = 0;
+    for (Button* b : findComponents<Button>()) {
+      const Rect r = screenRect(b->gameObject());
+      if (r.width <= 0.0f) continue;   // A pop-up shrunk away
+      ++seen;
+      EXPECT_GE(r.x, -0.5f) << where << ": " << b->gameObject().name;
+      EXPECT_GE(r.y, -0.5f) << where << ": " << b->gameObject().name;
+      EXPECT_LE(r.x + r.width, screen.x + 0.5f) << where << ": " << b->gameObject().name;
+      EXPECT_LE(r.y + r.height, screen.y + 0.5f) << where << ": " << b->gameObject().name;
+      EXPECT_GE(std::min(r.width, r.height), 0.11f * screen.y) << where << ": " << b->gameObject().name;
+    }
+    EXPECT_GT(seen, 0) << where;
+  }
+};
+
+TEST_P(MenuSceneLayoutTest, EveryButtonIsOnScreenAndBigEnough) {
+  load(GetParam().pixels);
+  expectButtonsFit("main buttons");
+  tap(names::kPlay);
+  expectButtonsFit("mission list");
+  tap(names::kMissionsBack);
+  tap(names::kSettings);
+  expectButtonsFit("settings");
+  tap(names::kSettingsClose);
+  tap(names::kRateUs);
+  expectButtonsFit("rate us");
+  tap("UI/RateUsPop/Window/NoButton");
+  tap(names::kQuit);
+  expectButtonsFit("quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MenuSceneLayoutTest,
+                         ::testing::Values(ScreenCase{"Desktop720p", {1280.0f, 720.0f}},
+                                           ScreenCase{"Phone16by9", {1920.0f, 1080.0f}},
+                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}},
+                                           ScreenCase{"Desktop4by3", {1024.0f, 768.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ob::test
