@@ -226,11 +226,11 @@ class Shambler : public Component {
 };
 
 void buildStreet() {
-  RenderSettings::ambientLight = {0.27f, 0.22f, 0.24f, 1.0f};
-  RenderSettings::fog = true;
-  RenderSettings::fogColor = kFog;
-  RenderSettings::fogStart = 4.0f;
-  RenderSettings::fogEnd = 30.0f;
+  renderSettings().ambientLight = {0.27f, 0.22f, 0.24f, 1.0f};
+  renderSettings().fog = true;
+  renderSettings().fogColor = kFog;
+  renderSettings().fogStart = 4.0f;
+  renderSettings().fogEnd = 30.0f;
 
   GameObject* cam = createObject("Main Camera");
   cam->tag = "MainCamera";

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Two headless runs of the demo with the same seed write the same log, sounds included; another
+# Two headless runs of the demo (--demo) with the same seed write the same log, sounds included; another
 # seed gives another run.
 set -u
 exe=$1
@@ -7,7 +7,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 run() {  # run NAME SEED: a fresh data folder each time; the game's lines of the log, in order
   mkdir -p "$out/$1"
-  "$exe" --headless --frames 300 --seed "$2" --data-dir "$out/$1" >"$out/$1.stderr" 2>&1 || {
+  "$exe" --demo --headless --frames 300 --seed "$2" --data-dir "$out/$1" >"$out/$1.stderr" 2>&1 || {
     echo "FAIL run $1 exited $?"; cat "$out/$1.stderr"; exit 1; }
   grep -E '(demo|headless):' "$out/$1/outbreak.log" >"$out/$1.lines"
 }

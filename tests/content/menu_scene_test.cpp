@@ -9,7 +9,9 @@
 
 #include "content/game_scene_placeholder.h"
 #include "content/menu_scene.h"
-#include "game/device.h"
+#include "platform/device/device.h"
+#include "platform/device/service_settings.h"
+#include "support/outside_records.h"
 #include "game/menu.h"
 #include "game/saved_progress.h"
 #include "game/shared_types.h"
@@ -33,7 +35,7 @@ class MenuSceneTest : public EngineTest {
   SettingsSystem settings{dataDir};
   UiSystem ui;
   AudioSystem audio{AudioBackend::Headless};
-  game::RecordingDevice device;
+  DeviceSystem device{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache"}};
   std::vector<int> scenesBuilt;
   int warningsBefore = 0;
 
@@ -88,7 +90,7 @@ TEST_F(MenuSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_EQ(menu->MissionsList.size(), 10u);
   EXPECT_TRUE(menu->MenuSource->isPlaying()) << "the menu music loops from the first frame";
   EXPECT_GT(menu->clip_Description->length(), 0.5f) << "the spoken welcome is a real recording";
-  EXPECT_EQ(device.events, (std::vector<std::string>{"Menu"}));
+  EXPECT_EQ(analyticsEvents(dataDir, Analytics::kEventsFile), (std::vector<std::string>{"Menu"}));
 }
 
 // Each breakage of what the Menu relies on is one content error when the scene is checked.
@@ -186,7 +188,7 @@ TEST_F(MenuSceneTest, QuitAsksFirstThenQuits) {
   tap(names::kQuit);
   tap("UI/QuitPop/Window/YesButton");
   EXPECT_TRUE(engine.quitRequested());
-  EXPECT_EQ(device.events.back(), "Quit");
+  EXPECT_EQ(analyticsEvents(dataDir, Analytics::kEventsFile).back(), "Quit");
 }
 
 TEST_F(MenuSceneTest, EscapeBacksOutOfEachPopUpAndAsksToQuitFromTheMainButtons) {
@@ -229,7 +231,7 @@ TEST_F(MenuSceneTest, RateNowOpensTheStoreListing) {
   load();
   tap(names::kRateUs);
   tap("UI/RateUsPop/Window/YesButton");
-  EXPECT_EQ(device.openedAddresses, (std::vector<std::string>{device.storeAddress}));
+  EXPECT_EQ(device.openedAddresses(), (std::vector<std::string>{services::text(services::kStoreListingUrl)}));
 }
 
 struct ScreenCase {

@@ -30,7 +30,7 @@
 #include "support/engine_fixture.h"
 #include "support/test_bindings.h"
 #include "support/gameplay_content.h"
-#include "outside_records.h"
+#include "support/outside_records.h"
 
 namespace ob::test {
 
