@@ -171,6 +171,7 @@ struct SettingsStore::File {
   sqlite3_stmt* rollback = nullptr;
   std::string error;    // What went wrong, for the warning
   bool loaded = false;  // The rows were read
+  bool syncOff = false;  // Open for play, with synchronous=OFF
   int badRows = 0;      // Rows read as absent
   std::string firstBadKey;
 
@@ -180,7 +181,7 @@ struct SettingsStore::File {
   ~File() {
     for (sqlite3_stmt* s : {begin, upsert, commit, rollback}) sqlite3_finalize(s);
     // The last connection to close checkpoints the log into the file: synced, as at opening.
-    if (db) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (syncOff) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
 
@@ -252,6 +253,7 @@ struct SettingsStore::File {
     const Result started = startLog();
     if (started != Result::Ok) return started;
     if ((rc = sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    syncOff = true;
     return Result::Ok;
   }
 

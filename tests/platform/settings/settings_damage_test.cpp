@@ -1,7 +1,9 @@
 // Settings store: damaged and foreign files moved aside, unwritable files and folders run from memory.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -191,6 +194,92 @@ TEST_F(SettingsStoreTest, TheLogOfAMovedAsideFileGoesWithIt) {
   EXPECT_EQ(FileReader(path).stored("Level"), storedInt(1));
 }
 
+// ---- Things that are not files ----
+
+// A FIFO would hang the game at the first read, a folder or a socket fails in odd ways: each is
+// moved aside like a damaged file, without ever being opened.
+struct NotAFileCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  const char* movedPart;  // Which of the names is not a file and kept aside: "" or "-wal" (a log
+                          // index is dropped with every moved-aside file: SQLite rebuilds it)
+  friend void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void makeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+}
+
+void makeSettingsFile(const std::string& path) {
+  SettingsStore store;
+  ASSERT_TRUE(store.open(path));
+  store.setInt("Level", 7);
+}
+
+const std::vector<NotAFileCase>& notAFileCases() {
+  static const std::vector<NotAFileCase> cases = {
+      {"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, ""},
+      {"Folder", [](const std::string& p) { fs::create_directory(p); }, ""},
+      {"Socket", [](const std::string& p) { makeSocket(p); }, ""},
+      {"LinkToNothing", [](const std::string& p) { fs::create_symlink("nowhere.db", p); }, ""},
+      {"LogIsAFolder",
+       [](const std::string& p) {
+         makeSettingsFile(p);
+         fs::create_directory(p + "-wal");
+       },
+       "-wal"},
+      {"LogIndexIsAFifo",
+       [](const std::string& p) {
+         makeSettingsFile(p);
+         ASSERT_EQ(mkfifo((p + "-shm").c_str(), 0644), 0);
+       },
+       nullptr},
+  };
+  return cases;
+}
+
+class NotAFileTest : public SettingsStoreTest, public testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileTest, IsMovedAsideWithoutBeingOpened) {
+  const NotAFileCase& c = GetParam();
+  c.make(path);
+  const int warnings = ob::log::warningCount();
+  alarm(60);  // A hang fails the run instead of stopping it
+  {
+    SettingsStore store;
+    EXPECT_TRUE(store.open(path));
+    EXPECT_TRUE(store.persistent());
+    EXPECT_EQ(ob::log::warningCount(), warnings + 1);
+    store.setInt("Level", 2);
+    EXPECT_TRUE(store.commit());
+  }
+  SettingsStore reopened;
+  EXPECT_TRUE(reopened.open(path));
+  alarm(0);
+  EXPECT_EQ(reopened.getInt("Level"), 2);
+  EXPECT_EQ(ob::log::warningCount(), warnings + 1);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  if (!c.movedPart) return;
+  int aside = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder.dir)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("settings.db.corrupt-") || !name.ends_with(c.movedPart)) continue;
+    if (std::string(c.movedPart).empty() && (name.ends_with("-wal") || name.ends_with("-shm"))) continue;
+    ++aside;
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(e.path()))) << name << " is the thing that was there";
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotAFileTest, testing::ValuesIn(notAFileCases()),
+                         [](const testing::TestParamInfo<NotAFileCase>& info) { return std::string(info.param.name); });
+
 // ---- Unwritable files and folders ----
 
 // Runs `body` in a forked child that cannot override file permissions (a root test run drops to
@@ -350,6 +439,31 @@ TEST_F(SettingsStoreTest, FileRemovedWhileOpenIsMadeAgainWithEveryValue) {
   EXPECT_EQ(reader.stored("Level"), storedInt(3));
   EXPECT_EQ(reader.stored("Weapon"), storedText("M870"));
   EXPECT_EQ(reader.stored("Guns"), storedInt(1));
+}
+
+// A FIFO in a folder where it cannot be moved: never opened, however often the game commits.
+TEST_F(SettingsStoreTest, AFifoThatCannotBeMovedIsNeverOpenedAndNothingIsSaved) {
+  const fs::path sub = folder.dir / "data";
+  fs::create_directory(sub);
+  const std::string file = (sub / "settings.db").string();
+  ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+  const std::string failures = runUnprivileged(folder.dir, [&](std::string& failures) {
+    chmod(sub.c_str(), 0555);
+    alarm(60);
+    const int warnings = ob::log::warningCount();
+    SettingsStore store;
+    CHILD_EXPECT(!store.open(file));
+    CHILD_EXPECT(!store.persistent());
+    store.setInt("Level", 5);
+    CHILD_EXPECT(!store.commit());
+    CHILD_EXPECT(!store.commit());
+    CHILD_EXPECT(store.getInt("Level") == 5);
+    store.close();
+    CHILD_EXPECT(ob::log::warningCount() == warnings + 1);
+    alarm(0);
+    chmod(sub.c_str(), 0755);
+  });
+  EXPECT_EQ(failures, "");
 }
 
 }  // namespace
