@@ -153,7 +153,9 @@ TEST_P(PlaySyncTest, TheGameThreadSyncsOnlyAtOpenAndClose) {
       ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= wanted; }));
     }
   }
-  if (c.checkpointPages > 0 && c.checkpointPages < kFrames) EXPECT_GT(store.checkpointCount(), 0);
+  if (c.checkpointPages > 0 && c.checkpointPages < kFrames) {
+    EXPECT_GT(store.checkpointCount(), 0);
+  }
   EXPECT_EQ(syncs.onThisThread(), 0);
   store.close();
   EXPECT_GT(syncs.onThisThread(), 0) << "closing checkpoints, on the calling thread";
