@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "app/app.h"
 #include "app/services.h"
 #include "platform/core/engine.h"
@@ -9,6 +11,10 @@ namespace ob::app {
 int runHeadless(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, nullptr);
+  if (services.dataFolderInUse()) {
+    std::fprintf(stderr, "outbreak: %s\n", services.inUseMessage().c_str());
+    return 1;
+  }
   registerScenes();
   engine.loadSceneNow(0);
   constexpr float kFrame = 1.0f / 60.0f;

@@ -5,6 +5,7 @@
 //   on the last frame, write the screenshot before the buffers swap -> swap
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/app.h"
@@ -57,6 +58,10 @@ int runWindowed(const Options& options) {
 
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, &window);
+  if (services.dataFolderInUse()) {
+    std::fprintf(stderr, "outbreak: %s\n", services.inUseMessage().c_str());
+    return 1;
+  }
   InputSystem& input = services.input();
 
   registerScenes();
@@ -83,6 +88,8 @@ int runWindowed(const Options& options) {
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
     window.swap();
   }
+  // No frame at all: the picture as it stands, as the headless run writes it.
+  if (frames == 0 && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
   const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first) / ticksPerSecond;
   engine.sendAppEvent(AppEvent::Quit);
   if (frames > 0) {

@@ -39,6 +39,7 @@ class SettingsSystem : public System {
 
   static SettingsSystem* current();    // The one plugged into the running engine; null when none
   SettingsStore& store() { return store_; }
+  const SettingsStore& store() const { return store_; }
   const std::string& path() const { return store_.path(); }
 
   void onFrameEnd() override;

@@ -110,6 +110,9 @@ class SettingsStore {
   bool changedSinceCommit() const;     // A value changed since the last commit() call, whatever came of it
   void syncInBackground();             // A background thread syncs the log to the disk; returns at once
 
+  // Why SQLite could never open a file at `path` (a path longer than it takes); empty when it can.
+  static std::string pathTooLong(const std::string& path);
+
   bool persistent() const;             // A file is open for writing
   bool inUseElsewhere() const;         // Another game held the data folder: nothing is saved until open() again
   const std::string& path() const;     // The path given to open(), even if it failed; empty when memory only
@@ -131,7 +134,6 @@ class SettingsStore {
   bool connect(bool loadValues);       // Opens path_ into file_; moves a damaged file aside
   bool lockFolder();                   // False when another game holds the data folder
   void playWithoutSaving(const std::string& why);  // One warning; the file is never touched again
-  static std::string pathTooLong(const std::string& path);  // Why SQLite cannot open it; empty when it can
   void markAllPending();
   void catchUpLog();                   // Before a commit: copies the last few frames of a long log
   void noteLogPages(int pages);        // After each commit, from SQLite's log hook
