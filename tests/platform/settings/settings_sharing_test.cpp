@@ -83,6 +83,8 @@ class ExclusiveHolder {
   ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
   void release() {
     if (child_ <= 0) return;
+    const char c = 1;  // A byte rather than the pipe's end: children forked since hold that end too
+    if (write(stop_, &c, 1) != 1) ADD_FAILURE() << "cannot stop the holder";
     close(stop_);
     int status = 0;
     waitpid(child_, &status, 0);
