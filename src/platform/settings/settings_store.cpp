@@ -455,7 +455,8 @@ bool SettingsStore::open(const std::string& path, const SettingsStoreOptions& op
     inUseElsewhere_ = true;
     File reader;
     reader.readWithoutWriting(path_, values_);
-    playWithoutSaving(reader.loaded ? "is in use by another game" : "is in use by another game and cannot be read");
+    const bool read = reader.loaded || !exists(path_);
+    playWithoutSaving(read ? "is in use by another game" : "is in use by another game and cannot be read");
     return false;
   }
   const bool ok = connect(true);
