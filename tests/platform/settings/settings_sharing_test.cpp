@@ -25,8 +25,8 @@ using SettingsStoreTest = ob::test::StoreTest;
 
 namespace {
 
-// "Counter" at 50 in the file itself and at 100 in the log, as a game killed after its last
-// commit leaves it.
+// "Counter" at 50 in the file itself and at 100 in the log (after 50 commits, each with a page of
+// text), as a game killed after its last commit leaves it.
 void leaveCounterInTheLog(const std::string& path) {
   {
     SettingsStore store;
@@ -39,8 +39,11 @@ void leaveCounterInTheLog(const std::string& path) {
     ob::log::setEnabled(false);
     SettingsStore store;
     store.open(path);
-    store.setInt("Counter", 100);
-    store.commit();
+    for (int counter = 51; counter <= 100; ++counter) {
+      store.setInt("Counter", counter);
+      store.setString("Text-" + std::to_string(counter), std::string(3000, 't'));
+      store.commit();
+    }
     _exit(0);  // Killed: nothing closed, the log stays
   }
   int status = 0;
