@@ -127,7 +127,6 @@ SettingsStore::LogWorker::PassResult SettingsStore::LogWorker::runPass(unsigned 
   // whose newest copy is among them, however many older frames it copied: go again until the
   // whole log (as this pass saw it) is in the file.
   if (copiedFrames < logFrames) return PassResult::Again;
-  passes_.fetch_add(1, std::memory_order_relaxed);
   ++passesOverEpoch_;
   // The game went on committing during the pass: go again while that leaves many frames.
   int gameFrames = 0;
@@ -135,10 +134,14 @@ SettingsStore::LogWorker::PassResult SettingsStore::LogWorker::runPass(unsigned 
     const std::lock_guard lock(mutex_);
     gameFrames = gameFrames_;
   }
-  if (gameFrames - logFrames > kFewFrames && passesOverEpoch_ < kMostPasses) return PassResult::Again;
+  if (gameFrames - logFrames > kFewFrames && passesOverEpoch_ < kMostPasses) {
+    passes_.fetch_add(1, std::memory_order_relaxed);
+    return PassResult::Again;
+  }
   doneWithEpoch_ = true;
   inFile_.store(static_cast<std::uint64_t>(logEpoch) << 32 | static_cast<std::uint32_t>(logFrames),
                 std::memory_order_release);
+  passes_.fetch_add(1, std::memory_order_release);  // Counted once the game connection can see the result
   return PassResult::Done;
 }
 

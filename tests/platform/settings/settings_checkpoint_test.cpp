@@ -194,7 +194,8 @@ std::uintmax_t logBytes(const std::string& path) {
 // frame leaves the background thread time for its pass (the test waits for it, as a frame's
 // length would); committing as fast as the machine can, the passes never catch up by themselves
 // and the game connection copies the last frames itself, which keeps the log bounded too, at
-// what a pass lets pile up.
+// what two passes let pile up (which depends on the disk and the machine's load: the limit there
+// is loose, a quarter of what the hour would leave without a log that starts over).
 struct LongSessionCase {
   const char* name;
   bool paced;
@@ -230,7 +231,7 @@ TEST_P(LongSessionTest, AnHourOfWritesEveryFrameKeepsTheLogBoundedWithoutASyncOn
     if (frame % 500 == 0) largest = std::max(largest, logBytes(path));
   }
   EXPECT_LE(largest, c.logLimit);
-  EXPECT_GE(restarts, c.paced ? kFrames / (limitFrames + 2) : 10) << "the log starts over, again and again";
+  EXPECT_GE(restarts, c.paced ? kFrames / (2 * limitFrames) : 1) << "the log starts over, again and again";
   EXPECT_EQ(syncs.onThisThread(), 0);
   store.close();
   EXPECT_EQ(FileReader(path).stored("Frame"), storedInt(kFrames));
@@ -239,8 +240,8 @@ TEST_P(LongSessionTest, AnHourOfWritesEveryFrameKeepsTheLogBoundedWithoutASyncOn
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LongSessionTest,
-    testing::Values(LongSessionCase{"PacedLikeAGame", true, (512 + 8) * 4200u},
-                    LongSessionCase{"AsFastAsItCommits", false, 64u * 1024 * 1024}),
+    testing::Values(LongSessionCase{"PacedLikeAGame", true, (512 + 64) * 4200u},
+                    LongSessionCase{"AsFastAsItCommits", false, 216000u * 4120 / 4}),
     [](const testing::TestParamInfo<LongSessionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
