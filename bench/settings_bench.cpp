@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/saved_progress.h"
@@ -164,9 +165,8 @@ void BM_ReadIntThroughFacade(benchmark::State& state) {
 BENCHMARK(BM_ReadIntThroughFacade);
 
 // The frame-end commit of state.range(0) changed keys (the writes themselves are not timed).
-// state.range(1) is the log growth that starts a background checkpoint [pages]: the default, which
-// a benchmark this long reaches every 4096 commits (the commit after each checkpoint syncs the
-// log's header), or 0, as in a session of play that never gets there.
+// state.range(1) is the log size from which the log is copied into the file and started over
+// [pages]: the default, which a benchmark this long reaches every 512 commits, or 0 (never).
 void BM_FrameEndCommit(benchmark::State& state) {
   FilledStore f(ob::SettingsStoreOptions{.checkpointPages = static_cast<int>(state.range(1))});
   ob::SettingsStore& store = f.store;
@@ -192,6 +192,49 @@ BENCHMARK(BM_FrameEndCommit)
     ->Args({10, 0})
     ->UseManualTime()
     ->MinTime(2.0)
+    ->Unit(benchmark::kMicrosecond);
+
+// An hour of play that writes one key every frame (216,000 frame-end commits), each timed: the
+// median, 99th percentile and worst commit, the largest the log's file grew (sampled every 100
+// commits) and how often the log started over. state.range(0) is a pause between frames [us]
+// outside the samples: 0 commits as fast as the machine can (far faster than frames come, so
+// the background passes never catch up by themselves); 250 is a frame rate still 66 times a game's.
+void BM_HourOfFrameEndCommits(benchmark::State& state) {
+  FilledStore f;
+  ob::SettingsStore& store = f.store;
+  const std::string wal = f.temp.file("settings.db") + "-wal";
+  const auto pause = std::chrono::microseconds(state.range(0));
+  constexpr int kFrames = 60 * 60 * 60;
+  Samples samples(kFrames);
+  double largestLog = 0.0;
+  int restarts = 0;
+  int lastLogFrames = 0;
+  int value = 0;
+  for (auto _ : state) {
+    store.setInt(saved::kLevel, ++value);
+    const Clock::time_point t0 = Clock::now();
+    store.commit();
+    const Clock::time_point t1 = Clock::now();
+    samples.add(state, t0, t1);
+    if (store.logFrames() < lastLogFrames) ++restarts;
+    lastLogFrames = store.logFrames();
+    if (value % 100 == 0) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(wal, ec);
+      if (!ec) largestLog = std::max(largestLog, static_cast<double>(size));
+    }
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  }
+  samples.report(state);
+  state.counters["largest_log_bytes"] = largestLog;
+  state.counters["restarts"] = restarts;
+}
+BENCHMARK(BM_HourOfFrameEndCommits)
+    ->ArgName("pause_us")
+    ->Arg(0)
+    ->Arg(250)
+    ->UseManualTime()
+    ->Iterations(60 * 60 * 60)
     ->Unit(benchmark::kMicrosecond);
 
 // The same commit with SQLite's default checkpoint on the committing thread (for comparison only).

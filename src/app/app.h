@@ -20,8 +20,14 @@ struct Options {
 
 // Parses the command line; on a bad option returns false with a message in error.
 bool parseArgs(int argc, char** argv, Options& out, std::string& error);
+// Makes the data folder (--data-dir, or the user's data folder) when it is missing and sets
+// options.dataDir to it; false with a message when it names something else than a folder, cannot
+// be made, or is too long a path for the settings file.
+bool prepareDataFolder(Options& options, std::string& error);
 const char* usage();
 
+// Exit statuses: 0 done; 1 a screenshot could not be written, or another game uses the data
+// folder (nothing is run then); 2 a bad command line or data folder.
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 

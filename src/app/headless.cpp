@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "app/app.h"
 #include "app/services.h"
 #include "platform/audio/audio.h"
@@ -22,6 +24,10 @@ void logSoundRecord() {
 int runHeadless(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, nullptr);
+  if (services.dataFolderInUse()) {
+    std::fprintf(stderr, "outbreak: %s\n", services.inUseMessage().c_str());
+    return 1;
+  }
   registerScenes(options);
   engine.loadSceneNow(0);
   constexpr float kFrame = 1.0f / 60.0f;

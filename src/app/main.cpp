@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include "app/app.h"
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(ob::app::usage(), stdout);
     return 0;
+  }
+  // A file-size limit makes a write fail (and be reported) instead of ending the game.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (!ob::app::prepareDataFolder(options, error)) {
+    std::fprintf(stderr, "outbreak: %s\n", error.c_str());
+    return 2;
   }
   return options.headless ? ob::app::runHeadless(options) : ob::app::runWindowed(options);
 }

@@ -8,9 +8,10 @@
 namespace ob::app {
 namespace {
 
-bool parseInt(std::string_view text, long long& out) {
+template <class Int>
+bool parseInt(std::string_view text, Int& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace
@@ -51,13 +52,16 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       out.frames = static_cast<int>(n);
     } else if (arg == "--seed") {
       if (!value(v)) return false;
-      if (!parseInt(v, n) || n < 0) return error = "--seed takes a number >= 0", false;
-      out.seed = static_cast<std::uint64_t>(n);
+      std::uint64_t seed = 0;
+      if (!parseInt(v, seed)) return error = "--seed takes a number from 0 to 18446744073709551615", false;
+      out.seed = seed;
     } else if (arg == "--data-dir") {
       if (!value(v)) return false;
+      if (v.empty()) return error = "--data-dir needs a folder", false;
       out.dataDir = std::string(v);
     } else if (arg == "--screenshot") {
       if (!value(v)) return false;
+      if (v.empty()) return error = "--screenshot needs a file name", false;
       out.screenshot = std::string(v);
     } else if (arg == "--demo") {
       out.demo = true;

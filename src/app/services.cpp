@@ -2,6 +2,9 @@
 
 #include "content/input_bindings.h"
 #include "platform/core/data_root.h"
+#include <filesystem>
+#include <system_error>
+
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
@@ -21,17 +24,37 @@ Vec2 screenOf(const Options& options, Window* window) {
 
 }  // namespace
 
-std::string dataFolderFor(const Options& options) {
-  return options.dataDir.empty() ? defaultDataFolder() : options.dataDir;
+bool prepareDataFolder(Options& options, std::string& error) {
+  namespace fs = std::filesystem;
+  const std::string folder = options.dataDir.empty() ? defaultDataFolder() : options.dataDir;
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    error = "the data folder " + folder + " is not a folder";
+    return false;
+  }
+  if (!fs::exists(status) && !fs::create_directories(folder, ec) && ec) {
+    error = "cannot make the data folder " + folder + " (" + ec.message() + ")";
+    return false;
+  }
+  if (const std::string why = SettingsStore::pathTooLong(folder + "/settings.db"); !why.empty()) {
+    error = "the data folder " + folder + " is too long a path: its settings file " + why;
+    return false;
+  }
+  options.dataDir = folder;
+  return true;
 }
 
 Services::Services(Engine& engine, const Options& options, Window* window)
-    : dataFolder_(dataFolderFor(options)),
+    : dataFolder_(options.dataDir.empty() ? defaultDataFolder() : options.dataDir),
       input_(screenOf(options, window)),
       settings_(dataFolder_),
       navigation_(navigationOptions(dataFolder_)),
       audio_(window ? AudioBackend::Device : AudioBackend::Headless),
       render_(window ? std::make_unique<RenderSystem>(*window) : std::make_unique<RenderSystem>(screenOf(options, window))) {
+  // The log file is the folder's too: a second game leaves it to the first. Lines written so far
+  // (the settings file, the audio device, the window) are kept until it opens.
+  if (dataFolderInUse()) return;
   log::setFile(dataFolder_ + "/outbreak.log");
   log::info("data: reading game data from %s", dataRoot().c_str());
   for (System* s : std::initializer_list<System*>{&input_, &settings_, &ui_, &physics_, &navigation_, &animation_,
@@ -48,6 +71,14 @@ Services::Services(Engine& engine, const Options& options, Window* window)
     direction = ray.direction;
     return true;
   });
+}
+
+bool Services::dataFolderInUse() const { return settings_.store().inUseElsewhere(); }
+
+std::string Services::inUseMessage() const {
+  if (!dataFolderInUse()) return {};
+  return "another game is running on the data folder " + dataFolder_ +
+         "; close it first, or start this one with another --data-dir";
 }
 
 }  // namespace ob::app

@@ -22,15 +22,19 @@ class Window;
 
 namespace ob::app {
 
-std::string dataFolderFor(const Options& options);   // --data-dir, or the user's data folder
 
 class Services {
  public:
   // With a window: draws into it and plays on the audio device. Without: headless backends.
+  // options.dataDir is the data folder (prepareDataFolder).
   Services(Engine& engine, const Options& options, Window* window);
   Services(const Services&) = delete;
 
   InputSystem& input() { return input_; }
+  // Another game runs on the same data folder: the app says so and quits before the first frame.
+  bool dataFolderInUse() const;
+  // The message for the player when it is; empty when it is not.
+  std::string inUseMessage() const;
 
  private:
   // Declared in the order they are added to the frame loop: input first, so everything sees

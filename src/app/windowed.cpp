@@ -5,6 +5,7 @@
 //   on the last frame, write the screenshot before the buffers swap -> swap -> the frame-rate cap
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/app.h"
@@ -59,6 +60,10 @@ int runWindowed(const Options& options) {
 
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, &window);
+  if (services.dataFolderInUse()) {
+    std::fprintf(stderr, "outbreak: %s\n", services.inUseMessage().c_str());
+    return 1;
+  }
   InputSystem& input = services.input();
   FramePacer pacer;   // The game sets its cap from the player's settings
   engine.addSystem(&pacer);
@@ -88,6 +93,8 @@ int runWindowed(const Options& options) {
     window.swap();
     pacer.waitForNextFrame();
   }
+  // No frame at all: the picture as it stands, as the headless run writes it.
+  if (frames == 0 && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
   const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first) / ticksPerSecond;
   engine.sendAppEvent(AppEvent::Quit);
   if (frames > 0) {

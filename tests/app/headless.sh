@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The executable's command line: help, bad options, and a short headless run in a fresh data folder.
+# The executable's command line: help, bad options, and short headless runs in fresh data folders:
+# the data folder's checks, one game a data folder, failed screenshot writes, start-up lines in
+# the log file, and the sanitizer build's own leak suppressions.
 set -u
 exe=$1
 fail=0
@@ -23,5 +25,53 @@ check demo-scene 0 "$exe" --headless --demo --frames 10 --data-dir "$data"
 check menu-opened-on-settings 0 "$exe" --headless --menu-panel settings --frames 10 --data-dir "$data"
 check unknown-menu-panel 2 "$exe" --menu-panel shop
 grep -q -- '--headless' <("$exe" --help) || { echo "FAIL help text lacks --headless"; fail=1; }
-rm -rf "$data" /tmp/outbreak-app-test.$$
+say_fail() { echo "FAIL $1"; fail=1; }
+run() { "$exe" --headless "$@" >/tmp/outbreak-app-test.$$ 2>&1; }
+
+# Options that are empty, out of range or name the wrong thing.
+check empty-screenshot 2 "$exe" --headless --frames 1 --data-dir "$data" --screenshot ""
+check empty-data-dir 2 "$exe" --headless --frames 1 --data-dir ""
+touch "$data/a-file"
+check data-dir-is-a-file 2 "$exe" --headless --frames 1 --data-dir "$data/a-file"
+check largest-seed 0 "$exe" --headless --frames 1 --data-dir "$data" --seed 18446744073709551615
+check seed-past-64-bits 2 "$exe" --headless --frames 1 --data-dir "$data" --seed 18446744073709551616
+check negative-seed 2 "$exe" --headless --frames 1 --data-dir "$data" --seed -1
+check missing-data-dir-is-made 0 "$exe" --headless --frames 1 --data-dir "$data/new/deeper"
+[ -f "$data/new/deeper/settings.db" ] || say_fail "the missing data folder was not made and used"
+long="$data"; for i in 1 2 3 4 5 6; do long="$long/$(printf 'd%.0s' $(seq 100))"; done
+run --frames 1 --data-dir "$long"; status=$?
+if [ $status != 2 ] || ! grep -q "too long" /tmp/outbreak-app-test.$$; then
+  say_fail "a data folder too long for the settings file: exit $status"; cat /tmp/outbreak-app-test.$$
+else echo "ok   data-dir-too-long"; fi
+
+# Screenshots that cannot be written fail the run, and leave no half file.
+check screenshot-to-a-full-device 1 "$exe" --headless --frames 1 --data-dir "$data" --screenshot /dev/full
+( ulimit -f 1; "$exe" --headless --frames 1 --size 640x480 --data-dir "$data" --screenshot "$data/cut.png" ) \
+  >/tmp/outbreak-app-test.$$ 2>&1; status=$?
+if [ $status == 0 ] || [ -e "$data/cut.png" ] || ls -a "$data" | grep -q 'cut.png.tmp'; then
+  say_fail "a screenshot past the file-size limit: exit $status"; ls -la "$data"; cat /tmp/outbreak-app-test.$$
+else echo "ok   screenshot-past-the-file-size-limit"; fi
+
+# Warnings of start-up reach the log file: a damaged settings file is moved aside before it opens.
+early=$(mktemp -d)
+echo "not a settings file" > "$early/settings.db"
+run --frames 1 --data-dir "$early"
+grep -q "kept as" "$early/outbreak.log" || say_fail "the start-up warning is missing from the log file"
+
+# One game a data folder: a second one says so and quits without touching the folder.
+busy=$(mktemp -d)
+"$exe" --headless --frames 100000000 --data-dir "$busy" >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 200); do [ -f "$busy/outbreak.log" ] && break; sleep 0.05; done
+run --frames 1 --data-dir "$busy"; status=$?
+if [ $status != 1 ] || ! grep -q "another game is running" /tmp/outbreak-app-test.$$; then
+  say_fail "a second game on the data folder: exit $status"; cat /tmp/outbreak-app-test.$$
+else echo "ok   second-game-on-the-folder"; fi
+kill "$first" 2>/dev/null; wait "$first" 2>/dev/null
+
+# A sanitizer build carries its own leak suppressions (a run by hand reports what the tests do).
+if nm "$exe" 2>/dev/null | grep -q ' __asan_init'; then
+  nm "$exe" | grep -q ' T __lsan_default_suppressions' || say_fail "the sanitizer build carries no leak suppressions"
+fi
+rm -rf "$data" "$early" "$busy" /tmp/outbreak-app-test.$$
 exit $fail

@@ -11,8 +11,6 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; t
   exit 0
 fi
 out=$(mktemp -d)
-# A sanitizer build must not fail on what SDL's desktop-bus connection leaves behind.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Mesa's software rasteriser threads make LeakSanitizer's exit-time scan crash now and then; the
 # headless runs in tests/app/headless.sh keep the leak check for the whole game.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
@@ -47,7 +45,17 @@ window --frames 2 --size 320x180 --screenshot "$out/missing/folder/shot.png"
 status=$?
 if [ $status -eq 0 ]; then bad "an unwritable screenshot still exited 0"; else say "ok   unwritable screenshot fails the run"; fi
 
-# 3. Headless: the window's size, cleared to the camera's colour.
+# 3. No frame at all: the picture of the window's size all the same.
+window --frames 0 --size 320x180 --screenshot "$out/none.png"
+status=$?
+if [ $status -ne 0 ] || [ ! -f "$out/none.png" ]; then
+  bad "a windowed run of no frames exited $status without a screenshot"
+else
+  read -r w h channels colours < <(python3 "$here/png_info.py" "$out/none.png")
+  if [ "$w" != 320 ] || [ "$h" != 180 ]; then bad "the screenshot of no frames is ${w}x${h}"; else say "ok   windowed screenshot of no frames"; fi
+fi
+
+# 4. Headless: the window's size, cleared to the camera's colour.
 "$exe" --headless --frames 5 --size 320x200 --data-dir "$out" --screenshot "$out/headless.png" >"$out/log" 2>&1
 status=$?
 if [ $status -ne 0 ] || [ ! -f "$out/headless.png" ]; then

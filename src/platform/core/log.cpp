@@ -1,24 +1,36 @@
 #include "platform/core/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <mutex>
+
+#include "platform/core/file_write.h"
 
 namespace ob::log {
 namespace {
 
-constexpr long kRotateBytes = 1024 * 1024;
+constexpr off_t kRotateBytes = 1024 * 1024;
+constexpr std::size_t kEarlyBytes = 256 * 1024;
 
 struct LogState {
   std::mutex mutex;
   bool enabled = true;
   bool echo = true;
   std::string path;
-  std::FILE* file = nullptr;
+  int fd = -1;
+  off_t size = 0;
+  bool fileChosen = false;   // setFile() was called: lines are no longer kept for later
+  std::string early;         // Lines written before that
+  int earlyDropped = 0;
   std::atomic<int> warnings{0};
   ~LogState() {
-    if (file) std::fclose(file);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -27,12 +39,34 @@ LogState& state() {
   return s;
 }
 
-void rotateIfLarge(LogState& s) {
-  if (!s.file || std::ftell(s.file) < kRotateBytes) return;
-  std::fclose(s.file);
-  std::error_code ec;
-  std::filesystem::rename(s.path, s.path + ".1", ec);
-  s.file = std::fopen(s.path.c_str(), "a");
+bool openFile(LogState& s) {
+  s.fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+  if (s.fd < 0) return false;
+  struct stat st {};
+  s.size = ::fstat(s.fd, &st) == 0 ? st.st_size : 0;
+  return true;
+}
+
+void dropFile(LogState& s, const std::string& why) {
+  std::fprintf(stderr, "warning: cannot write the log file %s (%s); the log goes to standard error only\n",
+               s.path.c_str(), why.c_str());
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
+}
+
+void appendToFile(LogState& s, const std::string& text) {
+  if (s.fd < 0) return;
+  std::string error;
+  if (!writeAll(s.fd, text.data(), text.size(), error)) {
+    dropFile(s, error);
+    return;
+  }
+  s.size += static_cast<off_t>(text.size());
+  if (s.size < kRotateBytes) return;
+  ::close(s.fd);
+  s.fd = -1;
+  if (std::rename(s.path.c_str(), (s.path + ".1").c_str()) != 0 || !openFile(s))
+    dropFile(s, std::strerror(errno));
 }
 
 }  // namespace
@@ -45,12 +79,21 @@ int warningCount() { return state().warnings.load(); }
 void setFile(const std::string& path) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
   s.path = path;
+  const bool first = !s.fileChosen;
+  s.fileChosen = true;
+  std::string early = std::move(s.early);
+  s.early.clear();
   if (path.empty()) return;
-  s.file = std::fopen(path.c_str(), "a");
-  if (!s.file) std::fprintf(stderr, "warning: cannot open log file %s\n", path.c_str());
+  if (!openFile(s)) {
+    std::fprintf(stderr, "warning: cannot open the log file %s (%s)\n", path.c_str(), std::strerror(errno));
+    return;
+  }
+  if (!first) return;
+  if (s.earlyDropped > 0) early += "(" + std::to_string(s.earlyDropped) + " more lines of start-up were not kept)\n";
+  appendToFile(s, early);
 }
 
 void write(bool warning, std::string_view line) {
@@ -59,11 +102,17 @@ void write(bool warning, std::string_view line) {
   std::lock_guard lock(s.mutex);
   const char* prefix = warning ? "warning: " : "";
   if (s.echo) std::fprintf(stderr, "%s%.*s\n", prefix, int(line.size()), line.data());
-  if (s.file) {
-    std::fprintf(s.file, "%s%.*s\n", prefix, int(line.size()), line.data());
-    std::fflush(s.file);
-    rotateIfLarge(s);
+  std::string text = prefix;
+  text.append(line);
+  text += '\n';
+  if (!s.fileChosen) {
+    if (s.early.size() + text.size() <= kEarlyBytes)
+      s.early += text;
+    else
+      ++s.earlyDropped;
+    return;
   }
+  appendToFile(s, text);
 }
 
 }  // namespace ob::log

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation_internal.h"
 
@@ -293,21 +294,9 @@ bool saveMesh(const dtNavMesh& mesh, std::uint64_t hash, const std::string& path
   std::error_code ec;
   const std::filesystem::path target(path);
   std::filesystem::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    f.close();
-    if (!f) {
-      log::warning("navigation cache: cannot write %s", temp.c_str());
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    log::warning("navigation cache: cannot move %s into place: %s", temp.c_str(), ec.message().c_str());
-    std::filesystem::remove(temp, ec);
+  std::string error;
+  if (!writeFileSafely(path, out, FileSync::None, error)) {
+    log::warning("navigation cache: cannot write %s (%s)", path.c_str(), error.c_str());
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "platform/render/capture.h"
 
 #include "platform/core/engine_internal.h"
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/render/render.h"
 
@@ -35,8 +36,16 @@ bool writePng(const std::string& path, const RgbImage& image) {
     return false;
   }
   stbi_write_png_compression_level = 4;   // A quarter faster than the default for files a few percent larger
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 3, image.rgb.data(), image.width * 3)) {
-    log::warning("capture: cannot write %s", path.c_str());
+  std::vector<std::uint8_t> png;
+  const auto append = [](void* out, void* data, int size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    static_cast<std::vector<std::uint8_t>*>(out)->insert(static_cast<std::vector<std::uint8_t>*>(out)->end(), bytes,
+                                                         bytes + size);
+  };
+  std::string error;
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, image.rgb.data(), image.width * 3) ||
+      !writeFileSafely(path, png, FileSync::None, error)) {
+    log::warning("capture: cannot write %s (%s)", path.c_str(), error.empty() ? "cannot encode" : error.c_str());
     return false;
   }
   return true;

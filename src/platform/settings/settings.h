@@ -38,6 +38,7 @@ class SettingsSystem : public System {
   ~SettingsSystem() override;          // Commits and closes the file
 
   SettingsStore& store() { return store_; }
+  const SettingsStore& store() const { return store_; }
   const std::string& path() const { return store_.path(); }
 
   void onFrameEnd() override;

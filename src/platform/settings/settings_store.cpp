@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,9 +24,14 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/settings/settings_internal.h"
+#include "platform/settings/settings_log_worker.h"
 
 namespace ob {
 namespace {
+
+using settings_internal::isBusy;
+using settings_internal::isDamage;
 
 // One row per key. The value column has no declared type, so each row keeps the storage class it
 // was written with (INTEGER, REAL or TEXT), and that is the key's type.
@@ -41,6 +48,7 @@ constexpr const char* kUpsert =
 constexpr const char* kMovedAsideInfix = ".corrupt-";
 
 constexpr int kBusyRetries = 50;  // Immediate retries of a locked file before a commit gives up
+constexpr int kOpenWaitMs = 3000;  // How long opening waits for another program holding the file
 
 // The background thread's connection holds some of the file's locks for a moment now and then: try
 // again at once a few times rather than sleeping. Another process holding the file for longer
@@ -49,18 +57,6 @@ int retryBriefly(void* /*unused*/, int attempts) {
   if (attempts >= kBusyRetries) return 0;
   std::this_thread::yield();
   return 1;
-}
-
-// Damage in the file itself, as opposed to trouble reaching it.
-bool isDamage(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-// Trouble that passes by itself: another connection holds the file for a moment.
-bool isBusy(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 // Equal type and value; reals compare by their bits, so 0.0f and -0.0f differ.
@@ -72,9 +68,29 @@ bool sameValue(const Variant& a, const Variant& b) {
   return a == b;
 }
 
+// Present in the folder, whatever it is (a dangling link too).
 bool exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Why the file or one of its log files is something SQLite must not open (a FIFO would hang the
+// game, a folder or a socket fails in odd ways); empty when each is absent or a regular file (a
+// link to one will do).
+std::string notRegular(const std::string& path) {
+  for (const char* part : {"", "-wal", "-shm"}) {
+    const std::string p = path + part;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) continue;
+    if (::stat(p.c_str(), &st) != 0) return p + " is a link to nothing";
+    if (!S_ISREG(st.st_mode)) return p + " is not a regular file";
+  }
+  return {};
+}
+
+bool hasLogContent(const std::string& path) {
+  struct stat st {};
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // Renames a file SQLite cannot use, with its log and log index, to "<path>.corrupt-<unix time>"
@@ -99,11 +115,16 @@ std::string moveAside(const std::string& path) {
 // recognised before SQLite opens it (and perhaps touches its log). An empty file is a new database.
 bool hasDatabaseHeader(const std::string& path) {
   constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return true;  // Absent or unreadable: SQLite reports it
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;  // Absent or unreadable: SQLite reports it
   char head[sizeof kMagic] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
   return got == 0 || (got == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0);
 }
 
@@ -140,7 +161,8 @@ int queryText(sqlite3* db, const char* sql, std::string& out) {
 // ---- The game connection ----
 
 struct SettingsStore::File {
-  enum class Result { Ok, Damaged, Failed };
+  // Busy: another program held the file past the wait, so it could not be read whole.
+  enum class Result { Ok, Damaged, Failed, Busy };
 
   sqlite3* db = nullptr;
   sqlite3_stmt* begin = nullptr;
@@ -149,6 +171,7 @@ struct SettingsStore::File {
   sqlite3_stmt* rollback = nullptr;
   std::string error;    // What went wrong, for the warning
   bool loaded = false;  // The rows were read
+  bool syncOff = false;  // Open for play, with synchronous=OFF
   int badRows = 0;      // Rows read as absent
   std::string firstBadKey;
 
@@ -157,14 +180,23 @@ struct SettingsStore::File {
   File& operator=(const File&) = delete;
   ~File() {
     for (sqlite3_stmt* s : {begin, upsert, commit, rollback}) sqlite3_finalize(s);
+    // The last connection to close checkpoints the log into the file: synced, as at opening.
+    if (syncOff) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
 
   // Opens `path` as a settings file: the file checked before anything is written to it, the
-  // table made when the file is new, write-ahead log, synchronous=NORMAL, no automatic
-  // checkpoint, every statement prepared. With `values` given, reads every row into it first (also
-  // from a read-only file) and sets `loaded`.
+  // table made when the file is new, write-ahead log, no automatic checkpoint, every statement
+  // prepared. With `values` given, reads every row into it first (also from a read-only file) and
+  // sets `loaded`; reading waits a while for another program holding the file (`Busy` after that).
+  // During play the connection never syncs (synchronous=OFF): commits in write-ahead-log mode
+  // do not sync with NORMAL either, and OFF also leaves out the sync of the log's header when the
+  // log starts over, which happens only after the background thread synced everything before it.
   Result open(const std::string& path, Map* values) {
+    if (const std::string why = notRegular(path); !why.empty()) {
+      error = why;
+      return Result::Damaged;
+    }
     if (exists(path) && ::access(path.c_str(), R_OK) != 0) {
       error = std::string("unreadable: ") + std::strerror(errno);
       return Result::Damaged;
@@ -178,7 +210,10 @@ struct SettingsStore::File {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_handler(db, &retryBriefly, nullptr);
+    if (values)
+      sqlite3_busy_timeout(db, kOpenWaitMs);
+    else
+      sqlite3_busy_handler(db, &retryBriefly, nullptr);
     int tables = 0;
     const Result checked = check(tables);
     if (checked != Result::Ok) return checked;
@@ -186,6 +221,7 @@ struct SettingsStore::File {
       if (tables > 0 && (rc = read(*values)) != SQLITE_OK) return fail(rc);
       loaded = true;
     }
+    sqlite3_busy_handler(db, &retryBriefly, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1) {
       error = "read-only";
       // Reading made log files with the file's read-only permissions; they would keep the file
@@ -214,7 +250,11 @@ struct SettingsStore::File {
       if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr)) != SQLITE_OK)
         return fail(rc);
     }
-    return startLog();
+    const Result started = startLog();
+    if (started != Result::Ok) return started;
+    if ((rc = sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    syncOff = true;
+    return Result::Ok;
   }
 
   // The two moments SQLite syncs the disk on the writing connection besides checkpoints are folding
@@ -234,32 +274,41 @@ struct SettingsStore::File {
     return Result::Ok;
   }
 
-  // Reads the rows of a file that cannot be opened for writing (a read-only folder, where SQLite
-  // cannot make the log index), without the log. Sets `loaded` when it could.
+  // Reads the rows of a file that cannot be opened for writing: through a read-only connection,
+  // which reads the log too and waits for another program holding the file like open(); where
+  // even that cannot be opened (a read-only folder, where SQLite cannot make the log index) and
+  // there is no log to miss, from the main file alone. Sets `loaded` when it could.
   void readWithoutWriting(const std::string& path, Map& values) {
-    std::string uri = "file:";
-    for (const char c : path) {
-      if (c == '?' || c == '#' || c == '%') {
-        constexpr const char* kHex = "0123456789ABCDEF";
-        uri += {'%', kHex[(c >> 4) & 0xf], kHex[c & 0xf]};
-      } else {
-        uri += c;
+    if (!readThrough(path, SQLITE_OPEN_READONLY, values) && !hasLogContent(path)) {
+      std::string uri = "file:";
+      for (const char c : path) {
+        if (c == '?' || c == '#' || c == '%') {
+          constexpr const char* kHex = "0123456789ABCDEF";
+          uri += {'%', kHex[(c >> 4) & 0xf], kHex[c & 0xf]};
+        } else {
+          uri += c;
+        }
       }
+      uri += "?immutable=1";
+      readThrough(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, values);
     }
-    uri += "?immutable=1";
+  }
+
+  bool readThrough(const std::string& name, int flags, Map& values) {
     sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(uri.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &reader, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(reader, kOpenWaitMs);
       std::swap(db, reader);
       int tables = 0;
       Map rows;
-      if (check(tables) == Result::Ok && tables > 0 && read(rows) == SQLITE_OK) {
+      if (check(tables) == Result::Ok && (tables == 0 || read(rows) == SQLITE_OK)) {
         values = std::move(rows);
         loaded = true;
       }
       std::swap(db, reader);
     }
     sqlite3_close(reader);
+    return loaded;
   }
 
   // Checks that the file is a settings file, or an empty database; counts its tables. The first
@@ -302,7 +351,8 @@ struct SettingsStore::File {
 
   Result fail(int rc) {
     error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return isDamage(rc) ? Result::Damaged : Result::Failed;
+    if (isDamage(rc)) return Result::Damaged;
+    return isBusy(rc) && !loaded ? Result::Busy : Result::Failed;
   }
 
   // Reads every row into `values`. Rows without an integer, a real or a text are left out.
@@ -376,136 +426,6 @@ struct SettingsStore::File {
   }
 };
 
-// ---- The background thread ----
-
-// Runs the disk work that must not happen on the game thread, each job on request: a passive
-// checkpoint through a connection of its own, and a sync of the log.
-class SettingsStore::LogWorker {
- public:
-  explicit LogWorker(std::string path) : path_(std::move(path)) {}
-  LogWorker(const LogWorker&) = delete;
-  LogWorker& operator=(const LogWorker&) = delete;
-
-  ~LogWorker() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // Wake the thread (starting it the first time). The lock is only ever held to read or change
-  // the flags, never across disk work, so these never wait for a job in progress.
-  void requestCheckpoint() { request(checkpointRequested_); }
-  void requestSync() { request(syncRequested_); }
-
-  // The game connection opened the file again (it may be a new file): reopen before the next checkpoint.
-  void fileReopened() {
-    const std::lock_guard lock(mutex_);
-    ++generation_;
-  }
-
-  int checkpoints() const { return checkpoints_.load(std::memory_order_relaxed); }
-  int syncs() const { return syncs_.load(std::memory_order_relaxed); }
-
- private:
-  void request(bool& flag) {
-    {
-      const std::lock_guard lock(mutex_);
-      flag = true;
-    }
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    wake_.notify_one();
-  }
-
-  void run() {
-    bool retryCheckpoint = false;
-    for (;;) {
-      std::unique_lock lock(mutex_);
-      const auto requested = [this] { return checkpointRequested_ || syncRequested_ || stopping_; };
-      if (retryCheckpoint)
-        wake_.wait_for(lock, kCheckpointRetryDelay, requested);
-      else
-        wake_.wait(lock, requested);
-      if (stopping_) break;
-      const bool checkpoint = std::exchange(checkpointRequested_, false) || retryCheckpoint;
-      const bool sync = std::exchange(syncRequested_, false);
-      const unsigned generation = generation_;
-      lock.unlock();
-      retryCheckpoint = checkpoint && !runCheckpoint(generation);
-      if (sync) runSync();
-    }
-    sqlite3_close(db_);
-  }
-
-  // A checkpoint that found the file busy, or could not copy the whole log, is tried again after this.
-  static constexpr std::chrono::milliseconds kCheckpointRetryDelay{20};
-
-  // False when the checkpoint should be tried again soon: the file was busy or part of the log
-  // is not in the file yet. A real failure warns once and waits for the next request.
-  bool runCheckpoint(unsigned generation) {
-    if (db_ && generation != openGeneration_) {
-      sqlite3_close(db_);
-      db_ = nullptr;
-    }
-    int rc = SQLITE_OK;
-    if (!db_) {
-      // Never creates the file: one that was moved away stays away.
-      rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-      if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-      openGeneration_ = generation;
-    }
-    int logFrames = 0;
-    int copiedFrames = 0;
-    if (rc == SQLITE_OK)
-      rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
-    if (isBusy(rc)) return false;
-    if (rc == SQLITE_OK) {
-      checkpointWarned_ = false;
-      // A commit running at the same time holds back its frames, and SQLite then skips every page
-      // whose newest copy is among them, however many older frames it copied: try again until
-      // the whole log is in the file.
-      if (copiedFrames < logFrames) return false;
-      checkpoints_.fetch_add(1, std::memory_order_relaxed);
-      return true;
-    }
-    if (!checkpointWarned_)
-      log::warning("settings: cannot checkpoint %s (%s); the log keeps growing until it can", path_.c_str(),
-                   db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    checkpointWarned_ = true;
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return true;
-  }
-
-  // Syncs the log through a descriptor of its own. The log file carries none of SQLite's locks
-  // (those are on the database file and its -shm index, which must never be opened and closed
-  // behind SQLite's back), so opening and closing it here is safe.
-  void runSync() {
-    const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;  // No log: nothing committed since the last checkpoint
-    if (::fdatasync(fd) != 0) log::warning("settings: cannot sync the log of %s", path_.c_str());
-    ::close(fd);
-    syncs_.fetch_add(1, std::memory_order_relaxed);
-  }
-
-  const std::string path_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool checkpointRequested_ = false;
-  bool syncRequested_ = false;
-  bool stopping_ = false;
-  unsigned generation_ = 0;
-  std::atomic<int> checkpoints_{0};
-  std::atomic<int> syncs_{0};
-  std::thread thread_;
-  // The thread's own.
-  sqlite3* db_ = nullptr;
-  unsigned openGeneration_ = 0;
-  bool checkpointWarned_ = false;
-};
-
 // ---- The store ----
 
 SettingsStore::SettingsStore() = default;
@@ -520,14 +440,72 @@ bool SettingsStore::open(const std::string& path, const SettingsStoreOptions& op
   options_ = options;
   failing_ = false;
   changed_ = false;
-  logPagesAtRequest_ = 0;
+  memoryOnly_ = false;
+  inUseElsewhere_ = false;
+  logEpoch_ = 0;
+  logFrames_ = 0;
+  logDue_ = false;
+  copiedHere_ = false;
   logWorker_ = std::make_unique<LogWorker>(path_);
+  if (const std::string why = pathTooLong(path_); !why.empty()) {
+    playWithoutSaving(why);
+    return false;
+  }
+  if (!lockFolder()) {
+    inUseElsewhere_ = true;
+    File reader;
+    reader.readWithoutWriting(path_, values_);
+    const bool read = reader.loaded || !exists(path_);
+    playWithoutSaving(read ? "is in use by another game" : "is in use by another game and cannot be read");
+    return false;
+  }
   const bool ok = connect(true);
   if (ok) log::info("settings: %s open, %d keys", path_.c_str(), static_cast<int>(values_.size()));
   return ok;
 }
 
+// SQLite opens a file only by a full path of at most mxPathname bytes (its log's name is 4 more).
+std::string SettingsStore::pathTooLong(const std::string& path) {
+  std::error_code ec;
+  const std::string full = std::filesystem::absolute(path, ec).string();
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const std::size_t limit = vfs ? static_cast<std::size_t>(vfs->mxPathname) : 512;
+  if (full.size() + 4 < limit) return {};
+  return "has a path of " + std::to_string(full.size()) + " bytes, longer than SQLite can open (" +
+         std::to_string(limit - 5) + " at most)";
+}
+
+// One game a data folder: an exclusive lock on "<path>.lock", held until close() (the system
+// drops it when the process ends, however it ends). False only when another game holds it; a
+// folder where the lock cannot be made (missing, read-only) cannot be saved to either, and the
+// lock is tried again whenever the file is.
+bool SettingsStore::lockFolder() {
+  if (lockFd_ >= 0) return true;
+  const int fd = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+void SettingsStore::playWithoutSaving(const std::string& why) {
+  log::warning("settings: %s %s; playing without saving", path_.c_str(), why.c_str());
+  memoryOnly_ = true;
+  file_.reset();
+  for (const Map::iterator& it : pending_) it->second.pending = false;
+  pending_.clear();
+}
+
 bool SettingsStore::connect(bool loadValues) {
+  if (!lockFolder()) {
+    inUseElsewhere_ = true;
+    playWithoutSaving("is in use by another game");
+    return false;
+  }
   auto file = std::make_unique<File>();
   Map loaded;
   File::Result result = file->open(path_, loadValues ? &loaded : nullptr);
@@ -538,6 +516,11 @@ bool SettingsStore::connect(bool loadValues) {
     const std::string aside = moveAside(path_);
     file = std::make_unique<File>();
     if (aside.empty()) {
+      // Something that is not a file is never opened, however long the game runs.
+      if (!notRegular(path_).empty()) {
+        playWithoutSaving("cannot be used (" + why + ") and cannot be moved aside");
+        return false;
+      }
       file->error = why + ", and it cannot be moved aside";
       result = File::Result::Failed;
     } else {
@@ -548,7 +531,19 @@ bool SettingsStore::connect(bool loadValues) {
       result = file->open(path_, loadValues ? &loaded : nullptr);
     }
   }
+  if (result == File::Result::Busy) {
+    if (loadValues) {
+      // Values read without the file's latest commits would be written back over them later.
+      playWithoutSaving("is held by another program (" + file->error + "), so it cannot be read");
+      return false;
+    }
+    result = File::Result::Failed;
+  }
   if (loadValues && result == File::Result::Failed && !file->loaded) file->readWithoutWriting(path_, loaded);
+  if (loadValues && !file->loaded && exists(path_)) {
+    playWithoutSaving("cannot be read whole (" + file->error + ")");
+    return false;
+  }
   if (loadValues) values_ = std::move(loaded);
   if (file->badRows > 0)
     log::warning("settings: %d rows of %s hold no integer, real or text (the first is \"%s\"); read as absent",
@@ -563,7 +558,10 @@ bool SettingsStore::connect(bool loadValues) {
   file_ = std::move(file);
   sqlite3_wal_hook(file_->db, &SettingsStore::onLogCommit, this);
   logWorker_->fileReopened();
-  logPagesAtRequest_ = 0;
+  ++logEpoch_;
+  logFrames_ = 0;
+  logDue_ = false;
+  copiedHere_ = false;
   // A file opened again after a failure may be a new one, or miss writes made meanwhile: give it everything.
   if (!loadValues) markAllPending();
   return true;
@@ -577,6 +575,8 @@ void SettingsStore::close() {
                  path_.c_str());
   logWorker_.reset();  // Stops the thread first, so the game connection is the last one and checkpoints
   file_.reset();
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
   for (const Map::iterator& it : pending_) it->second.pending = false;
   pending_.clear();
   path_.clear();
@@ -622,7 +622,7 @@ void SettingsStore::set(std::string_view key, Value value) {
   else
     it->second.value = std::move(value);
   changed_ = true;
-  if (path_.empty() || it->second.pending) return;
+  if (path_.empty() || memoryOnly_ || it->second.pending) return;
   it->second.pending = true;
   pending_.push_back(it);
 }
@@ -637,13 +637,14 @@ void SettingsStore::markAllPending() {
 
 bool SettingsStore::commit() {
   changed_ = false;
-  if (path_.empty()) return false;
+  if (path_.empty() || memoryOnly_) return false;
   if (file_ && file_->moved()) {
     log::warning("settings: %s was removed or replaced while open; writing every value to a new file", path_.c_str());
     file_.reset();
   }
   if (!file_ && !connect(false)) return false;
   if (pending_.empty()) return true;
+  catchUpLog();
   const int rc = file_->write(pending_);
   if (rc != SQLITE_OK) {
     if (!failing_)
@@ -664,25 +665,53 @@ bool SettingsStore::hasPendingWrites() const { return !pending_.empty(); }
 bool SettingsStore::changedSinceCommit() const { return changed_; }
 
 void SettingsStore::syncInBackground() {
-  if (file_ && logWorker_) logWorker_->requestSync();
+  if (file_ && logWorker_) logWorker_->requestLogSync();
 }
 
 bool SettingsStore::persistent() const { return file_ != nullptr; }
+bool SettingsStore::inUseElsewhere() const { return inUseElsewhere_; }
 const std::string& SettingsStore::path() const { return path_; }
-int SettingsStore::checkpointCount() const { return logWorker_ ? logWorker_->checkpoints() : 0; }
-int SettingsStore::syncCount() const { return logWorker_ ? logWorker_->syncs() : 0; }
+int SettingsStore::checkpointCount() const { return logWorker_ ? logWorker_->passes() : 0; }
+int SettingsStore::syncCount() const { return logWorker_ ? logWorker_->logSyncs() : 0; }
+int SettingsStore::logFrames() const { return logFrames_; }
 
 int SettingsStore::onLogCommit(void* store, sqlite3* /*db*/, const char* /*schema*/, int pages) {
   static_cast<SettingsStore*>(store)->noteLogPages(pages);
   return SQLITE_OK;
 }
 
+// After each commit: the log's size tells whether it started over, and whether it is long
+// enough to want it in the file. Until the game connection can take over (see catchUpLog), every
+// commit asks for a background pass, so passes follow the commits closely and most finish before
+// the next commit begins.
 void SettingsStore::noteLogPages(int pages) {
+  if (pages < logFrames_) {
+    ++logEpoch_;
+    logDue_ = false;
+    if (copiedHere_) logWorker_->requestFileSync();  // What the game connection copied, on the disk soon
+    copiedHere_ = false;
+  }
+  logFrames_ = pages;
   if (options_.checkpointPages <= 0 || !logWorker_) return;
-  if (pages < logPagesAtRequest_) logPagesAtRequest_ = 0;  // The log started over after a checkpoint
-  if (pages - logPagesAtRequest_ < options_.checkpointPages) return;
-  logPagesAtRequest_ = pages;
-  logWorker_->requestCheckpoint();
+  if (!logDue_ && pages >= options_.checkpointPages) {
+    logDue_ = true;
+  }
+  if (logDue_ && logWorker_->framesInFile(logEpoch_) < 0) logWorker_->requestPass(logEpoch_, pages);
+}
+
+// The log starts over at the first commit that finds all of it in the file. Commits that come
+// faster than the background passes would always find a few frames more; once a pass has put all
+// but a few in the file, the game connection copies those few itself, without a sync: a few pages
+// into the system's cache, which the background thread syncs just after the log starts over.
+void SettingsStore::catchUpLog() {
+  if (!logDue_ || !logWorker_) return;
+  const int inFile = logWorker_->framesInFile(logEpoch_);
+  if (inFile < 0 || logFrames_ <= inFile) return;  // All of it is in the file: this commit starts the log over
+  int logSize = 0;
+  int copied = 0;
+  if (sqlite3_wal_checkpoint_v2(file_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logSize, &copied) == SQLITE_OK &&
+      copied > inFile)
+    copiedHere_ = true;
 }
 
 }  // namespace ob

@@ -19,25 +19,38 @@
 //
 // Disk syncs, and where they happen. The game thread never waits for the disk during play:
 // - SQLite's automatic checkpoint (copying the log into the file, which syncs) is off on the game
-//   connection;
+//   connection, which runs with synchronous=OFF during play (in this mode its commits would not
+//   sync anyway; OFF also leaves out the sync of the log's header when the log starts over);
 // - open() folds in a log left by a run that was killed and starts the new log by writing its
-//   first frame: the two other moments SQLite syncs on the writing connection, both at start-up
-//   (a commit that reopens the file after a failure does the same, in that frame);
-// - close() leaves the last checkpoint to SQLite, on the calling thread, at quit;
+//   first frame, with syncs, at start-up (a commit that reopens the file after a failure does the
+//   same, in that frame);
+// - close() leaves the last checkpoint to SQLite, synced, on the calling thread, at quit;
 // - syncInBackground() (the app going to the background) has a background thread sync the log;
-// - a safety valve for long sessions: once the log has grown by checkpointPages pages, a
-//   background thread with its own connection runs a passive checkpoint, which never blocks the
-//   game connection's commits (and is tried again every 20 ms until the whole log is in the
-//   file, since a commit running alongside holds back its pages). The log then starts over, and
-//   the commit that starts it syncs the log's header, once (about 1 ms on the development
-//   machine). With the default of 4096 pages
-//   (one page per frame that wrote something, so a log of 16 MiB) play hardly ever gets there.
+// - the log is kept short: once it holds checkpointPages pages, every commit asks a background
+//   thread with its own connection for a pass: a passive checkpoint, which syncs the log, copies
+//   it into the file and syncs the file, and never blocks the game connection's commits. The
+//   first commit that finds the whole log in the file starts it over. When commits come faster
+//   than passes, a whole pass still leaves the frames committed meanwhile; once those are few (or
+//   after a few passes), the game connection copies them into the file itself without a sync (a
+//   few pages into the system's cache) and the background thread syncs the file right after the
+//   log has started over. The log's file so stays near checkpointPages pages, however long the
+//   game writes every frame.
 //
 // Failures never throw and never crash:
 // - the file is damaged, truncated, unreadable (no permission to read it), or not a settings file
 //   (garbage, another SQLite database, a table of another shape): one warning; it is renamed "<path>.corrupt-<unix time>" (with "-<n>"
 //   added when that name is taken; every moved-aside file is kept) together with its log, and a
 //   fresh, empty file takes its place;
+// - the file or one of its log files is not a regular file (a FIFO, a folder, a socket, a link to
+//   nothing): moved aside the same way; where it cannot be moved, the store plays from memory
+//   and never touches the file (one warning);
+// - another game holds the data folder ("<path>.lock", taken at open and held until close): the
+//   store reads the file as it is, plays from memory and never writes (inUseElsewhere(); one
+//   warning). The app tells the player and quits instead;
+// - another program holds the file (a backup, a database tool): opening waits up to 3 s for it;
+//   when the file still cannot be read whole, the store plays from memory and never writes, so
+//   values read without the file's latest commits are never written back over them (one warning);
+// - a path longer than SQLite can open: plays from memory without saving (one warning);
 // - the file cannot be opened, created or written (missing folder, read-only file or folder,
 //   failing or full disk, another process holding it): one warning; the store keeps every value in
 //   memory, and every later commit() tries the file again (reopening it when needed) until it
@@ -59,9 +72,9 @@ struct sqlite3;
 namespace ob {
 
 struct SettingsStoreOptions {
-  // Log growth that starts a background checkpoint [pages of 4 KiB, about one per committed
-  // frame; <= 0: checkpoints only at open and close].
-  int checkpointPages = 4096;
+  // Log size from which the log is copied into the file and started over [pages of 4 KiB, about
+  // one per committed frame, so the default is 2 MiB; <= 0: checkpoints only at open and close].
+  int checkpointPages = 512;
 };
 
 class SettingsStore {
@@ -97,10 +110,15 @@ class SettingsStore {
   bool changedSinceCommit() const;     // A value changed since the last commit() call, whatever came of it
   void syncInBackground();             // A background thread syncs the log to the disk; returns at once
 
+  // Why SQLite could never open a file at `path` (a path longer than it takes); empty when it can.
+  static std::string pathTooLong(const std::string& path);
+
   bool persistent() const;             // A file is open for writing
+  bool inUseElsewhere() const;         // Another game held the data folder: nothing is saved until open() again
   const std::string& path() const;     // The path given to open(), even if it failed; empty when memory only
-  int checkpointCount() const;         // Background checkpoints that copied the whole log since open() (tests and benchmarks)
+  int checkpointCount() const;         // Background passes that copied the whole log since open() (tests and benchmarks)
   int syncCount() const;               // Background syncs of the log finished since open() (tests)
+  int logFrames() const;               // Frames in the log as of the last commit (tests and benchmarks)
 
  private:
   using Value = std::variant<int, float, std::string>;
@@ -114,7 +132,10 @@ class SettingsStore {
 
   void set(std::string_view key, Value value);
   bool connect(bool loadValues);       // Opens path_ into file_; moves a damaged file aside
+  bool lockFolder();                   // False when another game holds the data folder
+  void playWithoutSaving(const std::string& why);  // One warning; the file is never touched again
   void markAllPending();
+  void catchUpLog();                   // Before a commit: copies the last few frames of a long log
   void noteLogPages(int pages);        // After each commit, from SQLite's log hook
   static int onLogCommit(void* store, sqlite3* db, const char* schema, int pages);
 
@@ -124,9 +145,15 @@ class SettingsStore {
   std::unique_ptr<LogWorker> logWorker_;
   std::string path_;
   SettingsStoreOptions options_;
-  int logPagesAtRequest_ = 0;          // Log size when a checkpoint was last asked for [pages]
+  int lockFd_ = -1;                    // Holds the data folder's lock
+  unsigned logEpoch_ = 0;              // Counts the log's new starts (and reopenings of the file)
+  int logFrames_ = 0;                  // Log size after the last commit [frames]
+  bool logDue_ = false;                // The log reached checkpointPages and has not started over yet
+  bool copiedHere_ = false;            // The game connection copied frames into the file unsynced
   bool changed_ = false;
   bool failing_ = false;               // A warning was given for the file; cleared when it saves again
+  bool memoryOnly_ = false;            // The file is never written (in use, unreadable, not a file)
+  bool inUseElsewhere_ = false;
 };
 
 }  // namespace ob

@@ -1,10 +1,16 @@
 // A game process killed at a random moment keeps every frame it finished. A forked child runs the
-// engine with a SettingsSystem, a component writing a set of values each frame, and a checkpoint
-// every few frames; after each frame it reports the frame's number through a pipe. The parent kills
-// it hard (SIGKILL) at a random moment (a random number of frames in, plus a random wait, so the kill
-// lands anywhere in a frame, a commit or a checkpoint, however fast the machine), then checks that
-// the file is sound and holds the values of one whole frame: the last one reported, or the one after
-// it if that committed before the kill.
+// engine with a SettingsSystem, a component writing a set of values each frame (going on from the
+// frame the file holds), and a checkpoint every few frames; after each frame it reports the frame's
+// number through a pipe. The parent kills it hard (SIGKILL) at a random moment (a random number of
+// frames in, plus a random wait, so the kill lands anywhere in a frame, a commit or a checkpoint,
+// however fast the machine), then checks that the file is sound and holds the values of one whole
+// frame: the last one reported, or the one after it if that committed before the kill. Every round
+// goes on in the folder the last one left, so that each start reads what a killed game left:
+// - in some rounds another program holds the file for a moment as the game starts: the game
+//   waits for it, and its first frame follows the last one the file holds (never an older one);
+// - in some rounds a second game starts on the folder just before the kill: it reads a frame no
+//   older than the last one reported before it started, and writes nothing.
+// OB_SOAK_ROUNDS=<n> runs n rounds instead of the default few hundred.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,7 +21,12 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <memory>
 #include <thread>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -27,10 +38,19 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kRounds = 100;  // Each round forks a sanitized process: fewer of them
+constexpr int kDefaultRounds = 100;  // Each round forks a sanitized process: fewer of them
 #else
-constexpr int kRounds = 400;
+constexpr int kDefaultRounds = 300;
 #endif
+constexpr int kHolderEvery = 4;       // Rounds with a program holding the file at the start
+constexpr int kMaxHoldMs = 100;
+constexpr int kReaderEvery = 2;       // Rounds with a second game starting before the kill
+
+int rounds() {
+  const char* soak = std::getenv("OB_SOAK_ROUNDS");
+  const int n = soak ? std::atoi(soak) : 0;
+  return n > 0 ? n : kDefaultRounds;
+}
 constexpr int kMaxKillFrame = 40;     // The kill comes after this frame is reported, or an earlier one
 constexpr int kMaxKillDelayUs = 300;  // ... and this much longer at most
 constexpr int kMaxFrames = 5000;      // Then the child idles: the pipe holds every report
@@ -51,6 +71,7 @@ struct FrameValues {
 
 class FrameWriter : public ob::Component {
  public:
+  void start() override { frame_ = ob::Settings::getInt("Frame"); }
   void update() override {
     const FrameValues v(++frame_);
     ob::Settings::setInt("Frame", v.frame);
@@ -70,8 +91,9 @@ class FrameWriter : public ob::Component {
   ob::SettingsSystem settings(folder, ob::SettingsStoreOptions{.checkpointPages = 4});
   engine.addSystem(&settings);
   ob::createObject("Writer")->addComponent<FrameWriter>();
-  for (std::int64_t frame = 1; frame <= kMaxFrames; ++frame) {
+  for (int i = 0; i < kMaxFrames; ++i) {
     engine.step(ob::test::kFrame);
+    const std::int64_t frame = ob::Settings::getInt("Frame");  // The frame just finished, as saved
     if (write(reports, &frame, sizeof frame) != sizeof frame) _exit(3);
   }
   for (;;) pause();
@@ -97,14 +119,75 @@ std::string checkFile(const std::string& path, std::int64_t lastReported) {
   return problems;
 }
 
+// Another program holding the whole file from a child process, until release().
+class Holder {
+ public:
+  explicit Holder(const std::string& path) {
+    int ready[2] = {-1, -1};
+    if (pipe(ready) != 0 || pipe(stop_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(stop_[1]);
+      sqlite3* db = nullptr;
+      sqlite3_open(path.c_str(), &db);
+      sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1 || read(stop_[0], &c, 1) < 0) _exit(3);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(stop_[0]);
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) ADD_FAILURE() << "the holder did not start";
+    close(ready[0]);
+  }
+  ~Holder() { release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  void release() {
+    if (child_ <= 0) return;
+    const char c = 1;  // A byte rather than the pipe's end: children forked since hold that end too
+    if (write(stop_[1], &c, 1) != 1) ADD_FAILURE() << "cannot stop the holder";
+    close(stop_[1]);
+    waitpid(child_, nullptr, 0);
+    child_ = -1;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int stop_[2] = {-1, -1};
+};
+
+// A second game opening the folder: reports the frame it read, or -1 when it could not open.
+pid_t startReader(const std::string& folder, int out) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  ob::log::setEnabled(false);
+  ob::SettingsStore store;
+  store.open(folder + "/settings.db");
+  const int frame = store.getInt("Frame");
+  if (store.inUseElsewhere()) store.setInt("Frame", 0);  // Never to reach the file: the folder is the other game's
+  store.close();
+  _exit(write(out, &frame, sizeof frame) == sizeof frame ? 0 : 3);
+}
+
 TEST(SettingsCrashTest, AKilledGameKeepsEveryFrameItFinished) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> killFrame(1, kMaxKillFrame);
   std::uniform_int_distribution<int> killDelayUs(0, kMaxKillDelayUs);
-  for (int round = 0; round < kRounds; ++round) {
-    ob::test::TempFolder folder;
+  std::uniform_int_distribution<int> holdMs(0, kMaxHoldMs);
+  ob::test::TempFolder folder;
+  const std::string path = folder.file("settings.db");
+  std::int64_t held = 0;  // The frame the file holds before the round
+  const int total = rounds();
+  for (int round = 0; round < total; ++round) {
     const int afterFrame = killFrame(random);
     const int delayUs = killDelayUs(random);
+    const bool holder = round % kHolderEvery == 1;
+    const bool reader = round % kReaderEvery == 0;
+    std::unique_ptr<Holder> holding;
+    if (holder && round > 0) holding = std::make_unique<Holder>(path);
     int pipeFds[2] = {-1, -1};
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -114,22 +197,57 @@ TEST(SettingsCrashTest, AKilledGameKeepsEveryFrameItFinished) {
       runGame(folder.dir.string(), pipeFds[1]);
     }
     close(pipeFds[1]);
+    if (holding) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs(random)));
+      holding->release();
+    }
+    std::int64_t first = -1;
     std::int64_t last = 0;
     std::int64_t frame = 0;
-    while (last < afterFrame && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) last = frame;
+    while (last < held + afterFrame && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) {
+      if (first < 0) first = frame;
+      last = frame;
+    }
+    int readerPipe[2] = {-1, -1};
+    pid_t readerChild = -1;
+    const std::int64_t lastBeforeReader = last;
+    if (reader) {
+      ASSERT_EQ(pipe(readerPipe), 0);
+      readerChild = startReader(folder.dir.string(), readerPipe[1]);
+      close(readerPipe[1]);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) last = frame;
+    while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) {
+      if (first < 0) first = frame;
+      last = frame;
+    }
     close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "round " << round << ": the game ended by itself";
-    ASSERT_GE(last, afterFrame) << "round " << round << ": the game stopped reporting";
+    ASSERT_GE(last, held + afterFrame) << "round " << round << ": the game stopped reporting";
+    ASSERT_EQ(first, held + 1) << "round " << round << ": the game started from another frame than the file's";
+    if (readerChild > 0) {
+      int readFrame = -1;
+      EXPECT_EQ(read(readerPipe[0], &readFrame, sizeof readFrame), static_cast<ssize_t>(sizeof readFrame));
+      close(readerPipe[0]);
+      int readerStatus = 0;
+      waitpid(readerChild, &readerStatus, 0);
+      EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0) << "round " << round;
+      ASSERT_GE(readFrame, lastBeforeReader) << "round " << round << ": the second game read an older frame";
+    }
 
-    const std::string problems = checkFile(folder.file("settings.db"), last);
+    const std::string problems = checkFile(path, last);
     ASSERT_EQ(problems, "") << "round " << round << ", killed " << delayUs << " us after frame " << afterFrame << ", "
-                            << last << " frames reported";
+                            << last << " frames reported" << (holder ? ", held at the start" : "")
+                            << (reader ? ", a second game opened it" : "");
+    {
+      ob::SettingsStore store;
+      store.open(path);
+      held = store.getInt("Frame");
+    }
   }
 }
 

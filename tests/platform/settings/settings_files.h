@@ -141,6 +141,13 @@ class WriteLock {
   bool held_ = true;
 };
 
+// A test of one settings file, "settings.db" in a fresh folder.
+class StoreTest : public testing::Test {
+ protected:
+  TempFolder folder;
+  const std::string path = folder.file("settings.db");
+};
+
 inline std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
