@@ -72,6 +72,14 @@ void AdNetwork::closeNow(std::uint64_t token) {
   if (closed) closed(early);
 }
 
+void AdNetwork::shutDown() {
+  thread_.stop();
+  std::function<void(bool)> closed;   // Freed after the lock: it may hold anything
+  std::lock_guard lock(mutex_);
+  view_.fullScreen = false;
+  closed.swap(onClosed_);
+}
+
 void AdNetwork::setBanner(bool shown, std::string title) {
   std::lock_guard lock(mutex_);
   view_.banner = shown;

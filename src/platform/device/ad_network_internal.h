@@ -52,6 +52,9 @@ class AdNetwork {
   bool openFullScreen(std::string title, bool rewarded, const TestKnobs& knobs, std::function<void()> onCountdownEnd,
                       std::function<void(bool early)> onClosed);
   void requestClose();   // Any thread: the close button
+  // Game thread, when the service goes: stops the service thread and drops the showing that is up,
+  // whose callbacks hold the advertisement (which holds this network) and would otherwise keep both.
+  void shutDown();
 
   void setBanner(bool shown, std::string title = {});
   ScreenView view() const;

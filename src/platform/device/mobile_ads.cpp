@@ -116,7 +116,7 @@ RewardedAd::RewardedAd(std::shared_ptr<AdNetwork> network, std::string unitId)
 MobileAdsService::MobileAdsService(bool headless, std::uint32_t seed)
     : network_(std::make_shared<AdNetwork>(headless, seed)) {}
 
-MobileAdsService::~MobileAdsService() { network_->thread().stop(); }
+MobileAdsService::~MobileAdsService() { network_->shutDown(); }
 
 MobileAdsService* MobileAdsService::current() {
   Engine* e = Engine::currentOrNull();

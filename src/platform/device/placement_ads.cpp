@@ -18,7 +18,7 @@ const char* showResultName(ShowResult r) {
 PlacementAdsService::PlacementAdsService(bool headless, std::uint32_t seed)
     : network_(std::make_shared<AdNetwork>(headless, seed)) {}
 
-PlacementAdsService::~PlacementAdsService() { network_->thread().stop(); }
+PlacementAdsService::~PlacementAdsService() { network_->shutDown(); }
 
 PlacementAdsService* PlacementAdsService::current() {
   Engine* e = Engine::currentOrNull();

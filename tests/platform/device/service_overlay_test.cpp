@@ -98,6 +98,25 @@ TEST_F(ServiceOverlayTest, WindowedPageWaitsForCloseAfterTheReward) {
   EXPECT_TRUE(closed);
 }
 
+TEST_F(ServiceOverlayTest, AServiceThatGoesWithAPageUpFreesItsAdvertisement) {
+  auto service = std::make_unique<ads::MobileAdsService>(false);
+  engine.addSystem(service.get());
+  auto ad = service->CreateRewarded("unit");
+  bool opened = false;
+  ad->on(ads::AdEvent::Loaded, [](ads::AdObject& s, const ads::AdEventArgs&) { static_cast<ads::RewardedAd&>(s).Show(); });
+  ad->on(ads::AdEvent::Opening, [&](ads::AdObject&, const ads::AdEventArgs&) { opened = true; });
+  ad->load({});
+  for (int i = 0; i < 12 && !opened; ++i) {
+    frame();
+    service->flush();
+  }
+  ASSERT_TRUE(opened) << "the page is up when the service goes";
+  const std::weak_ptr<ads::RewardedAd> held = ad;
+  ad.reset();
+  service.reset();
+  EXPECT_TRUE(held.expired()) << "the open page's callbacks no longer keep the advertisement and its network";
+}
+
 TEST_F(ServiceOverlayTest, BannerStripShowsWhileNoPageIsUp) {
   auto banner = mobileAds.CreateBanner("banner-unit", ads::AdSize::Banner(), ads::AdPosition::Bottom);
   banner->load({});
