@@ -60,6 +60,7 @@ int runWindowed(const Options& options) {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
   Services services(engine, options, &window);
   InputSystem& input = services.input();
+  input.startControllers();   // Controllers plugged in now or later arrive as events
   FramePacer pacer;   // The game sets its cap from the player's settings
   engine.addSystem(&pacer);
 
