@@ -18,9 +18,10 @@ void InputSystem::Impl::key(Key k, bool down) {
   push({down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, static_cast<int>(k), {}, {}, false});
 }
 
-bool InputSystem::Impl::onRightHalf(Vec2 p) const {
+bool InputSystem::Impl::onLookHalf(Vec2 p) const {
   const float half = static_cast<float>(static_cast<int>(screen.x) / 2);
-  return p.x > half && p.x < screen.x && p.y >= 0.0f && p.y < screen.y;
+  const bool across = lookOnLeft ? p.x >= 0.0f && p.x < half : p.x > half && p.x < screen.x;
+  return across && p.y >= 0.0f && p.y < screen.y;
 }
 
 int InputSystem::Impl::freeFingerId(int from) const {
@@ -50,7 +51,7 @@ void InputSystem::Impl::mouseMotion(Vec2 position, Vec2 rel) {
     }
     if (!dragFinger) return;
     dragPosition += rel;
-    if (!onRightHalf(dragPosition)) dragPosition = dragAnchor();
+    if (!onLookHalf(dragPosition)) dragPosition = dragAnchor();
     push({InputEvent::Kind::TouchMove, kMouseFinger, dragPosition, rel, true});
   } else if (mouseFinger) {
     touchMove(kMouseFinger, position);
@@ -163,7 +164,7 @@ void InputSystem::Impl::dragLook(Vec2 pixels) {
     if (padFinger >= 0) touchUp(padFinger);
     padFinger = -1;
     dragPosition += pixels;
-    if (!onRightHalf(dragPosition)) dragPosition = dragAnchor();
+    if (!onLookHalf(dragPosition)) dragPosition = dragAnchor();
     push({InputEvent::Kind::TouchMove, kMouseFinger, dragPosition, pixels, true});
     return;
   }
@@ -173,7 +174,7 @@ void InputSystem::Impl::dragLook(Vec2 pixels) {
     touchDown(padFinger, padFingerPosition);
   }
   padFingerPosition += pixels;
-  if (!onRightHalf(padFingerPosition)) padFingerPosition = dragAnchor();
+  if (!onLookHalf(padFingerPosition)) padFingerPosition = dragAnchor();
   push({InputEvent::Kind::TouchMove, padFinger, padFingerPosition, pixels, true});
 }
 
@@ -377,6 +378,7 @@ void InputSystem::onAppEvent(AppEvent e) {
 }
 
 void InputSystem::setScreenSize(Vec2 pixels) { impl_->screen = pixels; }
+void InputSystem::setLookOnLeft(bool left) { impl_->lookOnLeft = left; }
 void InputSystem::setBindings(InputBindings bindings) { impl_->bindings = std::move(bindings); }
 const InputBindings& InputSystem::bindings() const { return impl_->bindings; }
 

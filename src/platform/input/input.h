@@ -17,7 +17,8 @@
 // middle of the right half when the capture starts and mouse motion drags it, so looking with
 // the mouse goes through the same path as looking with a thumb. That finger's deltaPosition is
 // the mouse motion; its position stays inside the right half (it jumps back to the middle of
-// the right half when motion would carry it out).
+// the right half when motion would carry it out). In the left-handed layout
+// (setLookOnLeft(true)) the left half takes the right half's place, here and for the look stick.
 //
 // Game controllers (SDL's game controller interface, started with startControllers()) come and
 // go at any time; each is opened when it is plugged in and closed when it is pulled out, and
@@ -145,6 +146,7 @@ class InputSystem : public System {
   // drawable pixels when the window is high-DPI.
   void handleEvent(const SDL_Event& e);
   void setScreenSize(Vec2 pixels);         // The drawable's size; fingers are scaled to it
+  void setLookOnLeft(bool left);           // The look fingers (captured mouse, look stick) drag on the left half
   void setBindings(InputBindings bindings);   // The game's named axes and buttons (none at first)
   const InputBindings& bindings() const;
   // With the pointer captured, mouse motion drags finger 0 on the right half (see the top of

@@ -49,6 +49,7 @@ Vec2 deadZoned(Vec2 stick);
 struct InputSystem::Impl {
   Vec2 screen;
   bool captured = false;
+  bool lookOnLeft = false;    // Left-handed layout: the look fingers drag on the left half
   InputBindings bindings;
 
   // ---- Gathering: events since the last frame, and what the backends need to produce them ----
@@ -72,8 +73,8 @@ struct InputSystem::Impl {
   void mouseButton(int button, bool down, Vec2 position);
   void setCaptured(bool on);
   void focusLost();
-  Vec2 dragAnchor() const { return {screen.x * 0.75f, screen.y * 0.5f}; }
-  bool onRightHalf(Vec2 p) const;
+  Vec2 dragAnchor() const { return {screen.x * (lookOnLeft ? 0.25f : 0.75f), screen.y * 0.5f}; }
+  bool onLookHalf(Vec2 p) const;                      // The half the look fingers drag on
   int freeFingerId(int from = 0) const;               // Smallest id from `from` on that no finger holds now
   // Controllers: each change of a button held on any of them goes into the queue.
   void padAdded(int pad, void* controller);
