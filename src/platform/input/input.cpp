@@ -139,6 +139,7 @@ void InputSystem::Impl::padAxis(int pad, PadAxis a, float value) {
   const auto it = pads.find(pad);
   if (it == pads.end() || a == PadAxis::None || a == PadAxis::Count) return;
   const bool trigger = a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
+  if (std::isnan(value)) value = 0.0f;
   value = trigger ? clamp(value, 0.0f, 1.0f) : clamp(value, -1.0f, 1.0f);
   it->second.axes[static_cast<int>(a)] = value;
   if (!trigger) return;
@@ -182,7 +183,8 @@ void InputSystem::Impl::lookStickFrame() {
   Vec2 stick;
   if (bindings.lookStick == PadStick::Left) stick = {combinedAxis(PadAxis::LeftX), combinedAxis(PadAxis::LeftY)};
   if (bindings.lookStick == PadStick::Right) stick = {combinedAxis(PadAxis::RightX), combinedAxis(PadAxis::RightY)};
-  const Vec2 look = deadZoned(stick) * std::max(bindings.lookPixels, 0.0f);
+  const float pixels = bindings.lookPixels > 0.0f ? bindings.lookPixels : 0.0f;   // NaN and below 0: off
+  const Vec2 look = deadZoned(stick) * pixels;
   if (look != Vec2{}) {
     dragLook(look);
   } else if (padFinger >= 0) {

@@ -170,7 +170,8 @@ bool InputSystem::startControllers() {
 }
 
 bool InputSystem::rumble(float strength, int milliseconds) {
-  const auto level = static_cast<Uint16>(clamp01(strength) * 65535.0f);
+  const float s = strength > 0.0f ? std::min(strength, 1.0f) : 0.0f;   // NaN: none
+  const auto level = static_cast<Uint16>(s * 65535.0f);
   const auto ms = static_cast<Uint32>(std::max(milliseconds, 0));
   bool any = false;
   for (auto& [id, pad] : impl_->pads)

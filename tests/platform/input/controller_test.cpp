@@ -2,6 +2,7 @@
 // frame's axes, buttons, keys and the look finger; plugging in and pulling out; rumble.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,32 @@ TEST_F(ControllerTest, ScriptedControllerReadsLikeTheSdlOne) {
   input.scriptPadButton(PadButton::LeftShoulder, true);
   frame();
   EXPECT_EQ(describe(), sdlFrames[1]);
+}
+
+// Values past the ends are held to them; a value that is no number reads as let go.
+TEST_F(ControllerTest, OutOfRangeAxisValuesAreHeldToTheirRange) {
+  struct Row {
+    const char* name;
+    PadAxis axis;
+    float value;
+    float reads;
+  };
+  const Row rows[] = {
+      {"StickPastTheEnd", PadAxis::LeftX, 5.0f, 1.0f},
+      {"StickPastTheOtherEnd", PadAxis::LeftX, -7.0f, -1.0f},
+      {"TriggerBelowZero", PadAxis::RightTrigger, -1.0f, 0.0f},
+      {"NotANumber", PadAxis::LeftY, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    input.scriptPadAxis(r.axis, r.value);
+    frame();
+    EXPECT_EQ(Input::padAxis(r.axis), r.reads);
+    input.scriptPadAxis(r.axis, 0.0f);
+  }
+  input.scriptPadAxis(PadAxis::RightX, std::numeric_limits<float>::quiet_NaN());
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0) << "no look finger from a bad value";
 }
 
 }  // namespace
