@@ -65,6 +65,7 @@ int runWindowed(const Options& options) {
     return 1;
   }
   InputSystem& input = services.input();
+  input.startControllers();   // Controllers plugged in now or later arrive as events
   FramePacer pacer;   // The game sets its cap from the player's settings
   engine.addSystem(&pacer);
 

@@ -5,16 +5,25 @@ namespace ob::content {
 InputBindings inputBindings() {
   InputBindings b;
   b.axes = {
-      {axes::kHorizontal, {Key::A, Key::Left}, {Key::D, Key::Right}, MouseAxis::None, 0.0f},
-      {axes::kVertical, {Key::S, Key::Down}, {Key::W, Key::Up}, MouseAxis::None, 0.0f},
-      {axes::kMouseX, {}, {}, MouseAxis::X, 0.1f},
-      {axes::kMouseY, {}, {}, MouseAxis::Y, 0.1f},
+      {axes::kHorizontal, {Key::A, Key::Left}, {Key::D, Key::Right}, MouseAxis::None, 0.0f, PadAxis::LeftX},
+      {axes::kVertical, {Key::S, Key::Down}, {Key::W, Key::Up}, MouseAxis::None, 0.0f, PadAxis::LeftY},
+      {axes::kMouseX, {}, {}, MouseAxis::X, 0.1f, PadAxis::None},
+      {axes::kMouseY, {}, {}, MouseAxis::Y, 0.1f, PadAxis::None},
   };
   b.buttons = {
-      {buttons::kFire1, {}, {0}},
-      {buttons::kFire2, {}, {1}},
-      {buttons::kJump, {Key::Space}, {}},
+      {buttons::kFire1, {}, {0}, {PadButton::RightTrigger}},
+      {buttons::kFire2, {}, {1}, {PadButton::LeftTrigger}},
+      {buttons::kJump, {Key::Space}, {}, {PadButton::South}},
+      {buttons::kShoot, {}, {}, {PadButton::RightTrigger}},
+      {buttons::kPause, {}, {}, {PadButton::Start}},
   };
+  b.padKeys = {
+      {PadButton::LeftShoulder, Key::Num1},
+      {PadButton::RightShoulder, Key::Num2},
+      {PadButton::West, Key::F},
+  };
+  b.lookStick = PadStick::Right;
+  b.lookPixels = kLookStickPixels;
   return b;
 }
 

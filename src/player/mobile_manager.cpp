@@ -4,6 +4,7 @@
 #include "game/game_progression.h"
 #include "game/player_settings.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 
 namespace ob::game {
 
@@ -27,6 +28,8 @@ void MobileManager::ApplyLayout() {
   const bool leftHanded = PlayerSettings::LeftHanded();
   for (const Ref<Joystick>& stick : {v_Joystick, f_Joystick, d_Joystick})
     if (stick) stick->setMirrored(leftHanded);
+  // The captured mouse and a controller's look stick look on the same half as a thumb.
+  if (auto* input = Engine::current().findSystem<InputSystem>()) input->setLookOnLeft(leftHanded);
 }
 
 void MobileManager::Feed(float h, float v) {

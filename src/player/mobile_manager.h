@@ -4,7 +4,8 @@
 //
 // Lifecycle: registers as Instance at creation (game/singleton.h); the game scene holds one. Each
 // frame first puts the joysticks where the layout setting wants them (the left half, or the
-// right one in the left-handed layout). On the frame it first finds the controller it does not
+// right one in the left-handed layout), and the look of the captured mouse and of a game
+// controller's look stick on the other half. On the frame it first finds the controller it does not
 // read the joystick; from the next frame on it does. The button flags start false with each scene.
 #pragma once
 #include "game/singleton.h"

@@ -164,7 +164,7 @@ class AudioSystem : public System {
   AudioBackend backend() const;              // What is running (Headless after a device failure)
 
   void setMasterVolume(float volume);        // 0..1, on every voice
-  float masterVolume() const;
+  float masterVolume() const;                // As set: the background mute leaves it alone
   void setChannelVolume(AudioChannel channel, float volume);   // 0..1, on every voice of that channel
   float channelVolume(AudioChannel channel) const;
   int playingVoiceCount() const;
@@ -178,7 +178,9 @@ class AudioSystem : public System {
   void render(float* stereoOut, int frames);
 
   void onDraw() override;                    // Advances voices, applies settings, hands over to the mixer
-  void onAppEvent(AppEvent e) override;      // The device pauses while the app is in the background
+  // In the background (EnteringBackground until EnteredForeground) every voice is muted and the
+  // device paused; coming back restores the master volume.
+  void onAppEvent(AppEvent e) override;
 
   // Used by AudioSource.
   std::uint32_t startVoice(AudioSource& source, const ClipPtr& clip, float volumeScale, bool oneShot);

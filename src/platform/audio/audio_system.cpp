@@ -61,6 +61,7 @@ struct AudioSystem::Impl {
   SDL_AudioDeviceID device = 0;
   std::unique_ptr<Mixer> mixer;                             // Device and offline backends
   float master = 1.0f;
+  bool inBackground = false;                                // Muted until the app returns
   std::array<float, kAudioChannels> channelVolumes{1.0f, 1.0f};   // By AudioChannel
   std::vector<Voice> voices;
   std::vector<Ref<AudioListener>> listeners;
@@ -111,7 +112,7 @@ struct AudioSystem::Impl {
     v.pitch = clamp(s.pitch, kMinPitch, kMaxPitch);
     if (!v.oneShot) v.loop = s.loop;
     const float volume = clamp01(s.volume) * clamp01(v.volumeScale);
-    float gain = s.mute ? 0.0f : volume * master * channelVolumes[static_cast<std::size_t>(s.channel)];
+    float gain = s.mute ? 0.0f : volume * (inBackground ? 0.0f : master) * channelVolumes[static_cast<std::size_t>(s.channel)];
     float pan = 0.0f;
     const float blend = clamp01(s.spatialBlend);
     if (blend > 0.0f && ear) {
@@ -261,10 +262,16 @@ void AudioSystem::onDraw() {
   m.handOver();
 }
 
+// In the background every voice is silent at once, whether or not frames go on; the player's
+// master volume comes back with the app.
 void AudioSystem::onAppEvent(AppEvent e) {
-  if (impl_->device == 0) return;
-  if (e == AppEvent::EnteringBackground) SDL_PauseAudioDevice(impl_->device, 1);
-  if (e == AppEvent::EnteredForeground) SDL_PauseAudioDevice(impl_->device, 0);
+  Impl& m = *impl_;
+  if (e != AppEvent::EnteringBackground && e != AppEvent::EnteredForeground) return;
+  m.inBackground = e == AppEvent::EnteringBackground;
+  for (Impl::Voice& v : m.voices)
+    if (v.source) m.refresh(v, m.listener());
+  m.handOver();
+  if (m.device != 0) SDL_PauseAudioDevice(m.device, m.inBackground ? 1 : 0);
 }
 
 std::uint32_t AudioSystem::startVoice(AudioSource& source, const ClipPtr& clip, float volumeScale, bool oneShot) {

@@ -1,6 +1,7 @@
 // The input service's per-frame state, the scripted backend and the Input:: queries.
 // The SDL backend is in input_sdl.cpp; both feed the same queue (input_internal.h).
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <set>
 #include <string>
@@ -17,16 +18,18 @@ void InputSystem::Impl::key(Key k, bool down) {
   push({down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, static_cast<int>(k), {}, {}, false});
 }
 
-bool InputSystem::Impl::onRightHalf(Vec2 p) const {
+bool InputSystem::Impl::onLookHalf(Vec2 p) const {
   const float half = static_cast<float>(static_cast<int>(screen.x) / 2);
-  return p.x > half && p.x < screen.x && p.y >= 0.0f && p.y < screen.y;
+  const bool across = lookOnLeft ? p.x >= 0.0f && p.x < half : p.x > half && p.x < screen.x;
+  return across && p.y >= 0.0f && p.y < screen.y;
 }
 
-int InputSystem::Impl::freeFingerId() const {
+int InputSystem::Impl::freeFingerId(int from) const {
   std::set<int> used;
   for (const auto& [sdl, id] : sdlFingers) used.insert(id);
   if (mouseFinger || dragFinger) used.insert(kMouseFinger);
-  int id = 0;
+  if (padFinger >= 0) used.insert(padFinger);
+  int id = from;
   while (used.count(id)) ++id;
   return id;
 }
@@ -48,7 +51,7 @@ void InputSystem::Impl::mouseMotion(Vec2 position, Vec2 rel) {
     }
     if (!dragFinger) return;
     dragPosition += rel;
-    if (!onRightHalf(dragPosition)) dragPosition = dragAnchor();
+    if (!onLookHalf(dragPosition)) dragPosition = dragAnchor();
     push({InputEvent::Kind::TouchMove, kMouseFinger, dragPosition, rel, true});
   } else if (mouseFinger) {
     touchMove(kMouseFinger, position);
@@ -94,7 +97,100 @@ void InputSystem::Impl::focusLost() {
   push({InputEvent::Kind::CancelAll, 0, {}, {}, false});
   mouseFinger = false;
   dragFinger = false;
+  padFinger = -1;
   sdlFingers.clear();
+  for (auto& [id, pad] : pads) pad.held.fill(false);   // Pressed again by the next press
+}
+
+// ---- Controllers ----
+
+Vec2 deadZoned(Vec2 stick) {
+  const float len = stick.length();
+  if (!(len > kPadDeadZone)) return {};
+  const float scaled = std::min(1.0f, (len - kPadDeadZone) / (1.0f - kPadDeadZone));
+  return stick * (scaled / len);
+}
+
+void InputSystem::Impl::padAdded(int pad, void* controller) { pads[pad].controller = controller; }
+
+void InputSystem::Impl::padRemoved(int pad) {
+  const auto it = pads.find(pad);
+  if (it == pads.end()) return;
+  for (int b = 0; b < kPadButtons; ++b) padButton(pad, static_cast<PadButton>(b), false);
+  pads.erase(pad);
+}
+
+bool InputSystem::Impl::padHolds(PadButton b) const {
+  return std::any_of(pads.begin(), pads.end(), [b](const auto& p) { return p.second.held[static_cast<int>(b)]; });
+}
+
+void InputSystem::Impl::padButton(int pad, PadButton b, bool down) {
+  const auto it = pads.find(pad);
+  if (it == pads.end() || b == PadButton::Count) return;
+  bool& held = it->second.held[static_cast<int>(b)];
+  if (held == down) return;
+  const bool before = padHolds(b);
+  held = down;
+  if (padHolds(b) != before)
+    push({down ? InputEvent::Kind::PadDown : InputEvent::Kind::PadUp, static_cast<int>(b), {}, {}, false});
+}
+
+void InputSystem::Impl::padAxis(int pad, PadAxis a, float value) {
+  const auto it = pads.find(pad);
+  if (it == pads.end() || a == PadAxis::None || a == PadAxis::Count) return;
+  const bool trigger = a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
+  if (std::isnan(value)) value = 0.0f;
+  value = trigger ? clamp(value, 0.0f, 1.0f) : clamp(value, -1.0f, 1.0f);
+  it->second.axes[static_cast<int>(a)] = value;
+  if (!trigger) return;
+  const PadButton b = a == PadAxis::LeftTrigger ? PadButton::LeftTrigger : PadButton::RightTrigger;
+  const bool held = it->second.held[static_cast<int>(b)];
+  if (!held && value >= kTriggerDown) padButton(pad, b, true);
+  else if (held && value < kTriggerUp) padButton(pad, b, false);
+}
+
+float InputSystem::Impl::combinedAxis(PadAxis a) const {
+  float best = 0.0f;
+  for (const auto& [id, pad] : pads) {
+    const float v = pad.axes[static_cast<int>(a)];
+    if (std::abs(v) > std::abs(best)) best = v;
+  }
+  return best;
+}
+
+// The captured mouse's finger takes the stick's drag while it is down; otherwise the stick
+// has a finger of its own, never the mouse's id.
+void InputSystem::Impl::dragLook(Vec2 pixels) {
+  if (dragFinger) {
+    if (padFinger >= 0) touchUp(padFinger);
+    padFinger = -1;
+    dragPosition += pixels;
+    if (!onLookHalf(dragPosition)) dragPosition = dragAnchor();
+    push({InputEvent::Kind::TouchMove, kMouseFinger, dragPosition, pixels, true});
+    return;
+  }
+  if (padFinger < 0) {
+    padFinger = freeFingerId(kMouseFinger + 1);
+    padFingerPosition = dragAnchor();
+    touchDown(padFinger, padFingerPosition);
+  }
+  padFingerPosition += pixels;
+  if (!onLookHalf(padFingerPosition)) padFingerPosition = dragAnchor();
+  push({InputEvent::Kind::TouchMove, padFinger, padFingerPosition, pixels, true});
+}
+
+void InputSystem::Impl::lookStickFrame() {
+  Vec2 stick;
+  if (bindings.lookStick == PadStick::Left) stick = {combinedAxis(PadAxis::LeftX), combinedAxis(PadAxis::LeftY)};
+  if (bindings.lookStick == PadStick::Right) stick = {combinedAxis(PadAxis::RightX), combinedAxis(PadAxis::RightY)};
+  const float pixels = bindings.lookPixels > 0.0f ? bindings.lookPixels : 0.0f;   // NaN and below 0: off
+  const Vec2 look = deadZoned(stick) * pixels;
+  if (look != Vec2{}) {
+    dragLook(look);
+  } else if (padFinger >= 0) {
+    touchUp(padFinger);
+    padFinger = -1;
+  }
 }
 
 // ---- The frame ----
@@ -106,7 +202,7 @@ InputSystem::Impl::TouchSlot* InputSystem::Impl::slot(int id) {
 }
 
 namespace {
-enum class Channel { None, Finger, Key, Button };
+enum class Channel { None, Finger, Key, Button, Pad };
 
 std::pair<Channel, int> channelOf(const InputEvent& e) {
   using K = InputEvent::Kind;
@@ -118,6 +214,8 @@ std::pair<Channel, int> channelOf(const InputEvent& e) {
     case K::KeyUp: return {Channel::Key, e.id};
     case K::ButtonDown:
     case K::ButtonUp: return {Channel::Button, e.id};
+    case K::PadDown:
+    case K::PadUp: return {Channel::Pad, e.id};
     case K::MouseMotion:
     case K::CancelAll: return {Channel::None, 0};
   }
@@ -178,6 +276,8 @@ bool InputSystem::Impl::apply(const InputEvent& e, std::vector<InputEvent>& carr
     case K::KeyUp: return release(keyHeld[e.id], keyWentDown[e.id], keyWentUp[e.id]);
     case K::ButtonDown: return press(buttonHeld[e.id], buttonWentDown[e.id]);
     case K::ButtonUp: return release(buttonHeld[e.id], buttonWentDown[e.id], buttonWentUp[e.id]);
+    case K::PadDown: return press(padHeld[e.id], padWentDown[e.id]);
+    case K::PadUp: return release(padHeld[e.id], padWentDown[e.id], padWentUp[e.id]);
     case K::MouseMotion:
       mousePosition = e.position;
       mouseDelta += e.delta;
@@ -197,6 +297,10 @@ bool InputSystem::Impl::apply(const InputEvent& e, std::vector<InputEvent>& carr
         buttonWentUp[b] = buttonWentUp[b] || buttonHeld[b];
         buttonHeld[b] = false;
       }
+      for (int b = 0; b < kPadButtons; ++b) {
+        padWentUp[b] = padWentUp[b] || padHeld[b];
+        padHeld[b] = false;
+      }
       // What was held over from before the cancel belongs to fingers and keys that are gone.
       std::erase_if(carried, [](const InputEvent& c) { return channelOf(c).first != Channel::None; });
       return true;
@@ -215,6 +319,8 @@ void InputSystem::Impl::applyFrame() {
   keyWentUp.fill(false);
   buttonWentDown.fill(false);
   buttonWentUp.fill(false);
+  padWentDown.fill(false);
+  padWentUp.fill(false);
   mouseDelta = {};
 
   std::vector<InputEvent> events;
@@ -234,7 +340,7 @@ void InputSystem::Impl::applyFrame() {
     }
     // A release ends the channel's changes for this frame.
     const bool released = e.kind == InputEvent::Kind::TouchUp || e.kind == InputEvent::Kind::KeyUp ||
-                          e.kind == InputEvent::Kind::ButtonUp;
+                          e.kind == InputEvent::Kind::ButtonUp || e.kind == InputEvent::Kind::PadUp;
     if (released) waiting.insert(channel);
     if (e.kind == InputEvent::Kind::CancelAll) {
       for (const TouchSlot& s : touches) waiting.insert({Channel::Finger, s.touch.fingerId});
@@ -242,9 +348,13 @@ void InputSystem::Impl::applyFrame() {
         if (keyWentUp[k]) waiting.insert({Channel::Key, k});
       for (int b = 0; b < kMouseButtons; ++b)
         if (buttonWentUp[b]) waiting.insert({Channel::Button, b});
+      for (int b = 0; b < kPadButtons; ++b)
+        if (padWentUp[b]) waiting.insert({Channel::Pad, b});
     }
   }
   queue = std::move(carried);
+  for (int a = 0; a < kPadAxes; ++a) padAxes[static_cast<std::size_t>(a)] = combinedAxis(static_cast<PadAxis>(a));
+  padCount = static_cast<int>(pads.size());
 
   touchList.clear();
   for (TouchSlot& s : touches) {
@@ -258,15 +368,19 @@ void InputSystem::Impl::applyFrame() {
 
 InputSystem::InputSystem(Vec2 screenSizePixels) : impl_(std::make_unique<Impl>()) { impl_->screen = screenSizePixels; }
 
-InputSystem::~InputSystem() = default;
+InputSystem::~InputSystem() { impl_->closeControllers(); }
 
-void InputSystem::onInput() { impl_->applyFrame(); }
+void InputSystem::onInput() {
+  impl_->lookStickFrame();
+  impl_->applyFrame();
+}
 
 void InputSystem::onAppEvent(AppEvent e) {
   if (e == AppEvent::FocusLost || e == AppEvent::EnteringBackground) impl_->focusLost();
 }
 
 void InputSystem::setScreenSize(Vec2 pixels) { impl_->screen = pixels; }
+void InputSystem::setLookOnLeft(bool left) { impl_->lookOnLeft = left; }
 void InputSystem::setBindings(InputBindings bindings) { impl_->bindings = std::move(bindings); }
 const InputBindings& InputSystem::bindings() const { return impl_->bindings; }
 
@@ -281,6 +395,14 @@ void InputSystem::scriptMouseButton(int button, bool down, Vec2 position) { impl
 void InputSystem::scriptMouseMove(Vec2 position) { impl_->mouseMotion(position, position - impl_->lastMouse); }
 void InputSystem::scriptMouseDelta(Vec2 pixels) { impl_->mouseMotion(impl_->lastMouse, pixels); }
 void InputSystem::scriptFocusLost() { impl_->focusLost(); }
+void InputSystem::scriptPadButton(PadButton b, bool down) {
+  if (!impl_->pads.count(kScriptedPad)) impl_->padAdded(kScriptedPad, nullptr);
+  impl_->padButton(kScriptedPad, b, down);
+}
+void InputSystem::scriptPadAxis(PadAxis a, float value) {
+  if (!impl_->pads.count(kScriptedPad)) impl_->padAdded(kScriptedPad, nullptr);
+  impl_->padAxis(kScriptedPad, a, value);
+}
 
 // ---- Queries ----
 
@@ -303,23 +425,61 @@ const AxisBinding* boundAxis(const InputSystem::Impl& s, std::string_view name) 
   return nullptr;
 }
 
-// The flag of a named button in one of the three arrays (held, went down, went up).
-bool buttonFlag(const InputSystem::Impl& s, std::string_view name, const std::array<bool, kKeyCount>& keys,
-                const std::array<bool, kMouseButtons>& mouse) {
+bool validKey(Key k) { return k != Key::Count; }
+bool validButton(int b) { return b >= 0 && b < kMouseButtons; }
+bool validPad(PadButton b) { return b != PadButton::Count; }
+
+enum class Flag { Held, Down, Up };
+
+const std::array<bool, kPadButtons>& padFlags(const InputSystem::Impl& s, Flag f) {
+  return f == Flag::Held ? s.padHeld : f == Flag::Down ? s.padWentDown : s.padWentUp;
+}
+
+bool padFlag(const InputSystem::Impl& s, PadButton b, Flag f) {
+  return validPad(b) && padFlags(s, f)[static_cast<int>(b)];
+}
+
+// A key's flag: the keyboard's, or a controller button's that holds the key.
+bool keyFlag(const InputSystem::Impl& s, Key k, Flag f) {
+  if (!validKey(k)) return false;
+  const auto& keys = f == Flag::Held ? s.keyHeld : f == Flag::Down ? s.keyWentDown : s.keyWentUp;
+  if (keys[static_cast<int>(k)]) return true;
+  return std::any_of(s.bindings.padKeys.begin(), s.bindings.padKeys.end(),
+                     [&](const PadKeyBinding& p) { return p.key == k && padFlag(s, p.button, f); });
+}
+
+// The flag of a named button: any of its keys, mouse buttons or controller buttons.
+bool buttonFlag(const InputSystem::Impl& s, std::string_view name, Flag f) {
+  const auto& mouse = f == Flag::Held ? s.buttonHeld : f == Flag::Down ? s.buttonWentDown : s.buttonWentUp;
   for (const ButtonBinding& b : s.bindings.buttons) {
     if (b.name != name) continue;
     for (Key k : b.keys)
-      if (k != Key::Count && keys[static_cast<int>(k)]) return true;
+      if (keyFlag(s, k, f)) return true;
     for (int m : b.mouseButtons)
-      if (m >= 0 && m < kMouseButtons && mouse[m]) return true;
+      if (validButton(m) && mouse[m]) return true;
+    for (PadButton p : b.padButtons)
+      if (padFlag(s, p, f)) return true;
     return false;
   }
   warnUnknown("button", name);
   return false;
 }
 
-bool validKey(Key k) { return k != Key::Count; }
-bool validButton(int b) { return b >= 0 && b < kMouseButtons; }
+// A controller axis as the bindings read it: the sticks through the dead zone, triggers raw.
+float boundPadAxis(const InputSystem::Impl& s, PadAxis a) {
+  const auto raw = [&s](PadAxis x) { return s.padAxes[static_cast<std::size_t>(x)]; };
+  switch (a) {
+    case PadAxis::LeftX: return deadZoned({raw(PadAxis::LeftX), raw(PadAxis::LeftY)}).x;
+    case PadAxis::LeftY: return deadZoned({raw(PadAxis::LeftX), raw(PadAxis::LeftY)}).y;
+    case PadAxis::RightX: return deadZoned({raw(PadAxis::RightX), raw(PadAxis::RightY)}).x;
+    case PadAxis::RightY: return deadZoned({raw(PadAxis::RightX), raw(PadAxis::RightY)}).y;
+    case PadAxis::LeftTrigger:
+    case PadAxis::RightTrigger: return raw(a);
+    case PadAxis::None:
+    case PadAxis::Count: return 0.0f;
+  }
+  return 0.0f;
+}
 }  // namespace
 
 int touchCount() {
@@ -346,35 +506,35 @@ float axis(std::string_view name) {
   if (a->mouse == MouseAxis::X) return s->mouseDelta.x * a->mouseScale;
   if (a->mouse == MouseAxis::Y) return s->mouseDelta.y * a->mouseScale;
   const auto anyHeld = [s](const std::vector<Key>& keys) {
-    return std::any_of(keys.begin(), keys.end(), [s](Key k) { return k != Key::Count && s->keyHeld[static_cast<int>(k)]; }) ? 1.0f : 0.0f;
+    return std::any_of(keys.begin(), keys.end(), [s](Key k) { return keyFlag(*s, k, Flag::Held); }) ? 1.0f : 0.0f;
   };
-  return anyHeld(a->positive) - anyHeld(a->negative);
+  return clamp(anyHeld(a->positive) - anyHeld(a->negative) + boundPadAxis(*s, a->pad), -1.0f, 1.0f);
 }
 
 bool button(std::string_view name) {
   const auto* s = state();
-  return s && buttonFlag(*s, name, s->keyHeld, s->buttonHeld);
+  return s && buttonFlag(*s, name, Flag::Held);
 }
 bool buttonDown(std::string_view name) {
   const auto* s = state();
-  return s && buttonFlag(*s, name, s->keyWentDown, s->buttonWentDown);
+  return s && buttonFlag(*s, name, Flag::Down);
 }
 bool buttonUp(std::string_view name) {
   const auto* s = state();
-  return s && buttonFlag(*s, name, s->keyWentUp, s->buttonWentUp);
+  return s && buttonFlag(*s, name, Flag::Up);
 }
 
 bool key(Key k) {
   const auto* s = state();
-  return s && validKey(k) && s->keyHeld[static_cast<int>(k)];
+  return s && keyFlag(*s, k, Flag::Held);
 }
 bool keyDown(Key k) {
   const auto* s = state();
-  return s && validKey(k) && s->keyWentDown[static_cast<int>(k)];
+  return s && keyFlag(*s, k, Flag::Down);
 }
 bool keyUp(Key k) {
   const auto* s = state();
-  return s && validKey(k) && s->keyWentUp[static_cast<int>(k)];
+  return s && keyFlag(*s, k, Flag::Up);
 }
 
 Vec2 mousePosition() {
@@ -402,6 +562,27 @@ Vec2 screenSize() {
 bool pointerCaptured() {
   const auto* s = state();
   return s && s->captured;
+}
+
+bool padButton(PadButton b) {
+  const auto* s = state();
+  return s && padFlag(*s, b, Flag::Held);
+}
+bool padButtonDown(PadButton b) {
+  const auto* s = state();
+  return s && padFlag(*s, b, Flag::Down);
+}
+bool padButtonUp(PadButton b) {
+  const auto* s = state();
+  return s && padFlag(*s, b, Flag::Up);
+}
+float padAxis(PadAxis a) {
+  const auto* s = state();
+  return s && a != PadAxis::None && a != PadAxis::Count ? s->padAxes[static_cast<std::size_t>(a)] : 0.0f;
+}
+int controllerCount() {
+  const auto* s = state();
+  return s ? s->padCount : 0;
 }
 
 }  // namespace Input

@@ -17,7 +17,18 @@
 // middle of the right half when the capture starts and mouse motion drags it, so looking with
 // the mouse goes through the same path as looking with a thumb. That finger's deltaPosition is
 // the mouse motion; its position stays inside the right half (it jumps back to the middle of
-// the right half when motion would carry it out).
+// the right half when motion would carry it out). In the left-handed layout
+// (setLookOnLeft(true)) the left half takes the right half's place, here and for the look stick.
+//
+// Game controllers (SDL's game controller interface, started with startControllers()) come and
+// go at any time; each is opened when it is plugged in and closed when it is pulled out, and
+// what it held is let go. Their buttons and axes reach the game only through the bindings: a
+// named axis may add a stick, a named button may list controller buttons, a controller button
+// may hold a key (InputBindings::padKeys), and the look stick drags a finger on the right half
+// exactly as the captured mouse does (landing in the middle of the right half when the stick
+// leaves its dead zone, lifting when it returns; with the pointer captured it drags the mouse's
+// finger instead). With several controllers plugged in, a button is held while any holds it
+// and each axis reads the controller that pushes it furthest.
 #pragma once
 #include <memory>
 #include <string>
@@ -46,6 +57,17 @@ enum class Key {
   A, D, S, W, F, P, R, Num1, Num2, Space, LeftShift, Escape, Enter, Up, Down, Left, Right, F11, Count
 };
 
+// Controller buttons by their place on the pad (South is A on an Xbox pad, Cross on a
+// PlayStation one). The triggers count as buttons while pulled past half way.
+enum class PadButton {
+  South, East, West, North, Back, Start, LeftShoulder, RightShoulder, LeftStick, RightStick,
+  DpadUp, DpadDown, DpadLeft, DpadRight, LeftTrigger, RightTrigger, Count
+};
+// Controller axes: the sticks -1..1 with right and up positive, the triggers 0..1.
+enum class PadAxis { None, LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+enum class PadStick { None, Left, Right };
+inline constexpr float kPadDeadZone = 0.2f;   // Stick deflections shorter than this read 0 (radial, rescaled)
+
 // Named axes and buttons belong to the game: it binds each name to keys, mouse buttons or the
 // mouse's motion (InputSystem::setBindings). A name that nothing binds reads 0 / false, with one
 // warning per name.
@@ -57,17 +79,27 @@ struct AxisBinding {
   std::vector<Key> positive;             // Any of them held: +1
   MouseAxis mouse = MouseAxis::None;     // Or this frame's mouse motion along x or y (right and up positive) ...
   float mouseScale = 0.1f;               // ... in pixels times this
+  PadAxis pad = PadAxis::None;           // And a controller axis, added to the keys' value (held to -1..1)
 };
 
 struct ButtonBinding {
   std::string name;
   std::vector<Key> keys;                 // Held while any of these keys or mouse buttons is held
   std::vector<int> mouseButtons;         // 0 left, 1 right, 2 middle
+  std::vector<PadButton> padButtons;     // Or any of these controller buttons
+};
+
+struct PadKeyBinding {
+  PadButton button = PadButton::Count;   // While held, the key reads as held (and went down and up with it)
+  Key key = Key::Count;
 };
 
 struct InputBindings {
   std::vector<AxisBinding> axes;
   std::vector<ButtonBinding> buttons;
+  std::vector<PadKeyBinding> padKeys;
+  PadStick lookStick = PadStick::None;   // The stick that drags the look finger
+  float lookPixels = 0.0f;               // Its drag a frame at full deflection, pixels
 };
 
 namespace Input {
@@ -89,6 +121,11 @@ bool mouseButtonDown(int button);          // Went down this frame
 bool mouseButtonUp(int button);            // Went up this frame
 Vec2 screenSize();                         // Pixels
 bool pointerCaptured();                    // Desktop: mouse captured for looking
+bool padButton(PadButton b);               // Held on some controller
+bool padButtonDown(PadButton b);           // Went down this frame
+bool padButtonUp(PadButton b);             // Went up this frame
+float padAxis(PadAxis a);                  // Raw, without the dead zone; 0 with no controller
+int controllerCount();                     // Controllers plugged in and opened
 
 }  // namespace Input
 
@@ -109,11 +146,18 @@ class InputSystem : public System {
   // drawable pixels when the window is high-DPI.
   void handleEvent(const SDL_Event& e);
   void setScreenSize(Vec2 pixels);         // The drawable's size; fingers are scaled to it
+  void setLookOnLeft(bool left);           // The look fingers (captured mouse, look stick) drag on the left half
   void setBindings(InputBindings bindings);   // The game's named axes and buttons (none at first)
   const InputBindings& bindings() const;
   // With the pointer captured, mouse motion drags finger 0 on the right half (see the top of
   // this file). Also switches SDL's relative mouse mode when a window is up.
   void setPointerCaptured(bool captured);
+  // Real backend: starts SDL's game controller interface; the controllers already plugged in
+  // then arrive as SDL_CONTROLLERDEVICEADDED events like those plugged in later. One warning and
+  // false when it cannot start. The service closes them and stops the interface when it ends.
+  bool startControllers();
+  // Rumbles every opened controller (both motors at strength 0..1); false when none could.
+  bool rumble(float strength, int milliseconds);
 
   // Scripted backend: what a test or the autoplay feeds for the next frame.
   void scriptTouchDown(int fingerId, Vec2 position);
@@ -124,6 +168,8 @@ class InputSystem : public System {
   void scriptMouseMove(Vec2 position);     // Pointer to this position (motion is the difference)
   void scriptMouseDelta(Vec2 pixels);      // Relative motion as the captured mouse reports it (y up)
   void scriptFocusLost();                  // As when the window loses focus
+  void scriptPadButton(PadButton b, bool down);   // On a scripted controller, plugged in on first use
+  void scriptPadAxis(PadAxis a, float value);     // The same controller's axis
 
   struct Impl;                             // Internals (input_internal.h)
   const Impl& impl() const { return *impl_; }

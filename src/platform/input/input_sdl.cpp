@@ -1,6 +1,8 @@
 // The real input backend: SDL events into the input queue (input_internal.h).
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/input/input_internal.h"
 
@@ -90,7 +92,93 @@ void finger(InputSystem::Impl& s, const SDL_TouchFingerEvent& f) {
   }
 }
 
+bool padButtonFrom(Uint8 sdlButton, PadButton& out) {
+  switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_A: out = PadButton::South; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = PadButton::East; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = PadButton::West; return true;
+    case SDL_CONTROLLER_BUTTON_Y: out = PadButton::North; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = PadButton::LeftShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = PadButton::RightShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = PadButton::LeftStick; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = PadButton::RightStick; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = PadButton::DpadUp; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DpadDown; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpadLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpadRight; return true;
+    default: return false;
+  }
+}
+
+// SDL's axis value as ours: sticks -1..1 with up positive (SDL's y grows downwards), triggers 0..1.
+bool padAxisFrom(Uint8 sdlAxis, Sint16 raw, PadAxis& out, float& value) {
+  const float v = std::max(-1.0f, static_cast<float>(raw) / 32767.0f);
+  switch (sdlAxis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: out = PadAxis::LeftX; value = v; return true;
+    case SDL_CONTROLLER_AXIS_LEFTY: out = PadAxis::LeftY; value = -v; return true;
+    case SDL_CONTROLLER_AXIS_RIGHTX: out = PadAxis::RightX; value = v; return true;
+    case SDL_CONTROLLER_AXIS_RIGHTY: out = PadAxis::RightY; value = -v; return true;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: out = PadAxis::LeftTrigger; value = std::max(0.0f, v); return true;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: out = PadAxis::RightTrigger; value = std::max(0.0f, v); return true;
+    default: return false;
+  }
+}
+
+// A controller plugged in (or there when the interface started): opened, once.
+void controllerAdded(InputSystem::Impl& s, int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  if (id < 0 || s.pads.count(id)) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+  if (!pad) {
+    log::warning("input: a game controller could not be opened (%s)", SDL_GetError());
+    return;
+  }
+  s.padAdded(id, pad);
+  const char* name = SDL_GameControllerName(pad);
+  log::info("input: game controller \"%s\" plugged in", name ? name : "?");
+}
+
+void controllerRemoved(InputSystem::Impl& s, int instanceId) {
+  const auto it = s.pads.find(instanceId);
+  if (it == s.pads.end() || !it->second.controller) return;
+  SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.controller));
+  s.padRemoved(instanceId);
+  log::info("input: game controller pulled out");
+}
+
 }  // namespace
+
+void InputSystem::Impl::closeControllers() {
+  for (auto& [id, pad] : pads)
+    if (pad.controller) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
+  pads.clear();
+  if (controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  controllersStarted = false;
+}
+
+bool InputSystem::startControllers() {
+  if (impl_->controllersStarted) return true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    log::warning("input: game controllers unavailable (%s)", SDL_GetError());
+    return false;
+  }
+  impl_->controllersStarted = true;
+  return true;
+}
+
+bool InputSystem::rumble(float strength, int milliseconds) {
+  const float s = strength > 0.0f ? std::min(strength, 1.0f) : 0.0f;   // NaN: none
+  const auto level = static_cast<Uint16>(s * 65535.0f);
+  const auto ms = static_cast<Uint32>(std::max(milliseconds, 0));
+  bool any = false;
+  for (auto& [id, pad] : impl_->pads)
+    if (pad.controller && SDL_GameControllerRumble(static_cast<SDL_GameController*>(pad.controller), level, level, ms) == 0)
+      any = true;
+  return any;
+}
 
 void InputSystem::handleEvent(const SDL_Event& e) {
   Impl& s = *impl_;
@@ -124,6 +212,20 @@ void InputSystem::handleEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focusLost();
       break;
     case SDL_APP_WILLENTERBACKGROUND: s.focusLost(); break;
+    case SDL_CONTROLLERDEVICEADDED: controllerAdded(s, e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: controllerRemoved(s, e.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      PadButton b = PadButton::Count;
+      if (padButtonFrom(e.cbutton.button, b)) s.padButton(e.cbutton.which, b, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      PadAxis a = PadAxis::None;
+      float v = 0.0f;
+      if (padAxisFrom(e.caxis.axis, e.caxis.value, a, v)) s.padAxis(e.caxis.which, a, v);
+      break;
+    }
     default: break;
   }
 }

@@ -56,6 +56,7 @@ void UiSystem::Impl::layout() {
   elements_.clear();
   members_.clear();
   joysticks_.clear();
+  controls_.clear();
   if (!World::currentOrNull()) return;
   const Vec2 screen = screenSize();
   laidOutFor_ = screen;
@@ -86,6 +87,8 @@ RectTransform* UiSystem::Impl::collectMembers(GameObject& o) {
     if (!c->alive()) continue;
     auto* member = dynamic_cast<UiComponent*>(c.get());
     if (!member) continue;
+    if (auto* sel = dynamic_cast<Selectable*>(member); sel && !sel->inputButton.empty())
+      controls_.push_back(Ref<Selectable>(sel));
     switch (member->uiRole()) {
       case UiRole::RectTransform:
         if (!rt) rt = static_cast<RectTransform*>(member);
@@ -299,11 +302,50 @@ void UiSystem::Impl::routeTouches() {
   for (int id : lost) pointerCancel(id);
 }
 
+namespace {
+constexpr int kInputButtonPointer = -2;   // The pointer id of presses made by input buttons
+
+Vec2 centreOf(const GameObject& o) {
+  const auto* rt = o.getComponent<RectTransform>();
+  if (!rt) return {};
+  const Rect r = rt->screenRect();
+  return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+}  // namespace
+
+void UiSystem::Impl::pressControls() {
+  for (std::size_t i = 0; i < heldControls_.size();) {
+    if (!Input::buttonUp(heldControls_[i].first)) {
+      ++i;
+      continue;
+    }
+    const Ref<GameObject> pressed = heldControls_[i].second;
+    heldControls_.erase(heldControls_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!pressed) continue;
+    const PointerEvent e{centreOf(*pressed), kInputButtonPointer};
+    deliver(*pressed.get(), Hook::Up, e);
+    if (pressed && pressed->activeInHierarchy()) deliver(*pressed.get(), Hook::Click, e);
+  }
+  const std::vector<Ref<Selectable>> controls = controls_;   // Hooks may lay out again
+  std::vector<std::string> seen;
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    Selectable* c = it->get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    if (std::find(seen.begin(), seen.end(), c->inputButton) != seen.end()) continue;
+    seen.push_back(c->inputButton);
+    if (!Input::buttonDown(c->inputButton)) continue;
+    const Ref<GameObject> target(&c->gameObject());
+    heldControls_.emplace_back(c->inputButton, target);
+    deliver(*target.get(), Hook::Down, {centreOf(*target), kInputButtonPointer});
+  }
+}
+
 void UiSystem::Impl::onInput() {
   std::erase_if(pointers_, [](const Pointer& s) { return s.lifted; });
   if (!haveLayout_ || !(laidOutFor_ == screenSize())) layout();
   if (!detail::runningSystem<InputSystem>()) return;
   routeTouches();
+  pressControls();
   if (joystickAxes_[0].empty() && joystickAxes_[1].empty()) return;
   const auto axis = [](const std::string& name) { return name.empty() ? 0.0f : Input::axis(name); };
   const Vec2 axes{axis(joystickAxes_[0]), axis(joystickAxes_[1])};
@@ -316,6 +358,8 @@ void UiSystem::Impl::onSceneUnloading() {
   elements_.clear();
   members_.clear();
   joysticks_.clear();
+  controls_.clear();
+  heldControls_.clear();
   haveLayout_ = false;
 }
 

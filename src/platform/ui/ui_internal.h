@@ -51,10 +51,13 @@ struct UiSystem::Impl {
   Pointer* held(int pointerId);
   const Pointer* latest(int pointerId) const;
   void routeTouches();
+  void pressControls();             // Elements pressed by their input buttons
 
   std::vector<Element> elements_;
   std::vector<UiComponent*> members_;
   std::vector<Ref<Joystick>> joysticks_;
+  std::vector<Ref<Selectable>> controls_;     // Shown elements with an input button, in drawing order
+  std::vector<std::pair<std::string, Ref<GameObject>>> heldControls_;   // Pressed by that button
   Vec2 laidOutFor_;                 // The screen size of the latest layout
   bool haveLayout_ = false;
   std::vector<Pointer> pointers_;

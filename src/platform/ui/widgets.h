@@ -48,10 +48,16 @@ struct UiEvent {
 
 // Base of the elements that take the pointer. Not interactable: presses still land on it (and
 // block what is below) but it does nothing.
+//
+// inputButton names an input button (InputBindings; a game controller's) that presses the
+// element as a finger would while the element is shown: down when the button goes down, up and
+// a click when it goes up. When several shown elements name the same button, the one drawn on
+// top takes it (a pop-up's control before the one under the pop-up).
 class Selectable : public UiComponent {
  public:
   UiRole uiRole() const override { return UiRole::OtherSelectable; }
   bool interactable = true;
+  std::string inputButton;   // Empty: only fingers press it
 
   bool isInteractable() const { return interactable && isActiveAndEnabled(); }
   virtual void onPointerDrag(const PointerEvent&) {}   // The finger that pressed on it moved (pixels)

@@ -217,6 +217,44 @@ TEST_F(OfflineAudioTest, StoppedVoiceFadesOutOfTheMix) {
   EXPECT_FLOAT_EQ(out[30], 0.0f);
 }
 
+// Leaving for the background silences the mix at once, without waiting for a frame; the
+// player's master volume is kept (even when changed meanwhile) and comes back with the app.
+// Losing focus alone is no reason to go quiet.
+TEST_F(OfflineAudioTest, BackgroundMutesTheMixAndTheForegroundRestoresIt) {
+  AudioSource* s = makeSource("Music");
+  s->clip = AudioClip::fromSamples("Loop", std::vector<float>(4800, 0.5f), 1, AudioSystem::kOutputRate);
+  s->loop = true;
+  s->play();
+  audio.setMasterVolume(0.8f);
+  frame();
+  std::vector<float> out(2 * Mixer::kRampFrames);
+  const auto settledLevel = [&] {
+    audio.render(out.data(), Mixer::kRampFrames);
+    audio.render(out.data(), 16);
+    return out[0];
+  };
+  EXPECT_FLOAT_EQ(settledLevel(), 0.4f);
+
+  engine.sendAppEvent(AppEvent::FocusLost);
+  EXPECT_FLOAT_EQ(settledLevel(), 0.4f) << "focus loss alone keeps the sound";
+
+  engine.sendAppEvent(AppEvent::EnteringBackground);
+  EXPECT_FLOAT_EQ(settledLevel(), 0.0f) << "muted before any further frame";
+  frame();
+  EXPECT_FLOAT_EQ(settledLevel(), 0.0f) << "frames in the background stay muted";
+  EXPECT_FLOAT_EQ(audio.record().back().gain, 0.0f);
+  audio.setMasterVolume(0.5f);
+  frame();
+  EXPECT_FLOAT_EQ(settledLevel(), 0.0f) << "a volume change in the background stays silent";
+  EXPECT_FLOAT_EQ(audio.masterVolume(), 0.5f) << "the player's master volume is kept";
+  EXPECT_TRUE(s->isPlaying()) << "the music plays on, silently";
+
+  engine.sendAppEvent(AppEvent::EnteredForeground);
+  EXPECT_FLOAT_EQ(settledLevel(), 0.25f) << "back at the latest master volume";
+  frame();
+  EXPECT_FLOAT_EQ(audio.record().back().gain, 0.5f);
+}
+
 TEST_F(OfflineAudioTest, CommandsBeyondTheQueueWaitForTheNextHandOverInOrder) {
   AudioSource* crowd = makeSource("Crowd");
   const ClipPtr groan = AudioClip::fromSamples("Groan", std::vector<float>(48000, 0.001f), 1, AudioSystem::kOutputRate);
