@@ -15,13 +15,15 @@
 
 #include "platform/core/log.h"
 #include "platform/device/service_settings.h"
+#include "platform/input/input.h"
 #include "platform/settings/settings.h"
 
 namespace ob {
 namespace {
 
 DeviceSystem& deviceOrFallback() {
-  if (DeviceSystem* d = DeviceSystem::current()) return *d;
+  Engine* engine = Engine::currentOrNull();
+  if (DeviceSystem* d = engine ? engine->findSystem<DeviceSystem>() : nullptr) return *d;
   static DeviceSystem fallback;   // Headless defaults, never plugged into an engine
   return fallback;
 }
@@ -48,20 +50,10 @@ std::string utcNow() {
 
 }  // namespace
 
-DeviceSystem::DeviceSystem(DeviceOptions options) : options_(std::move(options)) {
-  if (!options_.headless && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    log::warning("Device: no game controller support (%s); vibration is logged only", SDL_GetError());
-}
+DeviceSystem::DeviceSystem(DeviceOptions options) : options_(std::move(options)) {}
 
-DeviceSystem::~DeviceSystem() {
-  if (controller_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
-  if (!options_.headless) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-}
+DeviceSystem::~DeviceSystem() = default;
 
-DeviceSystem* DeviceSystem::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<DeviceSystem>() : nullptr;
-}
 
 void DeviceSystem::vibrate() {
   ++vibrations_;
@@ -72,16 +64,10 @@ void DeviceSystem::vibrate() {
   rumble();
 }
 
+// The controllers are the input layer's: it opens them as they are plugged in.
 void DeviceSystem::rumble() {
-  auto* pad = static_cast<SDL_GameController*>(controller_);
-  if (pad && !SDL_GameControllerGetAttached(pad)) {
-    SDL_GameControllerClose(pad);
-    pad = nullptr;
-  }
-  for (int i = 0; !pad && i < SDL_NumJoysticks(); ++i)
-    if (SDL_IsGameController(i)) pad = SDL_GameControllerOpen(i);
-  controller_ = pad;
-  if (!pad || SDL_GameControllerRumble(pad, 0xC000, 0xC000, 400) != 0) log::info("Device: vibrate (no rumble)");
+  InputSystem* input = Engine::current().findSystem<InputSystem>();
+  if (!input || !input->rumble(0.75f, 400)) log::info("Device: vibrate (no rumble)");
 }
 
 bool DeviceSystem::networkReachable() const {

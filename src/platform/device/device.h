@@ -35,7 +35,6 @@ class DeviceSystem : public System {
   ~DeviceSystem() override;
   DeviceSystem(const DeviceSystem&) = delete;
 
-  static DeviceSystem* current();                 // The one plugged into the running engine, or null
 
   // What the device was asked to do (kept in both modes; tests and the autoplay read them).
   int vibrations() const { return vibrations_; }
@@ -55,7 +54,6 @@ class DeviceSystem : public System {
   DeviceOptions options_;
   int vibrations_ = 0;
   std::vector<std::string> opened_;
-  void* controller_ = nullptr;   // SDL_GameController, opened on the first vibration in a window
   bool cacheMade_ = false;
 };
 

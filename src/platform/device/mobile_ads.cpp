@@ -118,10 +118,6 @@ MobileAdsService::MobileAdsService(bool headless, std::uint32_t seed)
 
 MobileAdsService::~MobileAdsService() { network_->shutDown(); }
 
-MobileAdsService* MobileAdsService::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<MobileAdsService>() : nullptr;
-}
 
 void MobileAdsService::Initialize(std::function<void()> onComplete) {
   if (onComplete) network_->thread().post(0.0, std::move(onComplete));

@@ -126,7 +126,6 @@ class MobileAdsService : public System {
   explicit MobileAdsService(bool headless = true, std::uint32_t seed = 1);
   ~MobileAdsService() override;   // Stops the service thread; objects still held answer nothing more
 
-  static MobileAdsService* current();   // The one plugged into the running engine, or null
 
   void Initialize(std::function<void()> onComplete);   // onComplete runs on the service thread
   std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size, AdPosition position);

@@ -20,10 +20,6 @@ PlacementAdsService::PlacementAdsService(bool headless, std::uint32_t seed)
 
 PlacementAdsService::~PlacementAdsService() { network_->shutDown(); }
 
-PlacementAdsService* PlacementAdsService::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<PlacementAdsService>() : nullptr;
-}
 
 void PlacementAdsService::Initialize(const std::string& gameId, bool testMode) {
   if (initStarted_) return;

@@ -35,7 +35,6 @@ class PlacementAdsService : public System {
   explicit PlacementAdsService(bool headless = true, std::uint32_t seed = 2);
   ~PlacementAdsService() override;
 
-  static PlacementAdsService* current();   // The one plugged into the running engine, or null
 
   void Initialize(const std::string& gameId, bool testMode = true);   // Again: nothing new
   bool IsInitialized() const { return initialized_.load(); }

@@ -25,10 +25,6 @@ ShareSheetService::ShareSheetService(bool headless) : headless_(headless) {}
 
 ShareSheetService::~ShareSheetService() { thread_.stop(); }
 
-ShareSheetService* ShareSheetService::current() {
-  Engine* e = Engine::currentOrNull();
-  return e ? e->system<ShareSheetService>() : nullptr;
-}
 
 void ShareSheetService::Open(ShareRequest request) {
   if (open_) finish(ShareResult::Cancelled, "");

@@ -43,7 +43,6 @@ class ShareSheetService : public System {
   explicit ShareSheetService(bool headless = true);
   ~ShareSheetService() override;
 
-  static ShareSheetService* current();   // The one plugged into the running engine, or null
 
   void Open(ShareRequest request);
   bool isOpen() const { return open_.has_value(); }

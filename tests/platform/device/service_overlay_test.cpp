@@ -161,10 +161,10 @@ TEST(DeviceServicesTest, EveryOutsideServiceIsFoundThroughTheEngine) {
   Engine engine;
   const std::string folder = makeTempDir();
   DeviceServices outside(engine, false, folder);
-  EXPECT_EQ(DeviceSystem::current(), &outside.device());
-  EXPECT_EQ(ads::MobileAdsService::current(), &outside.mobileAds());
-  EXPECT_EQ(ads::PlacementAdsService::current(), &outside.placementAds());
-  EXPECT_EQ(ShareSheetService::current(), &outside.share());
+  EXPECT_EQ(engine.findSystem<DeviceSystem>(), &outside.device());
+  EXPECT_EQ(engine.findSystem<ads::MobileAdsService>(), &outside.mobileAds());
+  EXPECT_EQ(engine.findSystem<ads::PlacementAdsService>(), &outside.placementAds());
+  EXPECT_EQ(engine.findSystem<ShareSheetService>(), &outside.share());
   EXPECT_EQ(engine.system<ServiceOverlay>(), nullptr) << "headless runs draw nothing";
   EXPECT_TRUE(outside.device().options().headless);
   EXPECT_EQ(outside.device().options().dataFolder, folder);
