@@ -25,6 +25,8 @@
 #include "platform/ui/tweeners.h"
 #include "player/mobile_manager.h"
 #include "support/engine_fixture.h"
+#include "weapons/shop.h"
+#include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
 #include "weapons/weapon_manager.h"
 
@@ -237,6 +239,55 @@ class WeaponsTest : public EngineTest {
     o->transform().setPosition(at);
     o->addComponent<BoxCollider>(size);
     return o;
+  }
+
+  // The player: its first child carries the shop detector and holds "SoundManager" and, second,
+  // "WeaponHolder" with the four guns (Glock, MP5K, M870, AKM in that order, all switched off).
+  struct PlayerRig {
+    GameObject* player = nullptr;
+    GameObject* body = nullptr;
+    ShopDetector* detector = nullptr;
+    WeaponManager* manager = nullptr;
+    SoundManager* sounds = nullptr;
+    WeaponBase* glock = nullptr;
+    WeaponBase* mp5k = nullptr;
+    WeaponBase* m870 = nullptr;
+    WeaponBase* akm = nullptr;
+  };
+  PlayerRig makePlayer() {
+    PlayerRig r;
+    r.player = createObject("Player");
+    fund = r.player->addComponent<FundSystem>();
+    r.body = createObject("FirstPersonCharacter", r.player);
+    r.body->transform().setLocalPosition({0, 0.8f, 0});
+    r.sounds = createObject("SoundManager", r.body)->addComponent<SoundManager>();
+    GameObject* holder = createObject("WeaponHolder", r.body);
+    r.manager = holder->addComponent<WeaponManager>();
+    r.detector = r.body->addComponent<ShopDetector>();
+    r.detector->shootPoint = createObject("DetectPoint", r.body);
+    r.detector->detectRange = 5.0f;
+    r.detector->purchasedSound = AudioClip::silence("Purchased", 0.3f);
+    WeaponBase** slots[] = {&r.glock, &r.mp5k, &r.m870, &r.akm};
+    const char* gunNames[] = {"Glock", "MP5K", "M870", "AKM"};
+    for (int i = 0; i < 4; ++i) {
+      *slots[i] = makeGun(gunNames[i], {0, 1, 0}, holder, i == 2);
+      (*slots[i])->gameObject().setActive(false);
+    }
+    r.m870->weaponType = WeaponType::SHOTGUN;
+    game->Player = r.player;
+    return r;
+  }
+
+  // A shop item ahead of the player, level with the detector's raised ray.
+  Shop* makeShopItem(ShopType kind, int price = 0, Vec3 at = {0, 1.8f, 3}) {
+    GameObject* o = createObject("ShopItem");
+    o->tag = std::string(tags::kShop);
+    o->transform().setPosition(at);
+    o->addComponent<BoxCollider>(Vec3{1, 1, 1})->setTrigger(true);
+    Shop* shop = o->addComponent<Shop>();
+    shop->shopType = kind;
+    shop->price = price;
+    return shop;
   }
 
   // Live objects made from a template (named "<template>(Clone)"), anywhere in the scene.
