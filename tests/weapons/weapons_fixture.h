@@ -290,6 +290,39 @@ class WeaponsTest : public EngineTest {
     return shop;
   }
 
+  // The mission controller with its shop side filled in as a scene would, awoken once complete.
+  struct ShopScene {
+    GameProgression* progression = nullptr;
+    GameObject* missionCompletePop = nullptr;
+    GameObject* ammoItem = nullptr;
+    GameObject* gunItems[3] = {};   // MP5K, M870, AKM
+  };
+  ShopScene makeProgression() {
+    ShopScene s;
+    engine.world().beginBuild();
+    s.progression = createObject("GameProgression")->addComponent<GameProgression>();
+    GameProgression& p = *s.progression;
+    p.ShopPop = shopPop;
+    s.missionCompletePop = createObject("MissionCompletePop");
+    s.missionCompletePop->setActive(false);
+    p.MissionCompletePop = s.missionCompletePop;
+    s.ammoItem = createObject("AmmoItem");
+    s.ammoItem->setActive(false);
+    p.shop_Ammo = {s.ammoItem};
+    const char* items[] = {"GunItemMP5K", "GunItemM870", "GunItemAKM"};
+    for (int i = 0; i < 3; ++i) {
+      s.gunItems[i] = createObject(items[i]);
+      s.gunItems[i]->setActive(false);
+      p.Guns.emplace_back(s.gunItems[i]);
+    }
+    p.shop_MP5 = createObject("shop_MP5");
+    p.shop_ShotGun = createObject("shop_ShotGun");
+    p.shop_AK47 = createObject("shop_AK47");
+    p.weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
+    engine.world().endBuild();
+    return s;
+  }
+
   // Live objects made from a template (named "<template>(Clone)"), anywhere in the scene.
   static int countClones(const GameObject& original) {
     const std::string name = original.name + "(Clone)";
