@@ -12,7 +12,6 @@ class HealthManager : public Component {
  public:
   Ref<Animator> animator;              // The object's own animation controller; may be absent
   float health = 100.0f;               // Only the root of a referer chain uses it
-  bool isPlayer = false;
   bool removeColliderOnDeath = false;  // Switch the object's colliders off at death
   Ref<HealthManager> referer;          // Where damage is forwarded; empty on a root
   float damageFactor = 1.0f;           // Multiplies every damage passing through

@@ -10,7 +10,6 @@ class GameManager : public Component, public Singleton<GameManager> {
  public:
   ShopType shopType = ShopType::AMMO;   // Kind of the last shop item aimed at
   Ref<GameObject> PausePop;             // The pause pop-up
-  Ref<GameObject> ReviveWarning;        // No-network warning, pops up with a scale tweener
   Ref<GameObject> Player;               // The player instance
   Ref<GameObject> HeadShotImage;        // Head-shot flash (colour tweener)
   Ref<GameObject> DamageCrosshair;      // Hit-marker flash (colour tweener)

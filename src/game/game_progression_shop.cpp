@@ -9,6 +9,7 @@
 #include "game/saved_progress.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
+#include "weapons/shop.h"
 #include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
 #include "weapons/weapon_manager.h"
@@ -43,6 +44,12 @@ void GameProgression::ShopAwake() {
     if (w == Weapon::None) contentError("GameProgression: `weapons` holds None");
   if (Guns.size() < static_cast<std::size_t>(kExtraGuns))
     contentError("GameProgression: `Guns` needs one shop item for each of the three extra guns");
+  // Gun item i sells the gun that the switch button equips at position i + 1.
+  for (std::size_t i = 0; i < Guns.size() && i + 1 < weapons.size(); ++i) {
+    const Shop* item = Guns[i] ? Guns[i]->getComponent<Shop>() : nullptr;
+    if (item && weaponSold(item->shopType) != weapons[i + 1])
+      contentError("GameProgression: `Guns` and `weapons` name the extra guns in different orders");
+  }
 }
 
 void GameProgression::ShopStart() {

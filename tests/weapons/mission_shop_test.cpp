@@ -325,6 +325,20 @@ TEST_F(MissionShopTest, ShopArraysAreCheckedWhenTheSceneIsBuilt) {
   EXPECT_GE(engine.world().contentErrorCount() - before, 2);
 }
 
+TEST_F(MissionShopTest, GunItemsMustSellTheGunsOfTheSwitchOrder) {
+  const int before = engine.world().contentErrorCount();
+  engine.world().beginBuild();
+  GameProgression* p = createObject("Mismatched")->addComponent<GameProgression>();
+  p->weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
+  for (ShopType kind : {ShopType::WEAPON_MP5K, ShopType::WEAPON_AKM, ShopType::WEAPON_M870}) {
+    GameObject* item = createObject("GunItem");
+    item->addComponent<Shop>()->shopType = kind;
+    p->Guns.emplace_back(item);
+  }
+  engine.world().endBuild();
+  EXPECT_EQ(engine.world().contentErrorCount() - before, 2) << "items 1 and 2 are swapped";
+}
+
 TEST_F(MissionShopTest, ShortSwitchOrderNeverReadsPastItsEnd) {
   start();
   advance(0.2f);

@@ -73,11 +73,15 @@ TEST_P(HitTableTest, PelletHitDoesWhatTheTableSays) {
   EXPECT_EQ(countClones(*blood), row.bloods);
   EXPECT_EQ(hitMarker->isPlaying(), row.hitMarker);
   EXPECT_EQ(headShotFlash->isPlaying(), row.headFlash);
-  if (body) EXPECT_FLOAT_EQ(body->health, row.bodyHealthAfter);
+  if (body) {
+    EXPECT_FLOAT_EQ(body->health, row.bodyHealthAfter);
+  }
   if (row.impacts > 0) {
     EXPECT_NE(t.body->transform().find("BulletHole(Clone)"), nullptr) << "the hole moves with the body it is in";
   }
-  if (head) EXPECT_FLOAT_EQ(head->health, 100.0f) << "a zone's own health never changes";
+  if (head) {
+    EXPECT_FLOAT_EQ(head->health, 100.0f) << "a zone's own health never changes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +110,9 @@ TEST_F(ShotTest, EffectsSitWhereTheTableSays) {
   EXPECT_NEAR(dot(hole->transform().forward(), Vec3{0, 0, -1}), 1.0f, kTol) << "forward along the surface normal";
   ASSERT_EQ(countClones(*ricochet), 1);
   for (GameObject* o : rootObjects()) {
-    if (o->name == "Ricochet(Clone)") EXPECT_NEAR(dot(o->transform().up(), Vec3{0, 0, -1}), 1.0f, kTol);
+    if (o->name == "Ricochet(Clone)") {
+      EXPECT_NEAR(dot(o->transform().up(), Vec3{0, 0, -1}), 1.0f, kTol);
+    }
     if (o->name == "Smoke(Clone)") {
       EXPECT_TRUE(approximately(o->transform().rotation(), gun->muzzlePoint->transform().rotation()));
       EXPECT_EQ(o->transform().parent(), nullptr) << "smoke is not attached to the muzzle";
@@ -128,7 +134,9 @@ TEST_F(ShotTest, BloodIsUnrotatedAndLastsThreeSeconds) {
   makeShooter();
   shoot();
   for (GameObject* o : rootObjects())
-    if (o->name == "Blood(Clone)") EXPECT_EQ(o->transform().rotation(), Quat::identity());
+    if (o->name == "Blood(Clone)") {
+      EXPECT_EQ(o->transform().rotation(), Quat::identity());
+    }
   advance(2.9f);
   EXPECT_EQ(countClones(*blood), 1);
   advance(0.2f);
