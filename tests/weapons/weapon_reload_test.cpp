@@ -3,6 +3,8 @@
 // dies mid-reload and comes back.
 #include <gtest/gtest.h>
 
+#include "weapons/gun_sounds.h"
+#include "weapons/sprite_manager.h"
 #include "weapons_fixture.h"
 
 namespace ob::test {
@@ -321,6 +323,60 @@ TEST_F(ReloadTest, ShellCasesFlyRightAndGoAfterTenSeconds) {
   }
   advance(10.0f);
   EXPECT_EQ(countClones(*shell), 0);
+}
+
+}  // namespace
+}  // namespace ob::test
+
+namespace ob::test {
+namespace {
+
+// ---- The per-gun sound relays hear the same clip events ----
+
+TEST_F(ReloadTest, MagazineRelayPlaysItsClipsOnTheReloadEvents) {
+  makeShooter();
+  Glock* relay = gun->gameObject().addComponent<Glock>();
+  relay->soundManager = gunSounds;
+  relay->magOutSound = AudioClip::silence("MagOut", 0.1f);
+  relay->magInSound = AudioClip::silence("MagIn", 0.1f);
+  relay->slideReleasedSound = AudioClip::silence("SlideReleased", 0.1f);
+  relay->slideDrawSound = AudioClip::silence("SlideDraw", 0.1f);
+  load(30, 10, 45);
+  gun->StartReload();
+  advance(2.1f);
+  EXPECT_EQ(played("MagOut"), 1);
+  EXPECT_EQ(played("MagIn"), 1);
+  EXPECT_EQ(played("SlideReleased"), 1);
+  EXPECT_EQ(gun->loadedBullets, 30) << "the same OnMagIn also moved the bullets";
+  gun->Draw();
+  advance(0.3f);
+  EXPECT_EQ(played("SlideDraw"), 1);
+}
+
+TEST_F(ReloadTest, ShotgunRelayPlaysEachShellAndThePump) {
+  makeShooter(true);
+  M870* relay = gun->gameObject().addComponent<M870>();
+  relay->soundManager = gunSounds;
+  relay->insertSound = AudioClip::silence("Insert", 0.1f);
+  relay->pumpSound = AudioClip::silence("Pump", 0.1f);
+  load(6, 3, 10);
+  gun->StartReload();
+  advance(3.0f);
+  EXPECT_EQ(played("Insert"), 3);
+  EXPECT_EQ(played("Pump"), 1);
+}
+
+TEST(SpriteManagerTest, FirstExactKeyWins) {
+  SpriteManager sprites;
+  Sprite a;
+  a.pixelSize = {1, 1};
+  Sprite b;
+  b.pixelSize = {2, 2};
+  sprites.sprites = {{"Cross", a}, {"cross", b}, {"Cross", b}};
+  ASSERT_NE(sprites.GetSprite("Cross"), nullptr);
+  EXPECT_EQ(sprites.GetSprite("Cross")->pixelSize, a.pixelSize);
+  EXPECT_EQ(sprites.GetSprite("cross")->pixelSize, b.pixelSize);
+  EXPECT_EQ(sprites.GetSprite("Circle"), nullptr);
 }
 
 }  // namespace
