@@ -48,6 +48,42 @@ HealthManager* chainRoot(HealthManager* health) {
   return health;
 }
 
+// The reward an enemy owes, noted before a pellet's damage: the special zombie is removed within
+// its killing hit, taking its reward component with it.
+struct OwedReward {
+  Ref<KillReward> reward;        // The holder's reward component, while it lasts
+  bool hasReward = false;
+  int exp = 0;
+  int fund = 0;
+  Ref<HealthManager> root;       // Reads empty once the enemy is removed
+  bool wasAlive = false;
+};
+
+// The reward holder is the object of the zone's referer if it has one, else the struck body.
+OwedReward noteReward(HealthManager& health, GameObject* hitBody) {
+  OwedReward owed;
+  GameObject* holder = health.referer ? &health.referer->gameObject() : hitBody;
+  owed.reward = holder ? holder->getComponent<KillReward>() : nullptr;
+  owed.hasReward = static_cast<bool>(owed.reward);
+  if (owed.hasReward) {
+    owed.exp = owed.reward->exp;
+    owed.fund = owed.reward->fund;
+  }
+  owed.root = chainRoot(&health);
+  owed.wasAlive = !health.IsDead();
+  return owed;
+}
+
+// Paid once per enemy, by the pellet that turned it from alive to dead; a corpse pays nothing.
+void payIfKilled(const OwedReward& owed, WeaponBase& gun) {
+  const bool killed = owed.wasAlive && (!owed.root || owed.root->IsDead());
+  if (!killed || !owed.hasReward || (owed.reward && owed.reward->isPaid)) return;
+  if (owed.reward) owed.reward->isPaid = true;
+  if (gun.levelSystem) gun.levelSystem->GiveExp(owed.exp);
+  if (gun.fundSystem) gun.fundSystem->AddFund(owed.fund);
+  if (gun.rewardText) gun.rewardText->Show(owed.exp, owed.fund);
+}
+
 }  // namespace
 
 std::string_view weaponTypeName(WeaponType type) {
@@ -153,42 +189,31 @@ void WeaponBase::resolvePellet(const RaycastHit& hit) {
     createImpact(hit);
     return;
   }
-  const bool wasAlive = !health->IsDead();
   const EnemyType* kind = target.getComponent<EnemyType>();
   if (!kind) {
     CreateRicochet(hit.point, hit.normal);
     return;
   }
   if (kind->type == EnemyType::Type::MECH) return;
+  const OwedReward owed = noteReward(*health, hit.object);
+  damageBio(target, *health, hit);
+  payIfKilled(owed, *this);
+}
 
-  // Reward holder and chain root are taken before the damage: the special zombie is removed
-  // within its killing hit.
-  GameObject* holder = health->referer ? &health->referer->gameObject() : hit.object;
-  const Ref<KillReward> reward = holder ? holder->getComponent<KillReward>() : nullptr;
-  const bool hasReward = static_cast<bool>(reward);
-  const int rewardExp = hasReward ? reward->exp : 0;
-  const int rewardFund = hasReward ? reward->fund : 0;
-  const Ref<HealthManager> root = chainRoot(health);
-
+// A living (BIO) target: a body takes the gun's damage and bleeds; a head takes the flat head-shot
+// damage; anything else only ricochets.
+void WeaponBase::damageBio(GameObject& target, HealthManager& health, const RaycastHit& hit) {
   if (target.compareTag(tags::kEnemy)) {
     CreateBlood(hit.point);
-    health->ApplyDamage(GetWeaponDamage());
+    health.ApplyDamage(GetWeaponDamage());
   } else {
     CreateRicochet(hit.point, hit.normal);
     log::info("Hit drone%s", target.name.c_str());
   }
   if (target.compareTag(tags::kHead)) {
-    if (health->alive()) health->ApplyDamage(kHeadShotDamage);
+    if (health.alive()) health.ApplyDamage(kHeadShotDamage);
     if (GameManager::Instance) flash(GameManager::Instance->HeadShotImage);
   }
-
-  // The reward is paid once, by the pellet that turns the enemy from alive to dead.
-  const bool killed = wasAlive && (!root || root->IsDead());
-  if (!killed || !hasReward || (reward && reward->isPaid)) return;
-  if (reward) reward->isPaid = true;
-  if (levelSystem) levelSystem->GiveExp(rewardExp);
-  if (fundSystem) fundSystem->AddFund(rewardFund);
-  if (rewardText) rewardText->Show(rewardExp, rewardFund);
 }
 
 void WeaponBase::createImpact(const RaycastHit& hit) {

@@ -174,6 +174,7 @@ class WeaponBase : public Component {
 
   void findParts();
   void resolvePellet(const RaycastHit& hit);
+  void damageBio(GameObject& target, HealthManager& health, const RaycastHit& hit);
   void createImpact(const RaycastHit& hit);
   void crossFade(std::string_view state);
   void setEmptyPose(bool empty);
