@@ -44,6 +44,9 @@ void GameProgression::ShopAwake() {
     if (w == Weapon::None) contentError("GameProgression: `weapons` holds None");
   if (Guns.size() < static_cast<std::size_t>(kExtraGuns))
     contentError("GameProgression: `Guns` needs one shop item for each of the three extra guns");
+  for (const std::vector<Ref<GameObject>>* items : {&shop_Ammo, &Guns})
+    for (const Ref<GameObject>& item : *items)
+      if (!item) contentError("GameProgression: an entry of `shop_Ammo` or `Guns` names no shop item");
   // Gun item i sells the gun that the switch button equips at position i + 1.
   for (std::size_t i = 0; i < Guns.size() && i + 1 < weapons.size(); ++i) {
     const Shop* item = Guns[i] ? Guns[i]->getComponent<Shop>() : nullptr;

@@ -321,8 +321,9 @@ TEST_F(MissionShopTest, ShopArraysAreCheckedWhenTheSceneIsBuilt) {
   engine.world().beginBuild();
   GameProgression* p = createObject("Broken")->addComponent<GameProgression>();
   p->weapons = {Weapon::Glock, Weapon::None};
+  p->shop_Ammo = {nullptr};
   engine.world().endBuild();
-  EXPECT_GE(engine.world().contentErrorCount() - before, 2);
+  EXPECT_EQ(engine.world().contentErrorCount() - before, 4) << "short, None, no gun items, an empty item";
 }
 
 TEST_F(MissionShopTest, GunItemsMustSellTheGunsOfTheSwitchOrder) {
