@@ -304,6 +304,16 @@ void BM_EnemyFrame(benchmark::State& state) {
   for (auto _ : state) engine.step(kFrame);
   const long long allocations = g_allocations.load() - allocationsBefore;
 
+  // Where the crowd stands at the end: within the every-frame band, and striking.
+  int near = 0;
+  int striking = 0;
+  const Vec3 at = findWithTag(tags::kPlayer)->transform().position();
+  for (Chasing* c : findComponents<Chasing>()) {
+    near += distance(c->transform().position(), at) <= Chasing::kNearDistance;
+    striking += c->isAttacking;
+  }
+  state.counters["near_at_end"] = near;
+  state.counters["striking_at_end"] = striking;
   const double frames = static_cast<double>(state.iterations());
   const double perEnemy = 1e6 / (frames * enemies);
   state.counters["us_per_frame"] =
