@@ -164,6 +164,16 @@ TEST_F(ChasingTest, AProtectedPlayerSeesTheStrikeButKeepsHisHealth) {
   EXPECT_FALSE(flashed());
 }
 
+TEST_F(ChasingTest, ATargetWithoutHealthIsStruckWithoutDamage) {
+  setUpAt({0, 0, 1.5f});
+  destroy(player->getComponent<HealthManager>());
+  frames(3);
+  EXPECT_TRUE(chase->isAttacking);
+  EXPECT_EQ(voicesOf("Attack"), 1);
+  EXPECT_TRUE(flashed());
+  EXPECT_EQ(enemy->getComponent<Animator>()->currentStateName(), "Attack");
+}
+
 struct RecoveryCase {
   const char* name;
   int kind;   // 0 Chasing, 1 Mutant, 2 Dog
