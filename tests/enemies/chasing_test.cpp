@@ -250,6 +250,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChaseSoundTest,
                          ::testing::Values(SoundCase{"On", saved::kSwitchOn, 2}, SoundCase{"Off", saved::kSwitchOff, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct DeathLineCase {
+  const char* name;
+  int kind;   // 0 Chasing, 1 Mutant
+  int sound;
+  int lines;
+};
+
+class DeathLineTest : public ChasingTest, public ::testing::WithParamInterface<DeathLineCase> {};
+
+TEST_P(DeathLineTest, OnlyTheZombieKindWritesItsDeathSoundLine) {
+  const DeathLineCase& c = GetParam();
+  Settings::setInt(saved::kSound, c.sound);
+  if (c.kind == 0) setUpAt<Chasing>({0, 0, 10});
+  if (c.kind == 1) setUpAt<Mutant>({0, 0, 10});
+  const LogCapture lines;
+  enemy->getComponent<HealthManager>()->ApplyDamage(1000.0f);
+  frames(2);
+  EXPECT_EQ(lines.count("Play Death Sound"), c.lines);
+  EXPECT_EQ(voicesOf("Death"), c.sound == saved::kSwitchOn ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeathLineTest,
+                         ::testing::Values(DeathLineCase{"Zombie", 0, saved::kSwitchOn, 1},
+                                           DeathLineCase{"SilentZombie", 0, saved::kSwitchOff, 0},
+                                           DeathLineCase{"Mutant", 1, saved::kSwitchOn, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The dog's bark ----
 
 struct BarkCase {
@@ -266,8 +293,10 @@ TEST_P(BarkTest, TheDogBarksEveryFiveSecondsUnlessStriking) {
   Settings::setInt(saved::kSound, c.sound);
   setUpAt<Dog>(c.inRange ? Vec3{0, 0, 1.5f} : Vec3{0, 0, 15});
   audio.clearRecord();
+  const LogCapture lines;
   advance(12.0f);
   EXPECT_EQ(voicesOf("DogBark"), c.barks);
+  EXPECT_EQ(lines.count("Dog Bark"), c.barks);
   EXPECT_TRUE(chase->isInvoking("Playbark"));   // The schedule runs on in every case
 }
 

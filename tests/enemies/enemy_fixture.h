@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "game/shared_types.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/settings/settings.h"
@@ -51,6 +53,23 @@ inline std::shared_ptr<const AnimatorController> enemyController() {
                                      .build();
   return controller;
 }
+
+// Keeps the debug log lines written while it lives in a file of its own.
+class LogCapture {
+ public:
+  LogCapture() : path_(ob::test::makeTempDir() + "/log.txt") { log::setFile(path_); }
+  ~LogCapture() { log::setFile(""); }
+  LogCapture(const LogCapture&) = delete;
+  int count(const std::string& line) const {
+    std::ifstream in(path_);
+    int n = 0;
+    for (std::string l; std::getline(in, l);) n += l == line;
+    return n;
+  }
+
+ private:
+  std::string path_;
+};
 
 inline ClipPtr namedClip(const std::string& name) { return AudioClip::silence(name, 0.2f); }
 

@@ -234,6 +234,30 @@ TEST_F(HealthManagerTest, TheSpecialZombieLeavesItsEffectAndIsGoneWithinTheKilli
   EXPECT_EQ(countNamed("ZombieNew(Clone)"), 0);
 }
 
+struct SpecialSoundCase {
+  const char* name;
+  int sound;
+  int lines;
+};
+
+class SpecialZombieSoundTest : public HealthManagerTest, public ::testing::WithParamInterface<SpecialSoundCase> {};
+
+TEST_P(SpecialZombieSoundTest, TheSoundSwitchDecidesTheDeathSound) {
+  Settings::setInt(saved::kSound, GetParam().sound);
+  GameObject* zombie = nullptr;
+  buildScene([&] { zombie = instantiate(*chaserTemplate("ZombieNew"), Vec3{0, 0, 4}, Quat::identity()); });
+  frame();
+  const LogCapture lines;
+  zombie->getComponent<HealthManager>()->ApplyDamage(1000.0f);
+  EXPECT_EQ(lines.count("Play Death Sound"), GetParam().lines);
+  EXPECT_EQ(gm->Kills, 1);   // Without a death effect set, the kill still counts
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialZombieSoundTest,
+                         ::testing::Values(SpecialSoundCase{"On", saved::kSwitchOn, 1},
+                                           SpecialSoundCase{"Off", saved::kSwitchOff, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The player's label ----
 
 TEST_F(HealthManagerTest, ThePlayersLabelShowsTheHealthAfterEveryHit) {
