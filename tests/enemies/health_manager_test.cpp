@@ -105,6 +105,16 @@ TEST_F(HealthManagerTest, CollidersOfTheBodyAndItsActiveChildrenGoOffAtDeath) {
   EXPECT_FALSE(Physics::raycast({0, 1.7f, 0}, {0, 0, 1}, hit, 10.0f));
 }
 
+TEST_F(HealthManagerTest, CollidersStayWhenTheBodyDoesNotAskForTheirRemoval) {
+  buildEnemy(10.0f);
+  health->removeColliderOnDeath = false;
+  health->ApplyDamage(10.0f);
+  EXPECT_TRUE(health->IsDead());
+  EXPECT_TRUE(body->getComponent<CapsuleCollider>()->enabled());
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::raycast({0, 0.9f, 0}, {0, 0, 1}, hit, 10.0f));
+}
+
 TEST_F(HealthManagerTest, ADeathWithoutAnAnimatorIsSilentAndCountsNothing) {
   buildEnemy(10.0f);
   destroy(body->getComponent<Animator>());
