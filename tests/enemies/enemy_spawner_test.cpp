@@ -411,15 +411,18 @@ TEST_F(EnemySpawnerTest, ALongEndlessGameKeepsABoundedWorld) {
   const int baseline = World::current().liveObjectCount();
   int most = 0;
   int mostAgents = 0;
+  int mostAnimators = 0;
   for (int second = 0; second < 240; ++second) {
     advance(1.0f);
     if (second % 3 == 0)
       for (GameObject* e : living()) e->getComponent<HealthManager>()->ApplyDamage(10000.0f);
     most = std::max(most, World::current().liveObjectCount() - baseline);
     mostAgents = std::max(mostAgents, nav.agentCount());
+    mostAnimators = std::max(mostAnimators, animation.animatorCount());
   }
   EXPECT_GT(gm->Kills, 100);
   EXPECT_LE(mostAgents, 10);
+  EXPECT_LE(mostAnimators, 10 + 12);
   EXPECT_LE(most, 10 + 12);   // The living, and the dead of the last 5 s waiting for removal
 }
 
