@@ -1,5 +1,6 @@
 // The shop and gun side of GameProgression: shop items, the video purchase, equipping and
 // switching guns, and the re-equip of the saved gun.
+#include <algorithm>
 #include <string>
 
 #include "ads/google_ad_manager.h"
@@ -7,6 +8,7 @@
 #include "game/game_progression.h"
 #include "game/global_sound_manager.h"
 #include "game/saved_progress.h"
+#include "game/scene_util.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
 #include "weapons/shop.h"
@@ -22,10 +24,6 @@ constexpr float kSelectedGunDelaySeconds = 0.1f;
 constexpr int kExtraGuns = 3;                        // MP5K, M870, AKM
 constexpr int kSwitchEntries = kExtraGuns + 1;       // The default gun, then the extra guns
 
-void setActive(const Ref<GameObject>& object, bool on) {
-  if (object) object->setActive(on);
-}
-
 // The bought guns count and the gun shop items they index, kept inside what the arrays hold.
 int checkedCount(std::string_view key, int limit) {
   const int value = Settings::getInt(key);
@@ -37,7 +35,7 @@ int checkedCount(std::string_view key, int limit) {
 
 }  // namespace
 
-void GameProgression::ShopAwake() {
+void GameProgression::awakeShop() {
   if (weapons.size() < static_cast<std::size_t>(kSwitchEntries))
     contentError("GameProgression: `weapons` needs the default gun and the three extra guns");
   for (const Weapon w : weapons)
@@ -55,12 +53,12 @@ void GameProgression::ShopAwake() {
   }
 }
 
-void GameProgression::ShopStart() {
+void GameProgression::startShop() {
   showAmmoItems();
   invoke("SelectedGun", kSelectedGunDelaySeconds);
 }
 
-void GameProgression::ShopUpdate() {
+void GameProgression::updateShop() {
   if (Settings::getInt(saved::kSwitchGun) == kExtraGuns) showAmmoItems();
   GoogleAdManager* ads = GoogleAdManager::Instance.get();
   if (ads && ads->give_Upgrade) {
@@ -69,6 +67,21 @@ void GameProgression::ShopUpdate() {
     Settings::setInt(saved::kRewardUpgrade, 0);
     ads->give_Upgrade = false;
   }
+}
+
+MessageTable GameProgression::shopMessages() {
+  static constexpr MessageEntry table[] = {
+      message<&GameProgression::SelectedGun>("SelectedGun"),
+      message<&GameProgression::BuyAmmo>("BuyAmmo"),
+      message<&GameProgression::Reload>("Reload"),
+      message<&GameProgression::SwitchWeapon>("SwitchWeapon"),
+      message<&GameProgression::ActivateGuns>("ActivateGuns"),
+      message<&GameProgression::DeactivateGuns>("DeactivateGuns"),
+      message<&GameProgression::UpgradeReward>("UpgradeReward"),
+      message<&GameProgression::Upgrade>("Upgrade"),
+      message<&GameProgression::ShopBackButton>("ShopBackButton"),
+  };
+  return table;
 }
 
 void GameProgression::showAmmoItems() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/google_ad_manager.h"
+#include "game/saved_progress.h"
 #include "platform/core/log.h"
 #include "weapons_fixture.h"
 
@@ -268,7 +269,7 @@ TEST_F(MissionShopTest, UpgradeRewardRaisesTheRequestWhenAVideoIsThere) {
   start();
   progression->UpgradeReward();
   EXPECT_FALSE(ads->RV_upgrade) << "no rewarded video object";
-  ads->rewardedAd = std::make_shared<int>(1);
+  ads->rewardedAd = std::make_shared<RewardedAd>();
   progression->UpgradeReward();
   EXPECT_TRUE(ads->RV_upgrade);
 }
