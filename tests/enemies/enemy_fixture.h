@@ -32,6 +32,7 @@
 #include "platform/ui/tweeners.h"
 #include "player/player.h"
 #include "support/engine_fixture.h"
+#include "support/gameplay_content.h"
 
 namespace ob::game::test {
 
@@ -135,6 +136,8 @@ class EnemyTest : public ob::test::EngineTest {
     gp->setEnabled(false);
     gp->Level = 1;
     gp->EnemySpawnAmount = {5, 10, 15, 20, 25, 30, 35, 40, 45, 50};
+    gp->Objectives = ob::test::fixtureObjectives();
+    ob::test::giveShopTables(*gp);
     sounds = createObject("GlobalSoundManager")->addComponent<GlobalSoundManager>();
     sounds->setEnabled(false);
     sounds->DogBark = namedClip("DogBark");

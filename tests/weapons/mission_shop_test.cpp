@@ -321,6 +321,7 @@ TEST_F(MissionShopTest, ShopArraysAreCheckedWhenTheSceneIsBuilt) {
   const int before = engine.world().contentErrorCount();
   engine.world().beginBuild();
   GameProgression* p = createObject("Broken")->addComponent<GameProgression>();
+  giveMissionTables(*p);
   p->weapons = {Weapon::Glock, Weapon::None};
   p->shop_Ammo = {nullptr};
   engine.world().endBuild();
@@ -331,6 +332,7 @@ TEST_F(MissionShopTest, GunItemsMustSellTheGunsOfTheSwitchOrder) {
   const int before = engine.world().contentErrorCount();
   engine.world().beginBuild();
   GameProgression* p = createObject("Mismatched")->addComponent<GameProgression>();
+  giveMissionTables(*p);
   p->weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
   for (ShopType kind : {ShopType::WEAPON_MP5K, ShopType::WEAPON_AKM, ShopType::WEAPON_M870}) {
     GameObject* item = createObject("GunItem");

@@ -25,6 +25,7 @@
 #include "platform/ui/tweeners.h"
 #include "player/mobile_manager.h"
 #include "support/engine_fixture.h"
+#include "support/gameplay_content.h"
 #include "weapons/shop.h"
 #include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
@@ -136,6 +137,7 @@ class WeaponsTest : public EngineTest {
     engine.addSystem(&physics);
     engine.addSystem(&animation);
     engine.addSystem(&audio);
+    storeFirstMission();   // As the menu leaves it
     buildSingletons();
   }
 
@@ -174,6 +176,7 @@ class WeaponsTest : public EngineTest {
     shell->addComponent<BoxCollider>(Vec3{0.02f, 0.02f, 0.05f});
     shell->addComponent<Rigidbody>();
     prefabs = createObject("PrefabManager")->addComponent<PrefabManager>();
+    giveEnemyTemplates(*prefabs);
     prefabs->prefabs.push_back({"BloodEffect", blood});
 
     GameObject* ui = createObject("UI");
@@ -302,6 +305,7 @@ class WeaponsTest : public EngineTest {
     engine.world().beginBuild();
     s.progression = createObject("GameProgression")->addComponent<GameProgression>();
     GameProgression& p = *s.progression;
+    giveMissionTables(p);
     p.ShopPop = shopPop;
     s.missionCompletePop = createObject("MissionCompletePop");
     s.missionCompletePop->setActive(false);
@@ -309,16 +313,11 @@ class WeaponsTest : public EngineTest {
     s.ammoItem = createObject("AmmoItem");
     s.ammoItem->setActive(false);
     p.shop_Ammo = {s.ammoItem};
-    const char* items[] = {"GunItemMP5K", "GunItemM870", "GunItemAKM"};
-    for (int i = 0; i < 3; ++i) {
-      s.gunItems[i] = createObject(items[i]);
-      s.gunItems[i]->setActive(false);
-      p.Guns.emplace_back(s.gunItems[i]);
-    }
+    giveShopTables(p);
+    for (int i = 0; i < 3; ++i) s.gunItems[i] = p.Guns[static_cast<std::size_t>(i)].get();
     p.shop_MP5 = createObject("shop_MP5");
     p.shop_ShotGun = createObject("shop_ShotGun");
     p.shop_AK47 = createObject("shop_AK47");
-    p.weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
     engine.world().endBuild();
     return s;
   }
