@@ -20,12 +20,6 @@ constexpr int kMaxChainLength = 64;   // A longer referer chain is a loop in the
 
 bool SwitchOn(std::string_view key) { return Settings::getInt(key) == saved::kSwitchOn; }
 
-// One buzz of the phone, when the "Vibration" switch is on.
-void Vibrate() {
-  if (!SwitchOn(saved::kVibration)) return;
-  log::info("Vibrate");
-}
-
 }  // namespace
 
 std::string FormatNumber(float value) {
@@ -90,7 +84,7 @@ void HealthManager::HandleDeath() {
       PlaySpecialZombieDeath(body);
     else
       anim->setTrigger(kDeadTrigger);
-    if (gameObject().compareTag(tags::kEnemy)) CountKill();
+    CountKill();
     if (special) {
       // Gone within the killing hit: the rest of the shot finds nothing of it.
       destroyImmediate(&gameObject());
@@ -115,30 +109,9 @@ void HealthManager::PlaySpecialZombieDeath(GameObject& body) {
   log::info("Play Death Sound");
 }
 
+// The mission controller keeps the rule of what a death counts for.
 void HealthManager::CountKill() {
-  GameManager* gm = GameManager::Instance.get();
-  GameProgression* gp = GameProgression::Instance.get();
-  if (!gm || !gp) return;
-  if (!gm->CanMove) {   // The bridge fight
-    ++gp->BridgeKills;
-    if (gp->BridgeKills == static_cast<int>(gp->BridgeEnemies.size())) gp->BridgeSequenceEnd();
-    return;
-  }
-  ++gm->Kills;
-  // A mission without a kill target in the table (endless play, or a Level outside it) only counts.
-  const int index = gp->Level - 1;
-  const bool hasTarget = index >= 0 && index < static_cast<int>(gp->EnemySpawnAmount.size());
-  if (gp->UnlimitedEnemies || !hasTarget) {
-    ++gm->tempKills;
-    Vibrate();
-  } else if (gm->tempKills < gp->EnemySpawnAmount[static_cast<std::size_t>(index)] - 1) {
-    ++gm->tempKills;
-    Vibrate();
-  } else {
-    Vibrate();
-    gm->tempKills = 0;
-    gp->MissionComplete();
-  }
+  if (GameProgression* gp = GameProgression::Instance.get()) gp->CountKill(gameObject());
 }
 
 void HealthManager::RemoveColliders(std::span<Collider* const> colliders) {

@@ -9,8 +9,9 @@
 // Death handling, for an object with an animation controller: the special zombie
 // ("ZombieNew(Clone)") leaves its death effect, plays its death sound and is destroyed at once
 // (references to it read empty before ApplyDamage returns); any other gets the "Dead" trigger.
-// An object tagged "Enemy" counts a kill toward the running mission, or toward the bridge fight
-// while the player cannot move. Without an animation controller death is silent and counts
+// The death is handed to GameProgression::CountKill: an object tagged "Enemy" counts a kill toward
+// the running mission, or, while the player cannot move, toward the bridge fight when it is one of
+// the bridge enemies. Without an animation controller death is silent and counts
 // nothing. Colliders are switched off afterwards when removeColliderOnDeath is set.
 //
 // Lifecycle: on its first frame it finds its animation controller and, on the player, the health

@@ -161,7 +161,7 @@ TEST_P(KillCountTest, AKillCountsWhereThePlayIs) {
   gp->Level = c.level;
   gm->tempKills = c.tempKillsBefore;
   gm->Kills = 7;
-  gp->BridgeEnemies = {createObject("B1"), createObject("B2"), createObject("B3")};
+  gp->BridgeEnemies = {body, createObject("B2"), createObject("B3")};   // In the bridge fight it is one of them
   health->ApplyDamage(10.0f);
   EXPECT_EQ(gm->Kills, c.killsAfter);
   EXPECT_EQ(gm->tempKills, c.tempKillsAfter);
