@@ -148,12 +148,16 @@ class EnemyTest : public ob::test::EngineTest {
   // The player: tagged "Player", a character capsule, a health manager and the player component
   // (its own frame logic switched off; only its noDamage flag is read).
   GameObject* makePlayer(Vec3 feet, GameObject* parent = nullptr) {
+    World::current().beginBuild();   // The player checks its footsteps when it wakes
     GameObject* p = createObject("Player", parent);
     p->tag = std::string(tags::kPlayer);
     p->transform().setPosition(feet);
     p->addComponent<CharacterController>(0.4f, 1.8f, Vec3{0, 0.9f, 0});
     p->addComponent<HealthManager>();
-    p->addComponent<Player>()->setEnabled(false);
+    Player* player = p->addComponent<Player>();
+    ob::test::giveFootsteps(*player);
+    player->setEnabled(false);
+    World::current().endBuild();
     return p;
   }
 

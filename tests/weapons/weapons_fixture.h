@@ -175,9 +175,11 @@ class WeaponsTest : public EngineTest {
     shell = createTemplate("Shell");
     shell->addComponent<BoxCollider>(Vec3{0.02f, 0.02f, 0.05f});
     shell->addComponent<Rigidbody>();
+    engine.world().beginBuild();   // The registry checks its keys when it wakes
     prefabs = createObject("PrefabManager")->addComponent<PrefabManager>();
     giveEnemyTemplates(*prefabs);
     prefabs->prefabs.push_back({"BloodEffect", blood});
+    engine.world().endBuild();
 
     GameObject* ui = createObject("UI");
     GameObject* inGame = createObject("InGameUI", ui);
