@@ -1,8 +1,7 @@
 // Scene content that the gameplay suites give the real components they build, so that a scene
 // made for one subsystem's tests is valid for every other component in it: the mission
-// controller's ten-mission tables and its shop tables, the enemy templates the registry must
-// hold, the player's two footstep lists, and the mission the menu leaves in the store before
-// the game scene loads.
+// controller's ten-mission tables, the player's two footstep lists, and the mission the menu
+// leaves in the store before the game scene loads.
 #pragma once
 #include <string>
 #include <string_view>
