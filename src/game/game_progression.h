@@ -5,9 +5,10 @@
 // component runs the between-missions shop and the gun set-up (the section at the end).
 //
 // Lifecycle: registers as Instance at creation; a kill-target or objective table shorter than
-// ten missions is a content error then. First frame: copies the stored mission into Level (a
-// stored "Level" outside 1..11 plays mission 1, with one warning, and stays stored as it is
-// until a mission completes) and sets up the shop. Each frame: the shop's step.
+// ten missions is a content error then, as are shop tables that do not fit together. First
+// frame: copies the stored mission into Level (a stored "Level" outside 1..11 plays mission 1,
+// with one warning, and stays stored as it is until a mission completes) and sets up the shop.
+// Each frame: the shop's step.
 //
 // Missions: Fighting -> (target kill) MissionComplete -> 1 s later InvokeMissionComplete opens
 // the pop-up with time frozen -> NextMission. Once a completion is scheduled, further
