@@ -74,10 +74,9 @@ class BobSwayTest : public WeaponsTest {
 
   void SetUp() override {
     wall("Floor", {0, -0.5f, 0}, {50, 1, 50});
-    GameObject* player = createObject("Player");
-    player->transform().setPosition({0, 1.2f, 0});
-    capsule = player->addComponent<CharacterController>();
-    motor = player->addComponent<PlayerMotor>();
+    GameObject* player = nullptr;
+    motor = makeMotor("Player", {0, 1.2f, 0}, &player);
+    capsule = player->getComponent<CharacterController>();
     GameObject* gunObject = createObject("Gun", player);
     gunObject->transform().setLocalPosition({0.2f, -0.1f, 0.5f});
     bob = gunObject->addComponent<WeaponBob>();

@@ -9,6 +9,7 @@ namespace {
 
 constexpr float kTol = 1e-4f;
 constexpr Vec3 kGunAt{0, 1, 0};      // Level with a target's body
+constexpr Vec3 kShooterAt{0, 0, -20};   // Where the shooter's own body stands
 constexpr Vec3 kHeadLine{0, 2.25f, 0};   // Level with a target's head
 constexpr Vec3 kTargetAt{0, 1, 10};
 
@@ -19,9 +20,10 @@ class ShotTest : public WeaponsTest {
 
   void makeShooter(Vec3 at = kGunAt) {
     gun = makeGun("Glock", at);
-    fund = createObject("Player")->addComponent<FundSystem>();
+    GameObject* player = nullptr;
+    motor = makeMotor("Player", kShooterAt, &player);   // Behind the gun, out of its line of fire
+    fund = player->addComponent<FundSystem>();
     gun->fundSystem = fund;
-    motor = fund->gameObject().addComponent<PlayerMotor>();
     gun->controller = motor;
     frame();                  // First frame: set-up of the gun and the targets
     gun->setEnabled(false);   // These tests fire by hand; the fire decision has its own tests

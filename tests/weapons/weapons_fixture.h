@@ -21,6 +21,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/tweeners.h"
 #include "player/mobile_manager.h"
@@ -214,6 +215,24 @@ class WeaponsTest : public EngineTest {
     gun->caseSpawnPoint = createObject("CaseSpawnPoint", o);
     o->addComponent<GunSpy>();
     return gun;
+  }
+
+  // A player's movement controller as a scene gives it, on a new object built in one go: a
+  // capsule, two silent footsteps and the main camera at eye height. `at` is where it stands.
+  static PlayerMotor* makeMotor(const char* name, Vec3 at, GameObject** made = nullptr) {
+    World::current().beginBuild();   // The motor checks its footsteps when it wakes
+    GameObject* o = createObject(name);
+    o->transform().setPosition(at);
+    o->addComponent<CharacterController>();
+    PlayerMotor* motor = o->addComponent<PlayerMotor>();
+    motor->m_FootstepSounds = {AudioClip::silence("step0", 0.05f), AudioClip::silence("step1", 0.05f)};
+    GameObject* eyes = createObject("Camera", o);
+    eyes->tag = "MainCamera";
+    eyes->transform().setLocalPosition({0, 0.8f, 0});
+    eyes->addComponent<Camera>();
+    World::current().endBuild();
+    if (made) *made = o;
+    return motor;
   }
 
   // With `root` given (a template), the target is built on it.
