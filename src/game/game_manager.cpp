@@ -154,6 +154,10 @@ void GameManager::ReviveReward() {
     }
     return;
   }
+  ShowNetworkWarning();
+}
+
+void GameManager::ShowNetworkWarning() {
   if (ReviveWarning && ReviveWarning->transform().localScale().x == 0.0f) {
     ReviveWarning->setActive(true);
     if (auto* pop = ReviveWarning->getComponent<TweenScale>()) pop->restart();

@@ -68,6 +68,7 @@ class GameManager : public Component, public Singleton<GameManager> {
   void Resume();         // Time scale 1; PausePop hidden
   void GameOver();       // The player has just died
   void ReviveReward();   // Requests the rewarded video that pays for a revive
+  void ShowNetworkWarning();   // Pops ReviveWarning up unless it is showing (its scale is not 0)
   void Revive();         // Grants the revive
   void NoDamage();       // Ends the invincibility window (scheduled by Revive)
   void Restart();        // Reloads the current scene
