@@ -49,6 +49,7 @@ void GameProgression::awake() {
     if (target <= 0) contentError("GameProgression: a mission's kill target in EnemySpawnAmount is not above 0");
   if (static_cast<int>(Objectives.size()) < kMissions)
     contentError("GameProgression: Objectives needs an objective for each of the ten missions");
+  awakeShop();
 }
 
 void GameProgression::start() {

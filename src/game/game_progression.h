@@ -5,9 +5,10 @@
 // component runs the between-missions shop and the gun set-up (the section at the end).
 //
 // Lifecycle: registers as Instance at creation; a kill-target or objective table shorter than
-// ten missions is a content error then. First frame: copies the stored mission into Level (a
-// stored "Level" outside 1..11 plays mission 1, with one warning, and stays stored as it is
-// until a mission completes) and sets up the shop. Each frame: the shop's step.
+// ten missions is a content error then, as are shop tables that do not fit together. First
+// frame: copies the stored mission into Level (a stored "Level" outside 1..11 plays mission 1,
+// with one warning, and stays stored as it is until a mission completes) and sets up the shop.
+// Each frame: the shop's step.
 //
 // Missions: Fighting -> (target kill) MissionComplete -> 1 s later InvokeMissionComplete opens
 // the pop-up with time frozen -> NextMission. Once a completion is scheduled, further
@@ -18,12 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "game/shared_types.h"
 #include "game/singleton.h"
 #include "platform/core/scene.h"
 #include "platform/ui/text.h"
 #include "platform/ui/widgets.h"
 
 namespace ob::game {
+
+class WeaponBase;
+class WeaponManager;
 
 class GameProgression : public Component, public Singleton<GameProgression> {
  public:
@@ -90,16 +95,44 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   Routine SpawnOnBridge();
 
   // ---- Mission shop and gun unlocks ----
+  // The between-missions shop and the guns: which gun and ammunition shop items show, the shop
+  // pop-up, the purchase of the pending item paid by a rewarded video, equipping a gun, the
+  // weapon-switch cycle through the bought guns, and the re-equip of the saved gun at scene start.
+  //   awakeShop()   at creation: the shop arrays are checked against each other (content errors).
+  //   startShop()   first frame: ammunition items on, the extra gun items off, SelectedGun in 0.1 s.
+  //   updateShop()  every frame: the all-guns-bought item state and the earned video purchase.
  public:
-  Ref<GameObject> ShopPop;                  // The shop pop-up; the touch controls open it
-  std::vector<Ref<GameObject>> shop_Ammo;   // The ammunition shop items in the world
-  void Reload();                            // Starts a reload of the current weapon
-  void ActivateGuns();                      // Shows the gun shop items of unlocked, unbought guns
+  Ref<GameObject> ShopPop;                    // The shop pop-up; the touch controls open it
+  std::vector<Ref<GameObject>> shop_Ammo;     // Ammunition shop items in the world
+  std::vector<Ref<GameObject>> Guns;          // Gun shop items: 0 MP5K, 1 M870, 2 AKM
+  Ref<GameObject> shop_MP5;                   // Further gun shop items, only ever switched off
+  Ref<GameObject> shop_ShotGun;
+  Ref<GameObject> shop_AK47;
+  std::vector<Ref<GameObject>> Gun;           // The weapon holder's first four children (SelectedGun)
+  std::vector<Weapon> weapons;                // Switch order: 0 the default gun, then MP5K, M870, AKM
+  int gunEntry = 0;                           // Position in `weapons` of the equipped gun
+
+  void SelectedGun();                         // Re-equip the saved gun; record the holder's guns
+  void BuyWeapon(Weapon weapon);              // Equip as current and primary, fresh ammunition
+  void BuyAmmo();                             // Refill the current gun's reserve
+  void Reload();                              // Start a reload of the current gun
+  void SwitchWeapon();                        // Equip the next bought gun in `weapons` order
+  void ActivateGuns();                        // Show the items of unlocked, not yet bought guns
+  void DeactivateGuns();                      // Hide every gun shop item
+  void UpgradeReward();                       // Request the rewarded video for the pending item
+  void Upgrade();                             // Carry out the video purchase; close the pop-ups
+  void ShopBackButton();                      // Close the shop pop-up
 
  private:
-  void startShop();                         // The shop's part of the first frame
-  void updateShop();                        // The shop's part of each frame
-  static MessageTable shopMessages();       // The shop's operations bound by name
+  void awakeShop();                           // The shop's part of creation
+  void startShop();                           // The shop's part of the first frame
+  void updateShop();                          // The shop's part of each frame
+  static MessageTable shopMessages();         // The shop's operations bound by name
+  void showAmmoItems();
+  WeaponManager* weaponHolder() const;        // The player's weapon holder, or null
+  WeaponBase* currentGun() const;
+  int switchLimit() const;                    // "SwitchGun", checked against `weapons`
+  void grantVideoPurchase(ShopType kind);
   // ---- end of mission shop and gun unlocks ----
 };
 

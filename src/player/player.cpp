@@ -92,8 +92,8 @@ void Player::SetGameplayComponents(bool on) {
   }
 }
 
-void Player::DisableWeapon(WeaponBase& weapon) { weapon.isEnabled = false; }
-void Player::EnableWeapon(WeaponBase& weapon) { weapon.isEnabled = true; }
+void Player::DisableWeapon(WeaponBase& weapon) { weapon.IsEnabled(false); }
+void Player::EnableWeapon(WeaponBase& weapon) { weapon.IsEnabled(true); }
 void Player::DisableController(PlayerMotor& controller) { controller.setEnabled(false); }
 void Player::EnableController(PlayerMotor& controller) { controller.setEnabled(true); }
 

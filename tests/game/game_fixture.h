@@ -161,6 +161,7 @@ class GameTest : public EngineTest {
     gp = o->addComponent<GameProgression>();
     gp->EnemySpawnAmount = std::move(targets);
     gp->Objectives = std::move(objectives);
+    giveShopTables(*gp);
     gp->MissionCompletePop = popUp("MissionCompletePop");
     gp->UpgradeButton = createObject("UpgradeButton", gp->MissionCompletePop.get())->addComponent<Button>();
     gp->ObjectiveText = createObject("ObjectiveText", gp->MissionCompletePop.get());

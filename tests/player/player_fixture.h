@@ -134,6 +134,7 @@ class PlayerWorld : public EngineTest {
     GameObject* gp = createObject("GameProgression");
     s.progression = gp->addComponent<GameProgression>();
     giveMissionTables(*s.progression);
+    giveShopTables(*s.progression);
     s.shopPop = createObject("ShopPop");
     s.shopPop->setActive(false);
     s.progression->ShopPop = s.shopPop;

@@ -160,20 +160,20 @@ TEST_F(PlayerTest, TheGunsKickRaisesTheViewAndSettlesBack) {
 TEST_F(PlayerTest, DeathIsHandledOnceAndSparesInactiveGuns) {
   build();
   step(3);
-  s.holsteredGun->isEnabled = true;
+  s.holsteredGun->IsEnabled(true);
   s.health->health = 0.0f;
   step();
   EXPECT_TRUE(s.component->IsDestroyed());
   if (s.player->activeSelf()) {
-    EXPECT_FALSE(s.gun->isEnabled);
+    EXPECT_FALSE(s.gun->IsEnabled());
     EXPECT_FALSE(s.motor->enabled());
   }
-  EXPECT_TRUE(s.holsteredGun->isEnabled) << "a gun on an inactive object is left alone";
+  EXPECT_TRUE(s.holsteredGun->IsEnabled()) << "a gun on an inactive object is left alone";
   s.player->setActive(true);
-  s.gun->isEnabled = true;
+  s.gun->IsEnabled(true);
   s.motor->setEnabled(true);
   step(10);
-  EXPECT_TRUE(s.gun->isEnabled) << "still dead, but the death is not handled again";
+  EXPECT_TRUE(s.gun->IsEnabled()) << "still dead, but the death is not handled again";
   EXPECT_TRUE(s.motor->enabled());
   EXPECT_TRUE(s.component->IsDestroyed());
 }
@@ -183,8 +183,8 @@ TEST_F(PlayerTest, ReviveRestoresHealthTimeGunsAndMotor) {
   step(3);
   s.health->health = 0.0f;
   step();
-  s.holsteredGun->isEnabled = false;
-  s.gun->isEnabled = false;
+  s.holsteredGun->IsEnabled(false);
+  s.gun->IsEnabled(false);
   s.motor->setEnabled(false);
   Time::setTimeScale(0.0f);
   s.player->setActive(true);
@@ -192,8 +192,8 @@ TEST_F(PlayerTest, ReviveRestoresHealthTimeGunsAndMotor) {
   step();
   EXPECT_EQ(s.health->health, 100.0f);
   EXPECT_EQ(Time::timeScale(), 1.0f);
-  EXPECT_TRUE(s.gun->isEnabled);
-  EXPECT_FALSE(s.holsteredGun->isEnabled) << "inactive objects are skipped both ways";
+  EXPECT_TRUE(s.gun->IsEnabled());
+  EXPECT_FALSE(s.holsteredGun->IsEnabled()) << "inactive objects are skipped both ways";
   EXPECT_TRUE(s.motor->enabled());
   EXPECT_FALSE(s.component->IsDestroyed());
   EXPECT_FALSE(s.game->isRevived);
@@ -201,7 +201,7 @@ TEST_F(PlayerTest, ReviveRestoresHealthTimeGunsAndMotor) {
   step();
   EXPECT_TRUE(s.component->IsDestroyed()) << "a second death is handled too";
   if (s.player->activeSelf()) {
-    EXPECT_FALSE(s.gun->isEnabled);
+    EXPECT_FALSE(s.gun->IsEnabled());
   }
 }
 

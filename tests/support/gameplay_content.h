@@ -7,14 +7,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "enemies/prefab_manager.h"
 #include "game/game_progression.h"
 #include "game/saved_progress.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/settings/settings.h"
 #include "player/player.h"
+#include "weapons/shop.h"
 
 namespace ob::test {
 
@@ -29,6 +33,29 @@ inline std::vector<std::string> fixtureObjectives() {
 inline void giveMissionTables(game::GameProgression& gp) {
   gp.EnemySpawnAmount = fixtureTargets();
   gp.Objectives = fixtureObjectives();
+}
+
+// The shop side of the mission controller: the switch order of the four guns and, switched off
+// as a scene starts them, the gun shop items "GunItemMP5K", "GunItemM870", "GunItemAKM" selling
+// the extra guns in that order.
+inline void giveShopTables(game::GameProgression& gp) {
+  using game::ShopType;
+  using game::Weapon;
+  gp.weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
+  const std::pair<const char*, ShopType> items[] = {
+      {"GunItemMP5K", ShopType::WEAPON_MP5K}, {"GunItemM870", ShopType::WEAPON_M870}, {"GunItemAKM", ShopType::WEAPON_AKM}};
+  for (const auto& [name, kind] : items) {
+    GameObject* item = createObject(name);
+    item->addComponent<game::Shop>()->shopType = kind;
+    item->setActive(false);
+    gp.Guns.emplace_back(item);
+  }
+}
+
+// One bare template for each enemy key the spawner asks the registry for.
+inline void giveEnemyTemplates(game::PrefabManager& registry) {
+  for (const std::string_view key : game::prefabs::kEndlessKinds)
+    registry.prefabs.push_back({std::string(key), createTemplate(std::string(key))});
 }
 
 // Two silent footsteps for each floor: "lab0", "lab1" and "normal0", "normal1".

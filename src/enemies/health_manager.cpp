@@ -1,0 +1,121 @@
+#include "enemies/health_manager.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "enemies/chasing.h"
+#include "game/game_manager.h"
+#include "game/game_progression.h"
+#include "game/global_sound_manager.h"
+#include "game/saved_progress.h"
+#include "game/shared_types.h"
+#include "platform/core/log.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/tweeners.h"
+
+namespace ob::game {
+namespace {
+
+constexpr int kMaxChainLength = 64;   // A longer referer chain is a loop in the scene's links
+
+bool SwitchOn(std::string_view key) { return Settings::getInt(key) == saved::kSwitchOn; }
+
+}  // namespace
+
+std::string FormatNumber(float value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+  return buf;
+}
+
+void FlashDamageEffect() {
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm || !gm->DamageEffect) return;
+  if (auto* flash = gm->DamageEffect->getComponent<TweenColor>()) flash->restart();
+}
+
+void HealthManager::start() {
+  animator = gameObject().getComponent<Animator>();
+  if (isPlayer)
+    if (GameObject* label = findObject(kHealthTextPath)) healthText = label->getComponent<Text>();
+}
+
+void HealthManager::update() {
+  if (Text* label = healthText.get()) label->text = "HP: " + FormatNumber(health);
+}
+
+const HealthManager& HealthManager::Root() const {
+  const HealthManager* m = this;
+  for (int i = 0; i < kMaxChainLength; ++i) {
+    const HealthManager* next = m->referer.get();
+    if (!next) return *m;
+    m = next;
+  }
+  static bool reported = false;
+  if (!reported) contentError("HealthManager referer links form a loop");
+  reported = true;
+  return *m;
+}
+
+bool HealthManager::IsDead() const { return Root().health <= 0.0f; }
+
+void HealthManager::ApplyDamage(float damage) {
+  if (IsDead()) return;
+  // Each manager on the way multiplies the damage by its own factor.
+  HealthManager* m = this;
+  for (int i = 0; i < kMaxChainLength && m->referer; ++i) {
+    damage *= m->damageFactor;
+    m = m->referer.get();
+  }
+  damage *= m->damageFactor;
+  m->health -= damage;
+  if (m->health > 0.0f) return;
+  m->health = 0.0f;
+  m->HandleDeath();
+}
+
+void HealthManager::HandleDeath() {
+  // A body shot before its first frame has not looked its controller up yet.
+  if (!animator) animator = gameObject().getComponent<Animator>();
+  if (Animator* anim = animator.get()) {
+    GameObject& body = anim->gameObject();
+    const bool special = body.name == kSpecialZombieName;
+    if (special)
+      PlaySpecialZombieDeath(body);
+    else
+      anim->setTrigger(kDeadTrigger);
+    CountKill();
+    if (special) {
+      // Gone within the killing hit: the rest of the shot finds nothing of it.
+      destroyImmediate(&gameObject());
+      return;
+    }
+  }
+  if (removeColliderOnDeath) {
+    RemoveColliders(gameObject().getComponents<Collider>());
+    std::vector<Collider*> all;
+    gameObject().getComponentsInChildren<Collider>(all);
+    RemoveColliders(all);
+  }
+}
+
+void HealthManager::PlaySpecialZombieDeath(GameObject& body) {
+  if (GameObject* effect = DeathEffect.get())
+    instantiate(*effect, body.transform().position() + Vec3::up(), body.transform().rotation());
+  if (!SwitchOn(saved::kSound)) return;
+  const Chasing* chasing = body.getComponent<Chasing>();
+  GlobalSoundManager* sounds = GlobalSoundManager::Instance.get();
+  if (chasing && sounds) sounds->Play(chasing->deathSound);
+  log::info("Play Death Sound");
+}
+
+// The mission controller keeps the rule of what a death counts for.
+void HealthManager::CountKill() {
+  if (GameProgression* gp = GameProgression::Instance.get()) gp->CountKill(gameObject());
+}
+
+void HealthManager::RemoveColliders(std::span<Collider* const> colliders) {
+  for (Collider* c : colliders) c->setEnabled(false);
+}
+
+}  // namespace ob::game
