@@ -12,6 +12,9 @@
 //   drone:   a "Head" zone of BIO material so gun rays can kill it
 //   effects: each removes itself after its lifetime; the shell case is tagged "BulletCase"
 #pragma once
+#include <string_view>
+
+#include "platform/animation/animation.h"
 #include "platform/core/scene.h"
 
 namespace ob::content {
@@ -45,5 +48,49 @@ struct GameTemplates {
 // Builds every template. Missing tuning entries fall back to the tuning defaults; a missing
 // clip leaves that sound silent.
 GameTemplates buildGameTemplates(const Tuning& tuning, const Sounds& sounds);
+
+// The player stands with its capsule's centre this high above the floor.
+inline constexpr float kPlayerStandHeight = 0.9f;
+
+// Names of the enemies' animation states (their parameters are the chasing code's own:
+// "SpeedMultiplier", "Attack", "Dead").
+namespace enemyanim {
+inline constexpr std::string_view kWalk = "Walk";
+inline constexpr std::string_view kAttack = "Attack";
+inline constexpr std::string_view kDead = "Dead";
+inline constexpr std::string_view kHover = "Hover";
+}  // namespace enemyanim
+
+// Removes its object a fixed time after it appears (effects).
+class EffectLifetime : public Component {
+ public:
+  float seconds = 1.0f;   // Game seconds from its first frame to its removal
+  void start() override { destroy(&gameObject(), seconds); }
+};
+
+// Poses a gun model each frame from the gun's animation state: the kick of a shot, the dip and
+// tilt of a reload (magazine or shell by shell).
+class GunPoser : public Component {
+ public:
+  Ref<GameObject> model;   // The gun's model (models::gun)
+  void lateUpdate() override;
+  // The pose of a state at a normalised time: kick 0 (just fired) .. 1 (rest), reload 0..1.
+  static void poseOf(std::string_view state, float normalizedTime, float& kick, float& reload);
+};
+
+// Poses an enemy model each frame from its animation state: walk cycle, lunge, fall; a drone
+// hovers.
+class EnemyPoser : public Component {
+ public:
+  enum class Kind { Walker, Spider, Dog, Drone };
+  Kind kind = Kind::Walker;
+  Ref<GameObject> model;   // The enemy's model (models::zombie and friends)
+  void lateUpdate() override;
+
+ private:
+  Ref<Animator> animator_;
+  float phase_ = 0.0f;     // Walk cycles played
+  float seconds_ = 0.0f;   // Drone hover clock
+};
 
 }  // namespace ob::content
