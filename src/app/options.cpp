@@ -26,6 +26,8 @@ const char* usage() {
          "  --size WxH        window size in pixels (default 1280x720)\n"
          "  --demo            start in the renderer demo instead of the main menu\n"
          "  --menu-panel P    open a menu panel at start: missions, settings, rateus or quit\n"
+         "  --scene N         start in scene N: 0 the menu (default), 1 the game with the stored mission\n"
+         "  --level M         store mission M (1..11) before starting, as the menu's mission list does\n"
          "  --help            this text\n";
 }
 
@@ -69,6 +71,14 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       if (!content::isMenuPanel(v)) return error = "--menu-panel takes missions, settings, rateus or quit", false;
       out.menuPanel = std::string(v);
+    } else if (arg == "--scene") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 0 || n > 1) return error = "--scene takes 0 or 1", false;
+      out.scene = static_cast<int>(n);
+    } else if (arg == "--level") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 1 || n > 11) return error = "--level takes a mission from 1 to 11", false;
+      out.level = static_cast<int>(n);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');

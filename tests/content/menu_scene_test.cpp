@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_scene_placeholder.h"
 #include "content/menu_scene.h"
 #include "platform/device/device.h"
 #include "platform/device/service_settings.h"
