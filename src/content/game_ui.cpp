@@ -240,7 +240,7 @@ void buildFlashes(GameObject* ui, GameUi& out) {
 
 void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   // Lower left: the joystick that walks.
-  RectTransform* ring = element(ui, "Joystick", {0.0f, 0.0f}, {70.0f, 60.0f}, {240.0f, 240.0f});
+  RectTransform* ring = element(ui, "Joystick", {0.0f, 0.0f}, {70.0f, 90.0f}, {240.0f, 240.0f});
   paint(&ring->gameObject(), {1.0f, 1.0f, 1.0f, 0.35f}, ringTexture(0.86f));
   RectTransform* knob = element(&ring->gameObject(), "Handle", {0.5f, 0.5f}, {}, {104.0f, 104.0f});
   paint(&knob->gameObject(), {0.95f, 0.95f, 0.95f, 0.6f}, discTexture())->raycastTarget = false;
@@ -250,10 +250,10 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   out.joystick->deadZone = 0.08f;
 
   // Lower right: shooting and the gun.
-  roundButton(ui, "ShootButton", "FIRE", {-60.0f, 70.0f}, 170.0f, t.mobile, "ShootButton");
-  roundButton(ui, "ReloadButton", "RELOAD", {-250.0f, 60.0f}, 110.0f, t.mobile, "ReloadButtonDown");
-  roundButton(ui, "SwitchWeaponButton", "SWITCH", {-80.0f, 262.0f}, 110.0f, t.progression, "SwitchWeapon");
-  GameObject* buy = roundControl(ui, "BuyButton", "BUY", {-260.0f, 200.0f}, 110.0f);
+  roundButton(ui, "ShootButton", "FIRE", {-50.0f, 96.0f}, 170.0f, t.mobile, "ShootButton");
+  roundButton(ui, "ReloadButton", "RELOAD", {-240.0f, 86.0f}, 110.0f, t.mobile, "ReloadButtonDown");
+  roundButton(ui, "SwitchWeaponButton", "SWITCH", {-80.0f, 290.0f}, 110.0f, t.progression, "SwitchWeapon");
+  GameObject* buy = roundControl(ui, "BuyButton", "BUY", {-250.0f, 226.0f}, 110.0f);
   PointerTrigger* hold = buy->addComponent<PointerTrigger>();
   hold->onDown.add(t.mobile, "BuyButton");
   hold->onUp.add(t.mobile, "BuyButtonUp");
@@ -387,7 +387,9 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   buildInfo(ui);
   buildWeaponStatus(ui);
   out.tempKills = label(ui, "KillsText", "", 32.0f, kInk, {0.5f, 1.0f}, {0.0f, -18.0f}, {420.0f, 44.0f});
+  // The spawner's developer line: kept in the tree, never shown to players.
   out.debugText = label(ui, "DebugText", "", 18.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -62.0f}, {420.0f, 24.0f});
+  out.debugText->gameObject().setActive(false);
   out.countdown = &label(ui, "Countdown", "", 38.0f, kInk, {0.5f, 0.5f}, {0.0f, 200.0f}, {900.0f, 110.0f})->gameObject();
   out.countdown->getComponent<Text>()->wordWrap = true;
   Text* door = label(ui, "DoorUnlockText", "THE LAB DOOR IS OPEN", 30.0f, {0.45f, 1.0f, 0.55f, 1.0f}, {0.5f, 1.0f},

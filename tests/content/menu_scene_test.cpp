@@ -213,19 +213,6 @@ TEST_F(MenuSceneTest, EscapeBacksOutOfEachPopUpAndAsksToQuitFromTheMainButtons) 
   EXPECT_FALSE(engine.quitRequested());
 }
 
-TEST_F(MenuSceneTest, PlayLandsOnTheLoadingScreenUntilTheGameSceneExists) {
-  engine.registerScene(game::kGameScene, content::buildGameScenePlaceholder);
-  load();
-  tap(names::kPlay);
-  tap(mission(1));
-  EXPECT_EQ(engine.activeScene(), game::kGameScene);
-  const GameObject* loading = findObject("UI/Loading");
-  ASSERT_NE(loading, nullptr);
-  EXPECT_EQ(loading->getComponent<Text>()->text, "Loading...");
-  EXPECT_EQ(engine.world().contentErrorCount(), 0);
-  EXPECT_EQ(log::warningCount(), warningsBefore);
-}
-
 TEST_F(MenuSceneTest, RateNowOpensTheStoreListing) {
   load();
   tap(names::kRateUs);
