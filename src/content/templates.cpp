@@ -277,7 +277,7 @@ GameObject* buildPlayer(const Tuning& tuning, const Sounds& sounds, const GameTe
   p.root = createTemplate(std::string(tags::kPlayer));
   GameObject* root = p.root;
   root->tag = std::string(tags::kPlayer);
-  CharacterController* capsule = root->addComponent<CharacterController>(0.4f, 2.0f * kPlayerStandHeight);
+  CharacterController* capsule = root->addComponent<CharacterController>(0.4f, kPlayerHeight, Vec3{0.0f, kPlayerHeight * 0.5f, 0.0f});
   capsule->setNavigationStatic(false);
   AudioSource* steps = root->addComponent<AudioSource>();
   steps->playOnAwake = false;
@@ -305,7 +305,7 @@ GameObject* buildPlayer(const Tuning& tuning, const Sounds& sounds, const GameTe
 
   GameObject* eyes = createObject("Camera", root);
   eyes->tag = "MainCamera";
-  eyes->transform().setLocalPosition({0.0f, kPlayerStandHeight * 0.75f, 0.0f});
+  eyes->transform().setLocalPosition({0.0f, kPlayerEyeHeight, 0.0f});
   Camera* camera = eyes->addComponent<Camera>();
   camera->nearClip = 0.03f;
   eyes->addComponent<AudioListener>();

@@ -49,8 +49,9 @@ struct GameTemplates {
 // clip leaves that sound silent.
 GameTemplates buildGameTemplates(const Tuning& tuning, const Sounds& sounds);
 
-// The player stands with its capsule's centre this high above the floor.
-inline constexpr float kPlayerStandHeight = 0.9f;
+// The player's object stands on its feet (its capsule rises from the origin); its eye is this high.
+inline constexpr float kPlayerHeight = 1.8f;
+inline constexpr float kPlayerEyeHeight = 1.6f;
 
 // Names of the enemies' animation states (their parameters are the chasing code's own:
 // "SpeedMultiplier", "Attack", "Dead").
