@@ -423,12 +423,16 @@ GameObject* buildDroneBullet(const Tuning& tuning) {
   return b;
 }
 
+// The drone's object stands on the mesh like the walkers; its body flies at the height of its line
+// of fire, so the level ray it looks along and the bullets from its gun meet the player's capsule.
 GameObject* buildDrone(const Tuning& tuning, const Sounds& sounds, GameObject* bullet) {
+  constexpr float kMuzzleDrop = 0.14f;   // The model's gun hangs this far under its centre
+  const float bodyHeight = Drone::kSightHeight + kMuzzleDrop;
   const EnemyTuning& e = tuning.enemy("Drone");
   GameObject* root = createTemplate("Drone");
   root->tag = std::string(tags::kEnemy);
   // The frame is armour: gun rays stop on it. The glowing eye ("Head") is what they can kill.
-  root->addComponent<SphereCollider>(0.45f, Vec3{0, 0.3f, 0})->setNavigationStatic(false);
+  root->addComponent<BoxCollider>(Vec3{0.8f, 0.3f, 0.8f}, Vec3{0, bodyHeight, 0})->setNavigationStatic(false);
   root->addComponent<EnemyType>()->type = EnemyType::Type::MECH;
   HealthManager* health = root->addComponent<HealthManager>();
   health->health = e.health;
@@ -439,9 +443,8 @@ GameObject* buildDrone(const Tuning& tuning, const Sounds& sounds, GameObject* b
   NavMeshAgent* agent = root->addComponent<NavMeshAgent>();
   agent->speed = Drone::kFollowSpeed;
   agent->acceleration = e.acceleration;
-  agent->baseOffset = tuning.Drone.hoverHeight;
   agent->radius = 0.5f;
-  agent->height = 1.0f;
+  agent->height = bodyHeight + 0.3f;
   agent->updateRotation = false;   // The drone turns itself toward the player
   // Its death goes through the animation controller, so it counts as a kill.
   root->addComponent<Animator>(AnimatorControllerBuilder("DroneAnimator")
@@ -457,14 +460,20 @@ GameObject* buildDrone(const Tuning& tuning, const Sounds& sounds, GameObject* b
   drone->TurnSpeed = tuning.Drone.TurnSpeed;
   drone->bullet = bullet;
   GameObject* model = models::drone(root);
+  model->transform().setLocalPosition({0.0f, bodyHeight, 0.0f});
   drone->ShipModel = model;
-  Transform* muzzle = model->transform().find("Muzzle");
-  drone->BulletPos = muzzle ? &muzzle->gameObject() : model;
+  // Bullets start clear of the frame, so they do not end on the drone that fired them.
+  GameObject* spawn = createObject("BulletSpawn", model);
+  spawn->transform().setLocalPosition({0.0f, -kMuzzleDrop, 0.6f});
+  drone->BulletPos = spawn;
 
+  // A trigger volume: gun rays meet it, the drone's own line of fire and bullets pass through.
   GameObject* eye = createObject(std::string(tags::kHead), root);
   eye->tag = std::string(tags::kHead);
-  eye->transform().setLocalPosition({0.0f, 0.3f, 0.35f});
-  eye->addComponent<SphereCollider>(0.22f)->setNavigationStatic(false);
+  eye->transform().setLocalPosition({0.0f, bodyHeight - 0.02f, 0.36f});
+  SphereCollider* eyeZone = eye->addComponent<SphereCollider>(0.2f);
+  eyeZone->setTrigger(true);
+  eyeZone->setNavigationStatic(false);
   HealthManager* eyeHealth = eye->addComponent<HealthManager>();
   eyeHealth->referer = health;
   eyeHealth->removeColliderOnDeath = true;

@@ -24,6 +24,7 @@
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -64,6 +65,7 @@ class TemplatesTest : public test::EngineTest {
   NavigationSystem nav{navOptions()};
   AnimationSystem animation;
   AudioSystem audio{AudioBackend::Headless};
+  DeviceSystem device{{.headless = true, .dataFolder = test::makeTempDir(), .cacheFolder = {}}};
   GameTemplates templates;
   GameManager* gm = nullptr;
   int warningsBefore = 0;
@@ -76,6 +78,7 @@ class TemplatesTest : public test::EngineTest {
     engine.addSystem(&nav);
     engine.addSystem(&animation);
     engine.addSystem(&audio);
+    engine.addSystem(&device);
     test::storeFirstMission();
     engine.registerScene(1, [this] { buildYard(); });
     engine.loadSceneNow(1);
@@ -252,6 +255,7 @@ TEST_F(TemplatesTest, EnemyZonesForwardToTheBodyAndLoseTheirCollidersAtDeath) {
     for (const Collider* c2 : colliders) EXPECT_FALSE(c2->enabled());
   }
   EXPECT_EQ(contentErrors(), 0);
+  EXPECT_EQ(newWarnings(), 0);
 }
 
 TEST_F(TemplatesTest, EffectsAreGoneAfterTheirLifetime) {
@@ -265,6 +269,7 @@ TEST_F(TemplatesTest, EffectsAreGoneAfterTheirLifetime) {
   for (GameObject* fx : {templates.blood, templates.ricochet, templates.bulletHole, templates.smoke,
                          templates.bulletCase, templates.droneDeath, templates.bulletSpark})
     EXPECT_EQ(countAlive(fx->name + "(Clone)"), 0) << fx->name;
+  EXPECT_EQ(newWarnings(), 0);
 }
 
 // ---- The guns shoot and reload ----
@@ -351,6 +356,7 @@ TEST_F(TemplatesTest, ShotgunReloadsShellByShellAfterAPartEmptyMagazine) {
   EXPECT_EQ(static_cast<int>(loads.size()), gun->bulletsPerMag - 3 + 1) << "one step per shell";
   EXPECT_FALSE(gun->isReloading);
   EXPECT_EQ(gun->animator->currentStateName(), gunanim::kStand);
+  EXPECT_EQ(newWarnings(), 0);
 }
 
 // ---- The enemies ----
@@ -388,22 +394,29 @@ TEST_F(TemplatesTest, ZombieWalksToThePlayerOnTheMeshAndStrikes) {
   EXPECT_EQ(newWarnings(), 0);
 }
 
-TEST_F(TemplatesTest, DroneTakesNoDamageOnItsFrameButDiesThroughItsEye) {
+// The drone holds off, turns to the player and its bursts land; the pistol, sighting its eye,
+// shoots it down, its frame being armour.
+TEST_F(TemplatesTest, DroneShootsThePlayerAndFallsToShotsAtItsEye) {
   GameObject* player = spawnPlayer({0, 0, 0});
-  holderOf(*player)->setActive(false);
-  GameObject* drone = instantiate(*templates.drone, {0, 0, -8}, Quat::identity());
-  advance(0.5f);
+  GameObject* holder = holderOf(*player);
+  holder->setActive(false);
+  HealthManager* playerHealth = player->getComponent<HealthManager>();
+  GameObject* drone = instantiate(*templates.drone, {0, 0, 10}, Quat::identity());
   HealthManager* health = drone->getComponent<HealthManager>();
   EXPECT_EQ(drone->getComponent<EnemyType>()->type, EnemyType::Type::MECH);
-  drone->transform().find(tags::kHead)->gameObject().getComponent<HealthManager>()->ApplyDamage(100000.0f);
-  EXPECT_TRUE(health->IsDead());
-  frame();
-  frame();
-  EXPECT_FALSE(drone->activeInHierarchy()) << "a dead drone switches off";
+  for (int i = 0; i < 60 * 12 && playerHealth->health >= 100.0f; ++i) frame();
+  EXPECT_LT(playerHealth->health, 100.0f) << "a bullet struck the player";
+  EXPECT_FALSE(health->IsDead());
+
+  holder->setActive(true);   // The pistol is armed and fires on what its sight line meets
+  for (int i = 0; i < 60 * 20 && drone->activeSelf(); ++i) frame();
+  EXPECT_TRUE(health->IsDead()) << "shot down through its eye";
+  EXPECT_FALSE(drone->activeSelf()) << "a dead drone switches off";
   EXPECT_EQ(countAlive("DroneDeath(Clone)"), 1);
   advance(4.0f);
   EXPECT_EQ(countAlive("DroneDeath(Clone)"), 0) << "its death burst is gone";
   EXPECT_EQ(contentErrors(), 0);
+  EXPECT_EQ(newWarnings(), 0);
 }
 
 TEST(GunPoserTest, KicksOnAShotAndDipsThroughAReload) {
