@@ -16,6 +16,7 @@ struct Options {
   bool help = false;
   bool demo = false;           // Start in the renderer demo instead of the main menu
   std::string menuPanel;       // Open this menu panel on the first frame ("settings", ...); empty: none
+  std::string gameMoment;      // Jump to this moment of the game scene after a second ("shop", ...)
   int level = 0;               // Store this mission as "Level" before starting; 0 leaves the store alone
   int scene = 0;               // The scene to start in: 0 the menu, 1 the game (with the stored mission)
 };

@@ -19,7 +19,9 @@ void registerScenes(const Options& options) {
   content::MenuSceneOptions menu;
   menu.openPanel = options.menuPanel;
   engine.registerScene(game::kMenuScene, [menu] { content::buildMenuScene(menu); });
-  engine.registerScene(game::kGameScene, content::buildGameScene);
+  content::GameSceneOptions game;
+  game.openAtStart = options.gameMoment;
+  engine.registerScene(game::kGameScene, [game] { content::buildGameScene(game); });
 }
 
 void startFirstScene(const Options& options) {

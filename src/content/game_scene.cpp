@@ -357,9 +357,47 @@ void checkClips() {
   for (const std::string& path : clips().missingVoices) contentError("Game scene: the spoken line " + path + " is missing");
 }
 
+// Jumps to one moment of play a second after the start, through the operations a player's
+// actions call.
+class StartMoment : public Component {
+ public:
+  std::string moment;
+  float after = 1.0f;   // Real seconds after the first frame
+
+  void update() override {
+    if (done_ || (elapsed_ += Time::unscaledDeltaTime()) < after) return;
+    done_ = true;
+    game::GameManager* gm = game::GameManager::Instance.get();
+    game::GameProgression* gp = game::GameProgression::Instance.get();
+    if (!gm || !gp) return;
+    if (moment == "pause") gm->Pause();
+    if (moment == "shop" && game::MobileManager::Instance) game::MobileManager::Instance->BuyButton();
+    if (moment == "complete") {
+      gm->tempKills = gp->MissionTarget();
+      gp->MissionComplete();
+    }
+    if (moment == "bridge" && gm->Player && gp->BridgeTrigger) {
+      gm->Player->transform().setPosition(gp->BridgeTrigger->transform().position() - Vec3{0.0f, 1.0f, 0.0f});
+      Physics::syncTransforms();
+    }
+  }
+
+ private:
+  float elapsed_ = 0.0f;
+  bool done_ = false;
+};
+
+constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge"};
+
 }  // namespace
 
-void buildGameScene() {
+bool isGameStartMoment(std::string_view name) {
+  for (std::string_view m : kMoments)
+    if (m == name) return true;
+  return false;
+}
+
+void buildGameScene(const GameSceneOptions& options) {
   if (auto* nav = Engine::current().findSystem<NavigationSystem>()) nav->setGeometrySource(mapNavGeometry());
   Tuning tuning;
   std::string error;
@@ -465,6 +503,9 @@ void buildGameScene() {
   if (const Transform* t = ui.inGameUI->transform().find("Info/ItemTitleText")) aimed->title = t->gameObject().getComponent<Text>();
   if (const Transform* t = ui.inGameUI->transform().find("Info/ItemDescriptionText"))
     aimed->description = t->gameObject().getComponent<Text>();
+
+  if (isGameStartMoment(options.openAtStart))
+    gmObject->addComponent<StartMoment>()->moment = options.openAtStart;
 
   checkTemplates(templates);
   checkInterface(ui);

@@ -46,7 +46,7 @@ class GameSceneTest : public EngineTest {
       engine.addSystem(s);
     content::bindInput(input, ui);
     outside = std::make_unique<DeviceServices>(engine, false, dataDir);
-    engine.registerScene(game::kGameScene, content::buildGameScene);
+    engine.registerScene(game::kGameScene, [] { content::buildGameScene(); });
     engine.registerScene(game::kMenuScene, [] {});
   }
 
