@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/effects.h"
 #include "content/models.h"
@@ -264,7 +265,10 @@ GameObject* buildGun(GameObject* holder, std::string_view name, const Tuning& tu
   gun->caseSpawnPoint = ejector;
 
   o->addComponent<WeaponBob>()->controller = p.motor;
-  o->addComponent<WeaponSway>();
+  WeaponSway* sway = o->addComponent<WeaponSway>();
+  sway->amount = 0.02f;      // A few centimetres of trail, so the sights stay near the middle
+  sway->maxAmount = 0.06f;
+  sway->smoothAmount = 6.0f;
   addRelay(o, name, sounds, p.sounds);
   o->addComponent<GunPoser>()->model = model;
   return o;
@@ -556,6 +560,12 @@ GameObject* GameTemplates::enemy(std::string_view key) const {
   for (const auto& [name, t] : kinds)
     if (name == key) return t;
   return nullptr;
+}
+
+void giveRewardText(GameObject& player, game::RewardText* rewardText) {
+  std::vector<WeaponBase*> guns;
+  player.getComponentsInChildren<WeaponBase>(guns, true);
+  for (WeaponBase* gun : guns) gun->rewardText = rewardText;
 }
 
 GameTemplates buildGameTemplates(const Tuning& tuning, const Sounds& sounds) {

@@ -17,6 +17,10 @@
 #include "platform/animation/animation.h"
 #include "platform/core/scene.h"
 
+namespace ob::game {
+class RewardText;
+}
+
 namespace ob::content {
 
 struct Tuning;
@@ -48,6 +52,10 @@ struct GameTemplates {
 // Builds every template. Missing tuning entries fall back to the tuning defaults; a missing
 // clip leaves that sound silent.
 GameTemplates buildGameTemplates(const Tuning& tuning, const Sounds& sounds);
+
+// The reward notice every gun of a player (template or instance) shows its kills' pay on; the
+// scene's interface holds it, so the scene hands it over once both exist.
+void giveRewardText(GameObject& player, game::RewardText* rewardText);
 
 // The player's object stands on its feet (its capsule rises from the origin); its eye is this high.
 inline constexpr float kPlayerHeight = 1.8f;

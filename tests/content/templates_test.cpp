@@ -20,6 +20,7 @@
 #include "game/game_progression.h"
 #include "game/global_sound_manager.h"
 #include "game/kill_reward.h"
+#include "game/reward_text.h"
 #include "game/shared_types.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
@@ -220,6 +221,9 @@ TEST_F(TemplatesTest, PlayerCarriesTheFourGunsInTheWeaponHolder) {
     EXPECT_GE(animator->controller()->parameterIndex(gunanim::kReloadSpeed), 0);
     EXPECT_GE(animator->controller()->parameterIndex(gunanim::kIsEmpty), 0);
   }
+  RewardText* notice = createObject("RewardText")->addComponent<RewardText>();
+  giveRewardText(*templates.player, notice);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(holder.child(i).gameObject().getComponent<WeaponBase>()->rewardText.get(), notice);
 }
 
 TEST_F(TemplatesTest, EnemyZonesForwardToTheBodyAndLoseTheirCollidersAtDeath) {
