@@ -371,7 +371,16 @@ class StartMoment : public Component {
     game::GameProgression* gp = game::GameProgression::Instance.get();
     if (!gm || !gp) return;
     if (moment == "pause") gm->Pause();
-    if (moment == "shop" && game::MobileManager::Instance) game::MobileManager::Instance->BuyButton();
+    if (moment == "shop") {
+      // In front of the street's stall, looking at its goods, as a player walking up to it.
+      if (gm->Player) {
+        Transform& player = gm->Player->transform();
+        player.setPosition({3.6f, player.position().y, -47.0f});
+        player.lookAt({9.0f, player.position().y, -46.0f});
+        Physics::syncTransforms();
+      }
+      if (game::MobileManager::Instance) game::MobileManager::Instance->BuyButton();
+    }
     if (moment == "complete") {
       gm->tempKills = gp->MissionTarget();
       gp->MissionComplete();

@@ -32,7 +32,7 @@ constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};
 constexpr Color kMutedInk{0.70f, 0.70f, 0.70f, 1.0f};
 constexpr Color kGold{1.0f, 0.82f, 0.30f, 1.0f};
 constexpr Color kBlood{0.80f, 0.12f, 0.08f, 1.0f};
-constexpr Color kPanel{0.07f, 0.07f, 0.08f, 0.92f};
+constexpr Color kPanel{0.07f, 0.07f, 0.08f, 1.0f};
 constexpr Color kChip{0.0f, 0.0f, 0.0f, 0.45f};       // Behind status labels over the world
 constexpr Color kPrimary{0.72f, 0.12f, 0.09f, 0.95f};
 constexpr Color kSecondary{0.20f, 0.21f, 0.23f, 0.95f};
@@ -171,7 +171,7 @@ struct PopUp {
 PopUp popUp(GameObject* parent, const std::string& name, Vec2 size, const std::string& title) {
   PopUp p;
   p.root = filling(parent, name);
-  paint(p.root, {0.0f, 0.0f, 0.0f, 0.6f});
+  paint(p.root, {0.0f, 0.0f, 0.0f, 0.66f});
   p.window = &element(p.root, "Window", {0.5f, 0.5f}, {}, size)->gameObject();
   paint(p.window, kPanel);
   RectTransform* band = element(p.window, "Band", {0.5f, 1.0f}, {}, {size.x, 8.0f});
@@ -265,13 +265,53 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   button(ui, "ShareButton", "SHARE", {1.0f, 1.0f}, {-120.0f, -16.0f}, {140.0f, kTouch}, kSecondary, t.share, "ShareButton");
 }
 
+// A labelled slider of the player's settings, bound to one GameManager operation.
+Slider* settingSlider(GameObject* parent, const std::string& name, const std::string& text, float y, float min, float max,
+                      Component* target, const char* operation) {
+  RectTransform* row = element(parent, name + "Row", {1.0f, 1.0f}, {-30.0f, y}, {380.0f, 70.0f});
+  label(&row->gameObject(), "Label", text, 22.0f, kMutedInk, {0.0f, 1.0f}, {}, {380.0f, 26.0f}, HorizontalAlign::Left);
+  RectTransform* bar = element(&row->gameObject(), name, {0.0f, 0.0f}, {0.0f, 4.0f}, {380.0f, 36.0f});
+  paint(&bar->gameObject(), {0.22f, 0.22f, 0.24f, 1.0f});
+  Slider* slider = bar->gameObject().addComponent<Slider>();
+  slider->minValue = min;
+  slider->maxValue = max;
+  RectTransform* fill = element(&bar->gameObject(), "Fill", {0.0f, 0.5f}, {}, {0.0f, 36.0f});
+  fill->stretch();
+  paint(&fill->gameObject(), kPrimary)->raycastTarget = false;
+  slider->fillRect = fill;
+  RectTransform* handle = element(&bar->gameObject(), "Handle", {0.5f, 0.5f}, {}, {30.0f, 52.0f});
+  paint(&handle->gameObject(), kInk)->raycastTarget = false;
+  slider->handleRect = handle;
+  if (target) slider->onValueChanged.add(target, operation);
+  return slider;
+}
+
+// A switch whose child 0 shows the "on" state and child 1 the "off" one.
+Button* settingSwitch(GameObject* parent, const std::string& name, const std::string& on, const std::string& off, float y,
+                      Component* target, const char* operation) {
+  Button* b = button(parent, name, "", {1.0f, 1.0f}, {-30.0f, y}, {380.0f, 64.0f}, kSecondary, target, operation);
+  for (const std::string& text : {on, off}) {
+    GameObject* state = filling(&b->gameObject(), text);
+    caption(state, text, 24.0f);
+  }
+  return b;
+}
+
 void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
-  const PopUp p = popUp(ui, "PausePop", {560.0f, 440.0f}, "PAUSED");
-  button(p.window, "ResumeButton", "RESUME", {0.5f, 1.0f}, {0.0f, -120.0f}, {380.0f, 92.0f}, kPrimary, t.gameManager, "Resume");
-  button(p.window, "RestartButton", "RESTART", {0.5f, 1.0f}, {0.0f, -226.0f}, {380.0f, kTouch}, kSecondary, t.gameManager,
-         "Restart");
-  button(p.window, "MenuButton", "MAIN MENU", {0.5f, 1.0f}, {0.0f, -324.0f}, {380.0f, kTouch}, kSecondary, t.gameManager,
-         "Menu");
+  const PopUp p = popUp(ui, "PausePop", {900.0f, 500.0f}, "PAUSED");
+  const Vec2 wide{360.0f, kTouch};
+  button(p.window, "ResumeButton", "RESUME", {0.0f, 1.0f}, {30.0f, -110.0f}, {360.0f, 100.0f}, kPrimary, t.gameManager,
+         "Resume");
+  button(p.window, "RestartButton", "RESTART", {0.0f, 1.0f}, {30.0f, -230.0f}, wide, kSecondary, t.gameManager, "Restart");
+  button(p.window, "MenuButton", "MAIN MENU", {0.0f, 1.0f}, {30.0f, -334.0f}, wide, kSecondary, t.gameManager, "Menu");
+  game::SettingsControls& c = out.pauseSettings;
+  c.slider_LookSensitivity =
+      settingSlider(p.window, "LookSensitivity", "LOOK SPEED", -106.0f, -1.0f, 1.0f, t.gameManager, "LookSensitivitySlider");
+  c.slider_MusicVolume = settingSlider(p.window, "MusicVolume", "MUSIC", -186.0f, 0.0f, 1.0f, t.gameManager, "MusicVolumeSlider");
+  c.slider_EffectsVolume =
+      settingSlider(p.window, "EffectsVolume", "EFFECTS", -266.0f, 0.0f, 1.0f, t.gameManager, "EffectsVolumeSlider");
+  c.button_InvertLook = settingSwitch(p.window, "InvertLook", "LOOK: INVERTED", "LOOK: STANDARD", -354.0f, t.gameManager,
+                                      "InvertLookButton");
   out.pausePop = p.root;
 }
 
@@ -331,11 +371,11 @@ void buildMissionComplete(GameObject* ui, const GameUiTargets& t, GameUi& out) {
 }
 
 void buildShop(GameObject* ui, const GameUiTargets& t, GameUi& out) {
-  const PopUp p = popUp(ui, "ShopPop", {640.0f, 420.0f}, "SHOP");
-  label(p.window, "Hint", "Pay with your funds: aim at the item and hold BUY.\nOr get it free by watching a video.", 24.0f,
-        kMutedInk, {0.5f, 1.0f}, {0.0f, -100.0f}, {600.0f, 90.0f})
+  const PopUp p = popUp(ui, "ShopPop", {700.0f, 460.0f}, "SHOP");
+  label(p.window, "Hint", "Aim at an item and hold BUY to pay for it,\nor watch a video to take it free.", 22.0f,
+        kMutedInk, {0.5f, 1.0f}, {0.0f, -96.0f}, {640.0f, 80.0f})
       ->wordWrap = true;
-  button(p.window, "VideoBuyButton", "FREE (WATCH VIDEO)", {0.5f, 0.0f}, {0.0f, 140.0f}, {420.0f, 92.0f}, kPrimary,
+  button(p.window, "VideoBuyButton", "FREE (WATCH VIDEO)", {0.5f, 0.0f}, {0.0f, 150.0f}, {440.0f, 96.0f}, kPrimary,
          t.progression, "UpgradeReward");
   button(p.window, "BackButton", "BACK", {0.5f, 0.0f}, {0.0f, 36.0f}, {300.0f, kTouch}, kSecondary, t.progression,
          "ShopBackButton");
