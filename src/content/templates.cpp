@@ -540,8 +540,14 @@ void EnemyPoser::lateUpdate() {
   const std::string_view state = animator_->currentStateName();
   const float t = animator_->normalizedTime();
   float attack = 0.0f, dead = 0.0f;
-  if (state == enemyanim::kWalk) phase_ = t;
-  else if (state == enemyanim::kAttack) attack = std::sin(kPi * clamp01(t));
+  if (state == enemyanim::kWalk) {
+    // The stride carries on where it was when the walk starts again after a lunge.
+    phase_ += t >= walkTime_ ? t - walkTime_ : t;
+    walkTime_ = t;
+  } else {
+    walkTime_ = 0.0f;
+  }
+  if (state == enemyanim::kAttack) attack = std::sin(kPi * clamp01(t));
   else if (state == enemyanim::kDead) dead = clamp01(t * 1.5f);
   switch (kind) {
     case Kind::Walker: models::poseWalker(*model, phase_, attack, dead); break;

@@ -99,6 +99,7 @@ class EnemyPoser : public Component {
  private:
   Ref<Animator> animator_;
   float phase_ = 0.0f;     // Walk cycles played
+  float walkTime_ = 0.0f;  // The walk state's normalised time last frame
   float seconds_ = 0.0f;   // Drone hover clock
 };
 
