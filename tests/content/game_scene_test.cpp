@@ -4,7 +4,10 @@
 // joystick and a look drag on the right half, still without a warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/game_scene.h"
 #include "content/input_bindings.h"
@@ -22,6 +25,7 @@
 #include "platform/physics/physics.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "player/mobile_manager.h"
 #include "support/engine_fixture.h"
 
 namespace ob::test {
@@ -58,7 +62,137 @@ class GameSceneTest : public EngineTest {
   }
 
   std::unique_ptr<DeviceServices> outside;
+
+  static Rect screenRect(std::string_view path) {
+    GameObject* o = findObject(path);
+    if (!o) ADD_FAILURE() << "no active object " << path;
+    const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
+    return rt ? rt->screenRect() : Rect{};
+  }
+  // A finger lands on the middle of the object and lifts, as a player taps it.
+  void tap(std::string_view path) {
+    input.scriptTouchDown(7, screenRect(path).center());
+    frame();
+    input.scriptTouchUp(7);
+    frame();
+  }
+  static bool open(std::string_view path) {
+    const GameObject* o = findObject(path);
+    return o && o->activeInHierarchy();
+  }
 };
+
+// Where play starts follows the stored mission and the laboratory's state.
+struct StartCase {
+  const char* name;
+  int mission;
+  bool labUnlocked;
+  Vec3 spawn;            // Where the player stands
+  bool labOpen;          // The laboratory's volume is on
+  bool labDoorOpen;      // The door stands in its open position
+  bool bridgeArmed;      // The bridge's trigger is on
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSceneStartTest : public GameSceneTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(GameSceneStartTest, ThePlayerStartsWhereTheMissionIs) {
+  const StartCase& c = GetParam();
+  if (c.labUnlocked) Settings::setInt(game::saved::kLabUnlocked, 1);
+  load(c.mission);
+  advance(0.5f);
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  const game::GameManager& gm = *game::GameManager::Instance;
+  const game::GameProgression& gp = *game::GameProgression::Instance;
+  ASSERT_TRUE(gm.Player);
+  const Vec3 at = gm.Player->transform().position();
+  EXPECT_NEAR(at.x, c.spawn.x, 0.5f);
+  EXPECT_NEAR(at.z, c.spawn.z, 0.5f);
+  EXPECT_EQ(gp.Lab->activeSelf(), c.labOpen);
+  EXPECT_EQ(gp.BridgeTrigger->activeSelf(), c.bridgeArmed);
+  const GameObject* door = findObject("Map/LabDoor");
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->transform().localPosition().x < -33.0f, c.labDoorOpen) << "door at x " << door->transform().localPosition().x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameSceneStartTest,
+    ::testing::Values(StartCase{"MissionOneInTheStreet", 1, false, {0, 0, -48}, false, false, false},
+                      StartCase{"MissionFourInTheStreet", 4, true, {0, 0, -48}, false, false, false},
+                      StartCase{"PastTheLaboratoryInsideIt", 6, true, {-30, 0, 26}, true, true, false},
+                      StartCase{"TheBridgeFightFromTheLaboratory", 5, true, {-30, 0, 26}, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSceneTest, MissionFiveRightAfterMissionFourArmsTheBridge) {
+  load(4);
+  advance(0.5f);
+  game::GameProgression& gp = *game::GameProgression::Instance;
+  EXPECT_FALSE(gp.BridgeTrigger->activeSelf());
+  gp.Level = game::GameProgression::kBridgeMission;   // As continuing after the fourth mission leaves it
+  frame();
+  EXPECT_TRUE(gp.BridgeTrigger->activeSelf());
+}
+
+TEST_F(GameSceneTest, ThePauseAndShopButtonsOpenAndCloseTheirPopUps) {
+  load(2);
+  advance(0.5f);
+  tap("UI/InGameUI/PauseButton");
+  EXPECT_TRUE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  tap("UI/InGameUI/PausePop/Window/ResumeButton");
+  EXPECT_FALSE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+
+  game::MobileManager::Instance->BuyButton();   // The buy control, pressed
+  frame();
+  EXPECT_TRUE(open("UI/InGameUI/ShopPop"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  tap("UI/InGameUI/ShopPop/Window/BackButton");
+  EXPECT_FALSE(open("UI/InGameUI/ShopPop"));
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+// Every control a thumb presses is on screen, clear of the others and big enough, on phones of
+// both common shapes and on a desktop window.
+struct ScreenCase {
+  const char* name;
+  Vec2 size;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+class GameSceneLayoutTest : public GameSceneTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
+  const Vec2 screen = GetParam().size;
+  input.setScreenSize(screen);
+  load(1);
+  frame();
+  const float minimum = 0.10f * screen.y;   // About 7 mm on a phone held sideways
+  const char* controls[] = {"UI/InGameUI/Joystick",      "UI/InGameUI/ShootButton", "UI/InGameUI/ReloadButton",
+                            "UI/InGameUI/SwitchWeaponButton", "UI/InGameUI/PauseButton", "UI/InGameUI/ShareButton"};
+  std::vector<Rect> rects;
+  for (const char* path : controls) {
+    const Rect r = screenRect(path);
+    EXPECT_GE(r.x, 0.0f) << path;
+    EXPECT_GE(r.y, 0.0f) << path;
+    EXPECT_LE(r.x + r.width, screen.x) << path;
+    EXPECT_LE(r.y + r.height, screen.y) << path;
+    EXPECT_GE(std::min(r.width, r.height), minimum) << path;
+    for (std::size_t i = 0; i < rects.size(); ++i) EXPECT_FALSE(overlap(r, rects[i])) << path << " overlaps " << controls[i];
+    rects.push_back(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GameSceneLayoutTest,
+                         ::testing::Values(ScreenCase{"Desktop720p", {1280.0f, 720.0f}},
+                                           ScreenCase{"Phone16by9", {1920.0f, 1080.0f}},
+                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   load(1);
@@ -78,7 +212,7 @@ TEST_F(GameSceneTest, AMinuteOfMissionOneWithScriptedInputRaisesNoWarning) {
   const Vec2 stick = findObject("UI/InGameUI/Joystick")->getComponent<RectTransform>()->screenRect().center();
   input.scriptTouchDown(1, stick);
   frame();
-  input.scriptTouchMove(1, stick + Vec2{0.0f, 80.0f});   // Forward (screen y grows upward in canvas terms)
+  input.scriptTouchMove(1, stick + Vec2{0.0f, -80.0f});   // Pushed up the screen: forward
   const Vec2 look{960.0f, 360.0f};
   input.scriptTouchDown(2, look);
   for (int second = 0; second < 60; ++second) {
@@ -97,6 +231,7 @@ TEST_F(GameSceneTest, AMinuteOfMissionOneWithScriptedInputRaisesNoWarning) {
   const Vec3 at = game::GameManager::Instance->Player->transform().position();
   EXPECT_GT(Time::time(), 59.0f);
   EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.z));
+  EXPECT_GT(distance(at, Vec3{0.0f, at.y, -48.0f}), 3.0f) << "the joystick walked the player away from the start";
 }
 
 }  // namespace
