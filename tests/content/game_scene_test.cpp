@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "content/game_scene.h"
 #include "content/input_bindings.h"
+#include "content/tuning.h"
 #include "enemies/enemy_spawner.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
@@ -81,6 +85,32 @@ class GameSceneTest : public EngineTest {
     return o && o->activeInHierarchy();
   }
 };
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A damaged tuning file is reported as a content error naming the file and line; the scene still
+// builds and runs on the defaults.
+TEST_F(GameSceneTest, AMalformedTuningFileIsAContentErrorNamingItsLine) {
+  const std::string content = dataDir + "/content";
+  std::filesystem::copy(content::contentDir(), content, std::filesystem::copy_options::recursive);
+  {
+    std::ofstream broken(content + "/tuning.json", std::ios::trunc);
+    broken << "{\n  \"guns\": [\n    { \"weaponName\": \"Glock\", \n";
+  }
+  ::setenv("OB_CONTENT_DIR", content.c_str(), 1);
+  const std::string logFile = dataDir + "/test.log";
+  log::setFile(logFile);
+  load(1);
+  advance(1.0f);
+  log::setFile({});
+  ::unsetenv("OB_CONTENT_DIR");
+  EXPECT_GE(engine.world().contentErrorCount(), 1);
+  EXPECT_NE(readFile(logFile).find("content error: " + content + "/tuning.json:"), std::string::npos);
+  EXPECT_NE(game::GameManager::Instance.get(), nullptr) << "the scene still stands";
+}
 
 // Where play starts follows the stored mission and the laboratory's state.
 struct StartCase {
