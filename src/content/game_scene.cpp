@@ -375,9 +375,12 @@ class StartMoment : public Component {
       // In front of the street's stall, looking at its goods, as a player walking up to it.
       if (gm->Player) {
         Transform& player = gm->Player->transform();
-        player.setPosition({3.6f, player.position().y, -47.0f});
-        player.lookAt({9.0f, player.position().y, -46.0f});
+        const Vec3 box = gp->shop_Ammo.empty() || !gp->shop_Ammo[0] ? Vec3{9.0f, 1.0f, -51.1f}
+                                                                    : gp->shop_Ammo[0]->transform().position();
+        player.setPosition({box.x - 2.6f, player.position().y, box.z + 1.0f});
+        player.lookAt({box.x, player.position().y, box.z + 1.0f});
         Physics::syncTransforms();
+        if (player.childCount() > 0) player.child(0).lookAt(box + Vec3{0.0f, 0.3f, 0.0f});
       }
       if (game::MobileManager::Instance) game::MobileManager::Instance->BuyButton();
     }
@@ -509,9 +512,12 @@ void buildGameScene(const GameSceneOptions& options) {
   game::StartupText* countdown = ui.countdown->addComponent<game::StartupText>();
   countdown->beep = c.sounds.Beep;
   AimedItemLabels* aimed = ui.inGameUI->addComponent<AimedItemLabels>();
-  if (const Transform* t = ui.inGameUI->transform().find("Info/ItemTitleText")) aimed->title = t->gameObject().getComponent<Text>();
-  if (const Transform* t = ui.inGameUI->transform().find("Info/ItemDescriptionText"))
-    aimed->description = t->gameObject().getComponent<Text>();
+  const auto text = [&](std::string_view path) -> Ref<Text> {
+    const Transform* t = ui.canvas->transform().find(path.substr(3));   // Below "UI/"
+    return t ? Ref<Text>(t->gameObject().getComponent<Text>()) : Ref<Text>();
+  };
+  aimed->titles = {text(ui_paths::kItemTitle), text(ui_paths::kShopItemTitle)};
+  aimed->descriptions = {text(ui_paths::kItemDescription), text(ui_paths::kShopItemDescription)};
 
   if (isGameStartMoment(options.openAtStart))
     gmObject->addComponent<StartMoment>()->moment = options.openAtStart;

@@ -371,13 +371,15 @@ void buildMissionComplete(GameObject* ui, const GameUiTargets& t, GameUi& out) {
 }
 
 void buildShop(GameObject* ui, const GameUiTargets& t, GameUi& out) {
-  const PopUp p = popUp(ui, "ShopPop", {700.0f, 460.0f}, "SHOP");
+  const PopUp p = popUp(ui, "ShopPop", {700.0f, 500.0f}, "SHOP");
   label(p.window, "Hint", "Aim at an item and hold BUY to pay for it,\nor watch a video to take it free.", 22.0f,
-        kMutedInk, {0.5f, 1.0f}, {0.0f, -96.0f}, {640.0f, 80.0f})
+        kMutedInk, {0.5f, 1.0f}, {0.0f, -96.0f}, {640.0f, 70.0f})
       ->wordWrap = true;
-  button(p.window, "VideoBuyButton", "FREE (WATCH VIDEO)", {0.5f, 0.0f}, {0.0f, 150.0f}, {440.0f, 96.0f}, kPrimary,
+  label(p.window, "ItemTitleText", "", 30.0f, kGold, {0.5f, 1.0f}, {0.0f, -172.0f}, {640.0f, 40.0f});
+  label(p.window, "ItemDescriptionText", "", 22.0f, kInk, {0.5f, 1.0f}, {0.0f, -212.0f}, {640.0f, 32.0f});
+  button(p.window, "VideoBuyButton", "FREE (WATCH VIDEO)", {0.5f, 0.0f}, {0.0f, 132.0f}, {440.0f, 96.0f}, kPrimary,
          t.progression, "UpgradeReward");
-  button(p.window, "BackButton", "BACK", {0.5f, 0.0f}, {0.0f, 36.0f}, {300.0f, kTouch}, kSecondary, t.progression,
+  button(p.window, "BackButton", "BACK", {0.5f, 0.0f}, {0.0f, 30.0f}, {300.0f, kTouch}, kSecondary, t.progression,
          "ShopBackButton");
   out.shopPop = p.root;
 }
@@ -459,8 +461,10 @@ void AimedItemLabels::update() {
         }
       }
   }
-  if (title) title->text = heading;
-  if (description) description->text = details;
+  for (const Ref<Text>& title : titles)
+    if (title) title->text = heading;
+  for (const Ref<Text>& description : descriptions)
+    if (description) description->text = details;
 }
 
 }  // namespace ob::content

@@ -8,6 +8,7 @@
 // thumbs' controls in the lower corners and the status in the upper ones.
 #pragma once
 #include <string_view>
+#include <vector>
 
 #include "game/player_settings.h"
 #include "platform/core/scene.h"
@@ -29,6 +30,8 @@ constexpr std::string_view kLobbyUI = "UI/LobbyUI";
 constexpr std::string_view kItemTitle = "UI/InGameUI/Info/ItemTitleText";
 constexpr std::string_view kItemDescription = "UI/InGameUI/Info/ItemDescriptionText";
 constexpr std::string_view kControlsHint = "UI/InGameUI/ControlsHint";
+constexpr std::string_view kShopItemTitle = "UI/InGameUI/ShopPop/Window/ItemTitleText";
+constexpr std::string_view kShopItemDescription = "UI/InGameUI/ShopPop/Window/ItemDescriptionText";
 }  // namespace ui_paths
 
 // The operations the interface's buttons call, by the component that owns them.
@@ -74,8 +77,8 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
 // Shows the title and description of the shop item the view rests on, within reach.
 class AimedItemLabels : public Component {
  public:
-  Ref<Text> title;
-  Ref<Text> description;
+  std::vector<Ref<Text>> titles;         // Under the crosshair and on the shop pop-up
+  std::vector<Ref<Text>> descriptions;
   float range = 6.0f;   // Metres of the look ray
 
   void update() override;
