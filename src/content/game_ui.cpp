@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/share_script.h"
@@ -11,6 +12,7 @@
 #include "game/game_progression.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
@@ -385,7 +387,7 @@ void buildShop(GameObject* ui, const GameUiTargets& t, GameUi& out) {
 }
 
 void buildHint(GameObject* ui) {
-  RectTransform* box = element(ui, "ControlsHint", {0.5f, 1.0f}, {0.0f, -200.0f}, {820.0f, 130.0f});
+  RectTransform* box = element(ui, "ControlsHint", {0.5f, 1.0f}, {0.0f, -226.0f}, {820.0f, 108.0f});
   paint(&box->gameObject(), kChip)->raycastTarget = false;
   const char* text =
       "Touch: left stick walks, drag the right side to look\n"
@@ -410,6 +412,35 @@ void buildLobby(GameObject* canvas, GameUi& out) {
   paint(out.lobbyUI, {0.0f, 0.0f, 0.0f, 0.35f});
   label(out.lobbyUI, "Title", "OUTBREAK", 96.0f, kBlood, {0.5f, 0.5f}, {0.0f, 40.0f}, {900.0f, 120.0f});
   label(out.lobbyUI, "Loading", "Entering the town...", 30.0f, kInk, {0.5f, 0.5f}, {0.0f, -50.0f}, {900.0f, 40.0f});
+}
+
+// Escape on the desktop presses what a player reaches for: the open pop-up's way back, or pause.
+class EscapeKey : public Component {
+ public:
+  std::vector<std::pair<Ref<GameObject>, Ref<Button>>> ways;   // Each pop-up and its way back
+  Ref<Button> pause;
+
+  void update() override {
+    if (!Input::keyDown(Key::Escape)) return;
+    for (const auto& [panel, back] : ways)
+      if (panel && panel->activeInHierarchy()) {
+        if (back) back->click();
+        return;
+      }
+    if (pause && pause->isInteractable()) pause->click();
+  }
+};
+
+Button* buttonAt(GameObject* root, std::string_view path) {
+  const Transform* t = root ? root->transform().find(path) : nullptr;
+  return t ? t->gameObject().getComponent<Button>() : nullptr;
+}
+
+void addEscapeKey(GameObject* ui, const GameUi& out) {
+  EscapeKey* key = ui->addComponent<EscapeKey>();
+  key->ways = {{out.pausePop, buttonAt(out.pausePop, "Window/ResumeButton")},
+               {out.shopPop, buttonAt(out.shopPop, "Window/BackButton")}};
+  key->pause = buttonAt(ui, "PauseButton");
 }
 
 }  // namespace
@@ -444,6 +475,7 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   buildShop(ui, targets, out);
   buildMissionComplete(ui, targets, out);
   buildRevive(ui, targets, out);
+  addEscapeKey(ui, out);
   ui->setActive(false);
   return out;
 }

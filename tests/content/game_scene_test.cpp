@@ -180,6 +180,15 @@ TEST_F(GameSceneTest, ThePauseAndShopButtonsOpenAndCloseTheirPopUps) {
   EXPECT_EQ(Time::timeScale(), 0.0f);
   tap("UI/InGameUI/ShopPop/Window/BackButton");
   EXPECT_FALSE(open("UI/InGameUI/ShopPop"));
+
+  // On the desktop Escape pauses, and backs out of the pause again.
+  for (const bool paused : {true, false}) {
+    input.scriptKey(Key::Escape, true);
+    frame();
+    input.scriptKey(Key::Escape, false);
+    frame();
+    EXPECT_EQ(open("UI/InGameUI/PausePop"), paused);
+  }
   EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
