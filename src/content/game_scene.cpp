@@ -531,6 +531,15 @@ void buildGameScene(const GameSceneOptions& options) {
   need(gp->Lab != nullptr && gp->LabDoor != nullptr && gp->BridgeTrigger != nullptr, "a laboratory or bridge volume");
   need(!gp->BridgeEnemies.empty(), "the bridge enemies");
   need(tuning.LevelEnemies.size() == static_cast<std::size_t>(kMissionCount), "an enemy table for each mission");
+  need(gm->RevivePop != nullptr && gm->PausePop != nullptr && gm->GameOverPop != nullptr, "a pop-up of the GameManager");
+  need(gm->text_TempKills != nullptr && gm->text_Kills != nullptr, "a kill counter label");
+  need(gm->Source != nullptr && gm->BG_Default && gm->BG_Lab && gm->BG_Default->frames() > 0 && gm->BG_Lab->frames() > 0,
+       "the music source or one of its two loops");
+  need(gp->MissionCompletePop != nullptr && gp->ShopPop != nullptr && gp->ObjectiveText != nullptr &&
+           gp->GunUnlockedText != nullptr && gp->UpgradeButton != nullptr,
+       "a part of the mission-complete or shop pop-up");
+  need(gp->shop_Ammo.size() == 2 && gp->Guns.size() == 3, "the ammunition boxes or the three gun displays");
+  need(mobile->v_Joystick != nullptr, "the on-screen joystick");
 }
 
 }  // namespace ob::content
