@@ -16,6 +16,9 @@ struct Options {
   bool help = false;
   bool demo = false;           // Start in the renderer demo instead of the main menu
   std::string menuPanel;       // Open this menu panel on the first frame ("settings", ...); empty: none
+  std::string gameMoment;      // Jump to this moment of the game scene after a second ("shop", ...)
+  int level = 0;               // Store this mission as "Level" before starting; 0 leaves the store alone
+  int scene = 0;               // The scene to start in: 0 the menu, 1 the game (with the stored mission)
 };
 
 // Parses the command line; on a bad option returns false with a message in error.
@@ -31,6 +34,8 @@ const char* usage();
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 
+// Stores --level when given, then loads the starting scene (--scene) at once.
+void startFirstScene(const Options& options);
 void registerScenes(const Options& options);   // Every scene of the game, by number, on the running engine; 0 starts
 void buildDemoScene();                         // The renderer demo (--demo)
 

@@ -29,7 +29,7 @@ int runHeadless(const Options& options) {
     return 1;
   }
   registerScenes(options);
-  engine.loadSceneNow(0);
+  startFirstScene(options);
   constexpr float kFrame = 1.0f / 60.0f;
   const int frames = options.frames >= 0 ? options.frames : 600;
   for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.step(kFrame);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "content/game_scene.h"
 #include "content/menu_scene.h"
 
 namespace ob::app {
@@ -26,6 +27,9 @@ const char* usage() {
          "  --size WxH        window size in pixels (default 1280x720)\n"
          "  --demo            start in the renderer demo instead of the main menu\n"
          "  --menu-panel P    open a menu panel at start: missions, settings, rateus or quit\n"
+         "  --scene N         start in scene N: 0 the menu (default), 1 the game with the stored mission\n"
+         "  --level M         store mission M (1..11) before starting, as the menu's mission list does\n"
+         "  --game-moment G   a second into the game scene: pause, shop, complete or bridge\n"
          "  --help            this text\n";
 }
 
@@ -69,6 +73,18 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       if (!content::isMenuPanel(v)) return error = "--menu-panel takes missions, settings, rateus or quit", false;
       out.menuPanel = std::string(v);
+    } else if (arg == "--scene") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 0 || n > 1) return error = "--scene takes 0 or 1", false;
+      out.scene = static_cast<int>(n);
+    } else if (arg == "--level") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 1 || n > 11) return error = "--level takes a mission from 1 to 11", false;
+      out.level = static_cast<int>(n);
+    } else if (arg == "--game-moment") {
+      if (!value(v)) return false;
+      if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete or bridge", false;
+      out.gameMoment = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');

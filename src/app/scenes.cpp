@@ -1,9 +1,11 @@
 // The game's scenes by number: 0 the main menu (the one the game starts in), 1 the game.
 // With --demo the renderer demo takes scene 0's place.
 #include "app/app.h"
-#include "content/game_scene_placeholder.h"
+#include "content/game_scene.h"
 #include "content/menu_scene.h"
+#include "game/saved_progress.h"
 #include "game/shared_types.h"
+#include "platform/settings/settings.h"
 #include "platform/core/engine.h"
 
 namespace ob::app {
@@ -17,7 +19,18 @@ void registerScenes(const Options& options) {
   content::MenuSceneOptions menu;
   menu.openPanel = options.menuPanel;
   engine.registerScene(game::kMenuScene, [menu] { content::buildMenuScene(menu); });
-  engine.registerScene(game::kGameScene, content::buildGameScenePlaceholder);
+  content::GameSceneOptions game;
+  game.openAtStart = options.gameMoment;
+  engine.registerScene(game::kGameScene, [game] { content::buildGameScene(game); });
+}
+
+void startFirstScene(const Options& options) {
+  if (options.level > 0) {
+    Settings::setInt(game::saved::kLevel, options.level);
+    // A mission past the laboratory's is only offered once the laboratory has been opened.
+    if (options.level > 4) Settings::setInt(game::saved::kLabUnlocked, 1);
+  }
+  Engine::current().loadSceneNow(options.scene);
 }
 
 }  // namespace ob::app

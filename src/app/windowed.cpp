@@ -70,7 +70,7 @@ int runWindowed(const Options& options) {
   engine.addSystem(&pacer);
 
   registerScenes(options);
-  engine.loadSceneNow(0);
+  startFirstScene(options);
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();

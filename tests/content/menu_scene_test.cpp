@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "content/game_scene_placeholder.h"
 #include "content/menu_scene.h"
 #include "platform/device/device.h"
 #include "platform/device/service_settings.h"
@@ -212,19 +211,6 @@ TEST_F(MenuSceneTest, EscapeBacksOutOfEachPopUpAndAsksToQuitFromTheMainButtons) 
   escape();
   EXPECT_TRUE(findObject("UI/MenuUI")) << "a second Escape answers no";
   EXPECT_FALSE(engine.quitRequested());
-}
-
-TEST_F(MenuSceneTest, PlayLandsOnTheLoadingScreenUntilTheGameSceneExists) {
-  engine.registerScene(game::kGameScene, content::buildGameScenePlaceholder);
-  load();
-  tap(names::kPlay);
-  tap(mission(1));
-  EXPECT_EQ(engine.activeScene(), game::kGameScene);
-  const GameObject* loading = findObject("UI/Loading");
-  ASSERT_NE(loading, nullptr);
-  EXPECT_EQ(loading->getComponent<Text>()->text, "Loading...");
-  EXPECT_EQ(engine.world().contentErrorCount(), 0);
-  EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
 TEST_F(MenuSceneTest, RateNowOpensTheStoreListing) {

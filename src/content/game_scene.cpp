@@ -1,0 +1,545 @@
+#include "content/game_scene.h"
+
+#include <string>
+#include <vector>
+
+#include "ads/google_ad_manager.h"
+#include "ads/share_script.h"
+#include "content/game_ui.h"
+#include "content/map.h"
+#include "content/models.h"
+#include "content/synth.h"
+#include "content/templates.h"
+#include "content/tuning.h"
+#include "content/voices.h"
+#include "enemies/enemy_spawner.h"
+#include "enemies/prefab_manager.h"
+#include "game/game_manager.h"
+#include "game/game_progression.h"
+#include "game/gate.h"
+#include "game/global_sound_manager.h"
+#include "game/network_manager.h"
+#include "game/saved_progress.h"
+#include "game/scene_util.h"
+#include "game/shared_types.h"
+#include "game/sound_manager.h"
+#include "game/startup_text.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/text.h"
+#include "platform/ui/tweeners.h"
+#include "player/mobile_manager.h"
+#include "weapons/shop.h"
+#include "weapons/shop_detector.h"
+#include "weapons/weapon_base.h"
+
+namespace ob::content {
+namespace {
+
+using game::ShopType;
+using game::Weapon;
+
+// ---- What every load shares: the synthesised sounds and the spoken lines ----
+
+struct Clips {
+  Sounds sounds;
+  Voices voices;
+  std::vector<std::string> missingVoices;
+};
+
+// Made once per run: the game scene is built again on every restart.
+const Clips& clips() {
+  static const Clips made = [] {
+    Clips c;
+    c.sounds = makeSounds();
+    c.voices = loadVoices(&c.missingVoices);
+    return c;
+  }();
+  return made;
+}
+
+// ---- Light and the lobby ----
+
+void buildLight() {
+  renderSettings().ambientLight = {0.30f, 0.28f, 0.32f, 1.0f};
+  renderSettings().fog = true;
+  renderSettings().fogColor = {0.20f, 0.14f, 0.14f, 1.0f};
+  renderSettings().fogStart = 25.0f;
+  renderSettings().fogEnd = 95.0f;
+  GameObject* moon = createObject("Moonlight");
+  moon->transform().setEulerAngles({42.0f, -35.0f, 0.0f});
+  Light* light = moon->addComponent<Light>();
+  light->color = {0.85f, 0.80f, 0.86f, 1.0f};
+  light->intensity = 0.9f;
+}
+
+GameObject* buildLobbyCamera(const MapLayout& map) {
+  GameObject* cam = createObject("LobbyCamera");
+  if (const GameObject* at = map.anchor(anchors::kLobbyCamera)) {
+    cam->transform().setPosition(at->transform().position());
+    cam->transform().setRotation(at->transform().rotation());
+  }
+  Camera* camera = cam->addComponent<Camera>();
+  camera->backgroundColor = renderSettings().fogColor;
+  camera->fieldOfView = 50.0f;
+  cam->addComponent<AudioListener>();
+  return cam;
+}
+
+// ---- Sounds ----
+
+void buildSounds(GameObject* gmObject, game::GameManager& gm) {
+  const Clips& c = clips();
+  GameObject* globalObject = createObject(std::string(game::names::kGlobalSoundManager));
+  game::GlobalSoundManager* g = globalObject->addComponent<game::GlobalSoundManager>();
+  g->NewCreature = c.voices.NewCreature;
+  g->HeadShot = c.voices.HeadShot;
+  g->BraceYourself = c.voices.BraceYourself;
+  g->GameplayTip = c.voices.GameplayTip;
+  g->FollowInstructions = c.voices.FollowInstructions;
+  g->WeaponUnlock = c.voices.WeaponUnlock;
+  g->LabDoorUnlocked = c.voices.LabDoorUnlocked;
+  g->Door = c.sounds.Door;
+  g->BuySound = c.sounds.Purchase;
+  g->LowAmmo = c.voices.LowAmmo;
+  g->DogBark = c.sounds.DogBark;
+  g->PlayerHitSound = c.sounds.PlayerHit;
+  g->MissionFailed = c.voices.MissionFailed;
+  g->AdNotAvailable = c.voices.AdNotAvailable;
+  g->NewZombieDeath = c.sounds.ZombieDeath;
+
+  // The scene's own one-shot player, beside the one the player's camera carries.
+  createObject("SceneSounds")->addComponent<game::SoundManager>();
+
+  GameObject* music = createObject("Music", gmObject);
+  AudioSource* source = music->addComponent<AudioSource>();
+  source->clip = c.sounds.MusicOutside;
+  source->loop = true;
+  source->channel = AudioChannel::Music;
+  gm.Source = source;
+  gm.BG_Default = c.sounds.MusicOutside;
+  gm.BG_Lab = c.sounds.MusicLab;
+}
+
+Color dim(Color c, float k) { return {c.r * k, c.g * k, c.b * k, 1.0f}; }
+
+// ---- Shop items ----
+
+struct ShopItems {
+  std::vector<Ref<GameObject>> ammo;   // The street's box, then the laboratory's
+  std::vector<Ref<GameObject>> guns;   // MP5K, M870, AKM
+};
+
+// A stand with the item's model on top, one solid box the detector's ray meets, tagged "Shop".
+GameObject* shopItem(const MapLayout& map, std::string_view anchorName, const Tuning& tuning, ShopType kind) {
+  const GameObject* at = map.anchor(anchorName);
+  GameObject* item = createObject("Shop_" + std::string(kShopTypes[static_cast<int>(kind)]) + "_Item");
+  item->tag = std::string(game::tags::kShop);
+  if (at) {
+    item->transform().setPosition(at->transform().position());
+    item->transform().setRotation(at->transform().rotation());
+  } else {
+    contentError("Game scene: the map has no anchor " + std::string(anchorName) + " for a shop item");
+  }
+  game::Shop* shop = item->addComponent<game::Shop>();
+  shop->shopType = kind;
+  if (const ShopItemTuning* t = tuning.shopItem(static_cast<int>(kind))) {
+    shop->title = t->title;
+    shop->description = t->description;
+    shop->price = t->price;
+  } else {
+    contentError("Game scene: " + tuningPath() + " has no shop entry for " + std::string(kShopTypes[static_cast<int>(kind)]));
+  }
+  item->addComponent<BoxCollider>(Vec3{0.9f, 0.7f, 0.9f}, Vec3{0.0f, 0.35f, 0.0f});
+  using models::Shape;
+  switch (kind) {
+    case ShopType::AMMO:
+      models::crate(item, "Box", 0.6f);
+      models::part(item, "Label", Shape::Box, {0.95f, 0.78f, 0.2f, 1.0f}, {0.0f, 0.32f, 0.31f}, {0.4f, 0.16f, 0.02f}, {},
+                   {0.4f, 0.3f, 0.0f, 1.0f});
+      break;
+    case ShopType::WEAPON_MP5K:
+    case ShopType::WEAPON_M870:
+    case ShopType::WEAPON_AKM: {
+      models::part(item, "Stand", Shape::Box, {0.25f, 0.25f, 0.28f, 1.0f}, {0.0f, 0.05f, 0.0f}, {0.7f, 0.1f, 0.5f});
+      GameObject* gun = models::gun(item, game::weaponName(game::weaponSold(kind)));
+      if (gun) {
+        gun->transform().setLocalPosition({0.0f, 0.35f, 0.0f});
+        gun->transform().setLocalEulerAngles({0.0f, 90.0f, 0.0f});
+        gun->transform().setLocalScale(Vec3::one() * 1.6f);
+      }
+      break;
+    }
+    default: {
+      const Color glow = kind == ShopType::UPGRADE_DAMAGE   ? Color{0.9f, 0.2f, 0.15f, 1.0f}
+                         : kind == ShopType::UPGRADE_RECOIL ? Color{0.2f, 0.5f, 0.95f, 1.0f}
+                                                            : Color{0.25f, 0.85f, 0.3f, 1.0f};
+      models::part(item, "Station", Shape::Box, {0.3f, 0.32f, 0.35f, 1.0f}, {0.0f, 0.3f, 0.0f}, {0.6f, 0.6f, 0.6f});
+      models::part(item, "Core", Shape::Sphere, glow, {0.0f, 0.75f, 0.0f}, {0.3f, 0.3f, 0.3f}, {}, dim(glow, 0.6f));
+      break;
+    }
+  }
+  return item;
+}
+
+ShopItems buildShop(const MapLayout& map, const Tuning& tuning) {
+  ShopItems items;
+  const std::string prefix(anchors::kShopPrefix);
+  items.ammo.emplace_back(shopItem(map, prefix + "AMMO", tuning, ShopType::AMMO));
+  items.ammo.emplace_back(shopItem(map, prefix + "AMMO_Lab", tuning, ShopType::AMMO));
+  for (ShopType kind : {ShopType::WEAPON_MP5K, ShopType::WEAPON_M870, ShopType::WEAPON_AKM}) {
+    GameObject* gun = shopItem(map, prefix + std::string(kShopTypes[static_cast<int>(kind)]), tuning, kind);
+    gun->setActive(false);   // Shown once unlocked
+    items.guns.emplace_back(gun);
+  }
+  for (ShopType kind : {ShopType::UPGRADE_DAMAGE, ShopType::UPGRADE_RECOIL, ShopType::UPGRADE_RELOAD})
+    shopItem(map, prefix + std::string(kShopTypes[static_cast<int>(kind)]), tuning, kind);
+  return items;
+}
+
+// ---- Gates ----
+
+void buildGate(const GateLayout& layout, float speed, bool startOpen) {
+  if (!layout.door || !layout.trigger) return contentError("Game scene: the gate " + layout.name + " has no door or trigger");
+  TweenPosition* ends = layout.door->addComponent<TweenPosition>();
+  ends->from = layout.closedPosition;
+  ends->to = layout.openPosition;
+  ends->setEnabled(false);   // Only holds the two positions; the gate moves the door itself
+  if (startOpen) layout.door->transform().setLocalPosition(layout.openPosition);
+  game::Gate* gate = layout.trigger->addComponent<game::Gate>();
+  gate->GateObject = layout.door;
+  gate->GateSpeed = speed;
+}
+
+// ---- Laboratory and bridge ----
+
+// Switches the bridge's trigger on whenever the mission is the bridge fight and it has not been
+// fought, so mission 5 can be played straight after mission 4 in the same load.
+class BridgeTriggerArming : public Component {
+ public:
+  Ref<GameObject> trigger;
+  void update() override {
+    const game::GameProgression* gp = game::GameProgression::Instance.get();
+    if (!gp || armed_ || gp->Level != game::GameProgression::kBridgeMission || gp->BridgeClear) return;
+    armed_ = true;
+    game::setActive(trigger, true);
+  }
+
+ private:
+  bool armed_ = false;
+};
+
+GameObject* marker(const char* name, Vec3 at, Color glow) {
+  GameObject* o = createObject(name);
+  o->transform().setPosition(at);
+  models::part(o, "Beacon", models::Shape::Sphere, glow, {}, {0.5f, 0.5f, 0.5f}, {}, glow);
+  o->setActive(false);
+  return o;
+}
+
+GameObject* arrow(const MapLayout& map) {
+  GameObject* o = createObject("LabArrow");
+  if (const GameObject* at = map.anchor(anchors::kLabArrow)) o->transform().setPosition(at->transform().position());
+  const Color green{0.3f, 1.0f, 0.4f, 1.0f};
+  models::part(o, "Shaft", models::Shape::Box, green, {0.0f, 0.05f, -0.6f}, {0.4f, 0.05f, 1.6f}, {}, dim(green, 0.7f));
+  models::part(o, "HeadL", models::Shape::Box, green, {-0.35f, 0.05f, 0.45f}, {0.3f, 0.05f, 1.0f}, {0.0f, 45.0f, 0.0f},
+               dim(green, 0.7f));
+  models::part(o, "HeadR", models::Shape::Box, green, {0.35f, 0.05f, 0.45f}, {0.3f, 0.05f, 1.0f}, {0.0f, -45.0f, 0.0f},
+               dim(green, 0.7f));
+  o->setActive(false);
+  return o;
+}
+
+std::vector<Ref<GameObject>> bridgeEnemies(const MapLayout& map, const Tuning& tuning, const GameTemplates& t) {
+  std::vector<Ref<GameObject>> out;
+  GameObject* root = createObject("BridgeEnemies");
+  for (std::size_t i = 0; i < tuning.BridgeEnemies.size(); ++i) {
+    GameObject* kind = t.enemy(tuning.BridgeEnemies[i]);
+    if (!kind) {
+      contentError("Game scene: no template for the bridge enemy \"" + tuning.BridgeEnemies[i] + "\"");
+      continue;
+    }
+    if (i >= map.bridgeEnemyPoints.size() || !map.bridgeEnemyPoints[i]) {
+      contentError("Game scene: the map has no place for bridge enemy " + std::to_string(i + 1));
+      break;
+    }
+    const Transform& at = map.bridgeEnemyPoints[i]->transform();
+    GameObject* enemy = instantiate(*kind, at.position(), at.rotation(), root);
+    enemy->setActive(false);
+    out.emplace_back(enemy);
+  }
+  return out;
+}
+
+// ---- Enemies ----
+
+void buildEnemies(const MapLayout& map, const Tuning& tuning, const GameTemplates& t, GameObject*& spawnerObject) {
+  GameObject* prefabsObject = createObject(std::string(game::names::kPrefabManager));
+  game::PrefabManager* prefabs = prefabsObject->addComponent<game::PrefabManager>();
+  for (std::string_view key : kEnemyKinds)
+    if (GameObject* kind = t.enemy(key)) prefabs->prefabs.push_back({std::string(key), kind});
+  prefabs->prefabs.push_back({std::string(game::kBloodEffectKey), t.blood});
+  for (const LevelEnemiesTuning& level : tuning.LevelEnemies) {
+    game::EnemyArray entry;
+    entry.Objective = level.Objective;
+    entry.Level = level.Level;
+    entry.EnemiesAmount = level.EnemiesAmount;
+    for (const std::string& key : level.Enemies) {
+      GameObject* kind = t.enemy(key);
+      if (!kind) contentError("Game scene: mission " + std::to_string(level.Level) + " names no template \"" + key + "\"");
+      entry.Enemies.emplace_back(kind);
+    }
+    prefabs->LevelEnemies.push_back(std::move(entry));
+  }
+
+  spawnerObject = createObject("EnemySpawner");
+  game::EnemySpawner* spawner = spawnerObject->addComponent<game::EnemySpawner>();
+  spawner->respawnDuration = tuning.EnemySpawner.respawnDuration;
+  spawner->startHealth = tuning.EnemySpawner.startHealth;
+  spawner->startMoveSpeed = tuning.EnemySpawner.startMoveSpeed;
+  spawner->startDamage = tuning.EnemySpawner.startDamage;
+  spawner->startEXP = tuning.EnemySpawner.startEXP;
+  spawner->startFund = tuning.EnemySpawner.startFund;
+  spawner->spawnPoints = map.spawnPoints;
+  spawner->labSpawnPoints = map.labSpawnPoints;
+  spawnerObject->setActive(false);   // Switched on by the NetworkManager when play starts
+}
+
+// ---- Checks ----
+
+void need(bool present, std::string_view what) {
+  if (!present) contentError("Game scene: " + std::string(what) + " is missing");
+}
+
+void checkInterface(const GameUi& ui) {
+  // Paths the components find at their first frame, when the interface is already switched on.
+  const char* paths[] = {"CharacterStatus/HealthText", "CharacterStatus/LevelText", "CharacterStatus/ExpText",
+                         "CharacterStatus/ExpText/Slider", "CharacterStatus/FundText", "Info/RewardText",
+                         "Info/ShopText", "Info/WarningText", "WeaponStatus/WeaponNameText", "WeaponStatus/AmmoText"};
+  for (const char* path : paths) {
+    const Transform* t = ui.inGameUI ? ui.inGameUI->transform().find(path) : nullptr;
+    const bool slider = std::string_view(path).ends_with("Slider");
+    const bool ok = t && (slider ? t->gameObject().getComponent<Slider>() != nullptr : t->gameObject().getComponent<Text>() != nullptr);
+    if (!ok) contentError("Game scene: UI/InGameUI/" + std::string(path) + (slider ? " has no slider" : " has no text label"));
+  }
+  for (const GameObject* flash : {ui.hitMarker, ui.headShot, ui.damageFlash})
+    if (!flash || !flash->getComponent<TweenColor>()) contentError("Game scene: a screen flash has no colour tweener");
+  need(ui.reviveFill && ui.reviveFill->gameObject().getComponent<TweenFill>(), "the revive ring's fill tweener");
+  need(ui.reviveWarning && ui.reviveWarning->getComponent<TweenScale>(), "the network warning's scale tweener");
+  need(ui.countdown && ui.countdown->getComponent<Text>(), "the countdown label");
+}
+
+void checkTemplates(const GameTemplates& t) {
+  need(t.player != nullptr, "the player template");
+  if (t.player) {
+    const Transform& root = t.player->transform();
+    const Transform* holder = root.childCount() > 0 && root.child(0).childCount() > 1 ? &root.child(0).child(1) : nullptr;
+    if (!holder || holder->gameObject().name != game::names::kWeaponHolder)
+      contentError("Game scene: the player's weapon holder is not the second child of its first child");
+    else
+      for (std::size_t i = 0; i < kGunOrder.size(); ++i)
+        if (holder->childCount() <= static_cast<int>(i) || holder->child(static_cast<int>(i)).gameObject().name != kGunOrder[i])
+          contentError("Game scene: the weapon holder's child " + std::to_string(i) + " is not " + std::string(kGunOrder[i]));
+  }
+  for (std::string_view key : kEnemyKinds) need(t.enemy(key) != nullptr, "the enemy template " + std::string(key));
+  need(t.blood != nullptr, "the blood effect template");
+  need(t.bulletSpark != nullptr, "the bullet spark template");
+  need(t.droneDeath != nullptr, "the drone death template");
+}
+
+void checkClips() {
+  for (const std::string& path : clips().missingVoices) contentError("Game scene: the spoken line " + path + " is missing");
+}
+
+// Jumps to one moment of play a second after the start, through the operations a player's
+// actions call.
+class StartMoment : public Component {
+ public:
+  std::string moment;
+  float after = 1.0f;   // Real seconds after the first frame
+
+  void update() override {
+    if (done_ || (elapsed_ += Time::unscaledDeltaTime()) < after) return;
+    done_ = true;
+    game::GameManager* gm = game::GameManager::Instance.get();
+    game::GameProgression* gp = game::GameProgression::Instance.get();
+    if (!gm || !gp) return;
+    if (moment == "pause") gm->Pause();
+    if (moment == "shop") {
+      // In front of the street's stall, looking at its goods, as a player walking up to it.
+      if (gm->Player) {
+        Transform& player = gm->Player->transform();
+        const Vec3 box = gp->shop_Ammo.empty() || !gp->shop_Ammo[0] ? Vec3{9.0f, 1.0f, -51.1f}
+                                                                    : gp->shop_Ammo[0]->transform().position();
+        player.setPosition({box.x - 2.6f, player.position().y, box.z + 1.0f});
+        player.lookAt({box.x, player.position().y, box.z + 1.0f});
+        Physics::syncTransforms();
+        if (player.childCount() > 0) player.child(0).lookAt(box + Vec3{0.0f, 0.3f, 0.0f});
+      }
+      if (game::MobileManager::Instance) game::MobileManager::Instance->BuyButton();
+    }
+    if (moment == "complete") {
+      gm->tempKills = gp->MissionTarget();
+      gp->MissionComplete();
+    }
+    if (moment == "bridge" && gm->Player && gp->BridgeTrigger) {
+      gm->Player->transform().setPosition(gp->BridgeTrigger->transform().position() - Vec3{0.0f, 1.0f, 0.0f});
+      Physics::syncTransforms();
+    }
+  }
+
+ private:
+  float elapsed_ = 0.0f;
+  bool done_ = false;
+};
+
+constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge"};
+
+}  // namespace
+
+bool isGameStartMoment(std::string_view name) {
+  for (std::string_view m : kMoments)
+    if (m == name) return true;
+  return false;
+}
+
+void buildGameScene(const GameSceneOptions& options) {
+  if (auto* nav = Engine::current().findSystem<NavigationSystem>()) nav->setGeometrySource(mapNavGeometry());
+  Tuning tuning;
+  std::string error;
+  if (!loadTuning(tuningPath(), tuning, error)) contentError(error);
+  const Clips& c = clips();
+
+  buildLight();
+  const MapLayout map = buildMap();
+  const GameTemplates templates = buildGameTemplates(tuning, c.sounds);
+  const int stored = game::GameProgression::storedMission();
+  const bool inLab = game::NetworkManager::StartsInLab();
+
+  if (!game::GoogleAdManager::Instance) {
+    GameObject* ads = createObject("GoogleAdManager");
+    ads->addComponent<game::GoogleAdManager>();
+    keepAcrossLoads(ads);
+  }
+
+  // The game's state and its start.
+  GameObject* gmObject = createObject(std::string(game::names::kGameManager));
+  game::GameManager* gm = gmObject->addComponent<game::GameManager>();
+  game::NetworkManager* network = gmObject->addComponent<game::NetworkManager>();
+  GameObject* progressionObject = createObject("GameProgression");
+  game::GameProgression* gp = progressionObject->addComponent<game::GameProgression>();
+  GameObject* mobileObject = createObject("MobileManager");
+  game::MobileManager* mobile = mobileObject->addComponent<game::MobileManager>();
+  game::ShareScript* share = createObject("ShareScript")->addComponent<game::ShareScript>();
+  buildSounds(gmObject, *gm);
+
+  const GameUi ui = buildGameUi({gm, gp, mobile, share}, stored <= 1);
+  GameObject* lobbyCam = buildLobbyCamera(map);
+  GameObject* spawnerObject = nullptr;
+  buildEnemies(map, tuning, templates, spawnerObject);
+
+  network->player = templates.player;
+  network->spawnPoint = map.anchor(anchors::kPlayerSpawn);
+  network->spawnPoint_Lab = map.anchor(anchors::kPlayerSpawnLab);
+  network->enemySpawner = spawnerObject;
+  network->lobbyCam = lobbyCam;
+  network->lobbyUI = ui.lobbyUI;
+  network->inGameUI = ui.inGameUI;
+
+  gm->RevivePop = ui.revivePop;
+  gm->PausePop = ui.pausePop;
+  gm->GameOverPop = ui.gameOverPop;
+  gm->ReviveWarning = ui.reviveWarning;
+  gm->ReviveFillImage = ui.reviveFill;
+  gm->text_Kills = ui.reviveKills;
+  gm->text_TempKills = ui.tempKills;
+  gm->LobbyCam = lobbyCam;
+  gm->HeadShotImage = ui.headShot;
+  gm->DamageCrosshair = ui.hitMarker;
+  gm->DamageEffect = ui.damageFlash;
+  gm->BulletHitSpark = templates.bulletSpark;
+  gm->DroneDeadEffect = templates.droneDeath;
+  gm->BuyButton = ui.buyButton;
+  gm->pauseSettings = ui.pauseSettings;
+
+  mobile->v_Joystick = ui.joystick;
+
+  // Missions, the laboratory, the bridge and the shop.
+  gp->EnemySpawnAmount = tuning.EnemySpawnAmount;
+  gp->Objectives = tuning.Objectives;
+  gp->MissionCompletePop = ui.missionCompletePop;
+  gp->UpgradeButton = ui.upgradeButton;
+  gp->ObjectiveText = ui.objectiveText;
+  gp->GunUnlockedText = ui.gunUnlockedText;
+  gp->DoorUnlockText = ui.doorUnlockText;
+  gp->test = ui.debugText;
+  gp->ShopPop = ui.shopPop;
+  if (auto it = map.volumes.find(volumes::kLab); it != map.volumes.end()) {
+    gp->Lab = it->second;
+    it->second->setActive(false);   // Closed until mission 4 is won
+  }
+  if (auto it = map.volumes.find(volumes::kBridgeTrigger); it != map.volumes.end()) {
+    gp->BridgeTrigger = it->second;
+    it->second->setActive(false);
+    progressionObject->addComponent<BridgeTriggerArming>()->trigger = it->second;
+  }
+  for (const GateLayout& gate : map.gates) {
+    const bool lab = gate.name == anchors::kLabDoor;
+    buildGate(gate, tuning.GateSpeed, lab && inLab);
+    if (lab && gate.trigger) {
+      gp->LabDoor = gate.trigger;   // The door answers the player only once the laboratory is open
+      gate.trigger->setActive(false);
+    }
+  }
+  const GameObject* door = map.anchor(anchors::kLabDoor);
+  gp->LabDoorIndicator = marker("LabDoorIndicator", (door ? door->transform().position() : Vec3{}) + Vec3{0.0f, 4.6f, -0.8f},
+                                {0.3f, 1.0f, 0.4f, 1.0f});
+  gp->LabArrowIndicator = arrow(map);
+  gp->BridgeEnemies = bridgeEnemies(map, tuning, templates);
+  gp->CamZoom_Bridge = map.anchor(anchors::kCamZoomBridge);
+  const ShopItems shop = buildShop(map, tuning);
+  gp->shop_Ammo = shop.ammo;
+  gp->Guns = shop.guns;
+  gp->weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
+
+  // The countdown before the first wave.
+  game::StartupText* countdown = ui.countdown->addComponent<game::StartupText>();
+  countdown->beep = c.sounds.Beep;
+  AimedItemLabels* aimed = ui.inGameUI->addComponent<AimedItemLabels>();
+  const auto text = [&](std::string_view path) -> Ref<Text> {
+    const Transform* t = ui.canvas->transform().find(path.substr(3));   // Below "UI/"
+    return t ? Ref<Text>(t->gameObject().getComponent<Text>()) : Ref<Text>();
+  };
+  aimed->titles = {text(ui_paths::kItemTitle), text(ui_paths::kShopItemTitle)};
+  aimed->descriptions = {text(ui_paths::kItemDescription), text(ui_paths::kShopItemDescription)};
+
+  if (isGameStartMoment(options.openAtStart))
+    gmObject->addComponent<StartMoment>()->moment = options.openAtStart;
+
+  checkTemplates(templates);
+  checkInterface(ui);
+  checkClips();
+  need(map.spawnPoints.size() == 5 && map.labSpawnPoints.size() == 5, "a full set of spawn points");
+  need(network->spawnPoint != nullptr && network->spawnPoint_Lab != nullptr, "a player spawn point");
+  need(gp->CamZoom_Bridge != nullptr, "the bridge camera target CamZoom_Bridge");
+  need(gp->Lab != nullptr && gp->LabDoor != nullptr && gp->BridgeTrigger != nullptr, "a laboratory or bridge volume");
+  need(!gp->BridgeEnemies.empty(), "the bridge enemies");
+  need(tuning.LevelEnemies.size() == static_cast<std::size_t>(kMissionCount), "an enemy table for each mission");
+  need(gm->RevivePop != nullptr && gm->PausePop != nullptr && gm->GameOverPop != nullptr, "a pop-up of the GameManager");
+  need(gm->text_TempKills != nullptr && gm->text_Kills != nullptr, "a kill counter label");
+  need(gm->Source != nullptr && gm->BG_Default && gm->BG_Lab && gm->BG_Default->frames() > 0 && gm->BG_Lab->frames() > 0,
+       "the music source or one of its two loops");
+  need(gp->MissionCompletePop != nullptr && gp->ShopPop != nullptr && gp->ObjectiveText != nullptr &&
+           gp->GunUnlockedText != nullptr && gp->UpgradeButton != nullptr,
+       "a part of the mission-complete or shop pop-up");
+  need(gp->shop_Ammo.size() == 2 && gp->Guns.size() == 3, "the ammunition boxes or the three gun displays");
+  need(mobile->v_Joystick != nullptr, "the on-screen joystick");
+}
+
+}  // namespace ob::content

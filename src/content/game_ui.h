@@ -1,0 +1,87 @@
+// The game scene's interface: one canvas "UI" holding the lobby screen ("LobbyUI") and the
+// in-game interface ("InGameUI") with the status labels the components find by path, the touch
+// controls, the screen flashes and the pop-ups. Buttons are bound by operation name to the
+// scene's components; the builder hands back every object the components hold references to.
+//
+// Layout: canvas units of a 1280 x 720 reference scaled by the screen's height, everything
+// anchored to its corner or edge, so a 16:9 or 19.5:9 phone and a desktop window all keep the
+// thumbs' controls in the lower corners and the status in the upper ones.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "game/player_settings.h"
+#include "platform/core/scene.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/ui.h"
+
+namespace ob::game {
+class GameManager;
+class GameProgression;
+class MobileManager;
+class ShareScript;
+}  // namespace ob::game
+
+namespace ob::content {
+
+namespace ui_paths {
+constexpr std::string_view kInGameUI = "UI/InGameUI";
+constexpr std::string_view kLobbyUI = "UI/LobbyUI";
+constexpr std::string_view kItemTitle = "UI/InGameUI/Info/ItemTitleText";
+constexpr std::string_view kItemDescription = "UI/InGameUI/Info/ItemDescriptionText";
+constexpr std::string_view kControlsHint = "UI/InGameUI/ControlsHint";
+constexpr std::string_view kShopItemTitle = "UI/InGameUI/ShopPop/Window/ItemTitleText";
+constexpr std::string_view kShopItemDescription = "UI/InGameUI/ShopPop/Window/ItemDescriptionText";
+}  // namespace ui_paths
+
+// The operations the interface's buttons call, by the component that owns them.
+struct GameUiTargets {
+  game::GameManager* gameManager = nullptr;
+  game::GameProgression* progression = nullptr;
+  game::MobileManager* mobile = nullptr;
+  game::ShareScript* share = nullptr;
+};
+
+struct GameUi {
+  GameObject* canvas = nullptr;
+  GameObject* lobbyUI = nullptr;
+  GameObject* inGameUI = nullptr;           // Inactive until play starts
+  GameObject* countdown = nullptr;          // The label the countdown writes (carries StartupText)
+  Image* crosshair = nullptr;
+  GameObject* hitMarker = nullptr;          // Colour tweeners: restarted to flash
+  GameObject* headShot = nullptr;
+  GameObject* damageFlash = nullptr;
+  GameObject* buyButton = nullptr;
+  Joystick* joystick = nullptr;
+  Text* tempKills = nullptr;
+  Text* debugText = nullptr;
+  // Pop-ups.
+  GameObject* pausePop = nullptr;
+  GameObject* revivePop = nullptr;
+  GameObject* reviveWarning = nullptr;
+  Image* reviveFill = nullptr;
+  Text* reviveKills = nullptr;
+  GameObject* gameOverPop = nullptr;
+  GameObject* missionCompletePop = nullptr;
+  GameObject* objectiveText = nullptr;
+  GameObject* gunUnlockedText = nullptr;
+  Button* upgradeButton = nullptr;
+  GameObject* shopPop = nullptr;
+  GameObject* doorUnlockText = nullptr;
+  game::SettingsControls pauseSettings;
+};
+
+// Builds the canvas in the running scene. firstMission adds the controls hint (touch and desktop).
+GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
+
+// Shows the title and description of the shop item the view rests on, within reach.
+class AimedItemLabels : public Component {
+ public:
+  std::vector<Ref<Text>> titles;         // Under the crosshair and on the shop pop-up
+  std::vector<Ref<Text>> descriptions;
+  float range = 6.0f;   // Metres of the look ray
+
+  void update() override;
+};
+
+}  // namespace ob::content

@@ -1,0 +1,277 @@
+// The game scene as the game builds it, on the real services (physics, navigation, animation,
+// headless audio, the settings store in a temporary folder, the headless device and advertising):
+// no content error or warning at build, and a minute of mission 1 played with a thumb on the
+// joystick and a look drag on the right half, still without a warning.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "content/game_scene.h"
+#include "content/input_bindings.h"
+#include "content/tuning.h"
+#include "enemies/enemy_spawner.h"
+#include "game/game_manager.h"
+#include "game/game_progression.h"
+#include "game/saved_progress.h"
+#include "game/shared_types.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/device/device_services.h"
+#include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
+#include "player/mobile_manager.h"
+#include "support/engine_fixture.h"
+
+namespace ob::test {
+namespace {
+
+constexpr Vec2 kScreen{1280.0f, 720.0f};
+
+class GameSceneTest : public EngineTest {
+ protected:
+  std::string dataDir = makeTempDir();
+  InputSystem input{kScreen};
+  SettingsSystem settings{dataDir};
+  UiSystem ui;
+  PhysicsSystem physics;
+  NavigationSystem navigation{NavigationOptions{.cacheFolder = dataDir + "/navmesh"}};
+  AnimationSystem animation;
+  AudioSystem audio{AudioBackend::Headless};
+  int warningsBefore = 0;
+
+  GameSceneTest() {
+    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &physics, &navigation, &animation, &audio})
+      engine.addSystem(s);
+    content::bindInput(input, ui);
+    outside = std::make_unique<DeviceServices>(engine, false, dataDir);
+    engine.registerScene(game::kGameScene, [] { content::buildGameScene(); });
+    engine.registerScene(game::kMenuScene, [] {});
+  }
+
+  void load(int mission) {
+    Settings::setInt(game::saved::kLevel, mission);
+    warningsBefore = log::warningCount();
+    engine.loadSceneNow(game::kGameScene);
+    frame();
+  }
+
+  std::unique_ptr<DeviceServices> outside;
+
+  static Rect screenRect(std::string_view path) {
+    GameObject* o = findObject(path);
+    if (!o) ADD_FAILURE() << "no active object " << path;
+    const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
+    return rt ? rt->screenRect() : Rect{};
+  }
+  // A finger lands on the middle of the object and lifts, as a player taps it.
+  void tap(std::string_view path) {
+    input.scriptTouchDown(7, screenRect(path).center());
+    frame();
+    input.scriptTouchUp(7);
+    frame();
+  }
+  static bool open(std::string_view path) {
+    const GameObject* o = findObject(path);
+    return o && o->activeInHierarchy();
+  }
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A damaged tuning file is reported as a content error naming the file and line; the scene still
+// builds and runs on the defaults.
+TEST_F(GameSceneTest, AMalformedTuningFileIsAContentErrorNamingItsLine) {
+  const std::string content = dataDir + "/content";
+  std::filesystem::copy(content::contentDir(), content, std::filesystem::copy_options::recursive);
+  {
+    std::ofstream broken(content + "/tuning.json", std::ios::trunc);
+    broken << "{\n  \"guns\": [\n    { \"weaponName\": \"Glock\", \n";
+  }
+  ::setenv("OB_CONTENT_DIR", content.c_str(), 1);
+  const std::string logFile = dataDir + "/test.log";
+  log::setFile(logFile);
+  load(1);
+  advance(1.0f);
+  log::setFile({});
+  ::unsetenv("OB_CONTENT_DIR");
+  EXPECT_GE(engine.world().contentErrorCount(), 1);
+  EXPECT_NE(readFile(logFile).find("content error: " + content + "/tuning.json:"), std::string::npos);
+  EXPECT_NE(game::GameManager::Instance.get(), nullptr) << "the scene still stands";
+}
+
+// Where play starts follows the stored mission and the laboratory's state.
+struct StartCase {
+  const char* name;
+  int mission;
+  bool labUnlocked;
+  Vec3 spawn;            // Where the player stands
+  bool labOpen;          // The laboratory's volume is on
+  bool labDoorOpen;      // The door stands in its open position
+  bool bridgeArmed;      // The bridge's trigger is on
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSceneStartTest : public GameSceneTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(GameSceneStartTest, ThePlayerStartsWhereTheMissionIs) {
+  const StartCase& c = GetParam();
+  if (c.labUnlocked) Settings::setInt(game::saved::kLabUnlocked, 1);
+  load(c.mission);
+  advance(0.5f);
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  const game::GameManager& gm = *game::GameManager::Instance;
+  const game::GameProgression& gp = *game::GameProgression::Instance;
+  ASSERT_TRUE(gm.Player);
+  const Vec3 at = gm.Player->transform().position();
+  EXPECT_NEAR(at.x, c.spawn.x, 0.5f);
+  EXPECT_NEAR(at.z, c.spawn.z, 0.5f);
+  EXPECT_EQ(gp.Lab->activeSelf(), c.labOpen);
+  EXPECT_EQ(gp.BridgeTrigger->activeSelf(), c.bridgeArmed);
+  const GameObject* door = findObject("Map/LabDoor");
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->transform().localPosition().x < -33.0f, c.labDoorOpen) << "door at x " << door->transform().localPosition().x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameSceneStartTest,
+    ::testing::Values(StartCase{"MissionOneInTheStreet", 1, false, {0, 0, -48}, false, false, false},
+                      StartCase{"MissionFourInTheStreet", 4, true, {0, 0, -48}, false, false, false},
+                      StartCase{"PastTheLaboratoryInsideIt", 6, true, {-30, 0, 26}, true, true, false},
+                      StartCase{"TheBridgeFightFromTheLaboratory", 5, true, {-30, 0, 26}, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSceneTest, MissionFiveRightAfterMissionFourArmsTheBridge) {
+  load(4);
+  advance(0.5f);
+  game::GameProgression& gp = *game::GameProgression::Instance;
+  EXPECT_FALSE(gp.BridgeTrigger->activeSelf());
+  gp.Level = game::GameProgression::kBridgeMission;   // As continuing after the fourth mission leaves it
+  frame();
+  EXPECT_TRUE(gp.BridgeTrigger->activeSelf());
+}
+
+TEST_F(GameSceneTest, ThePauseAndShopButtonsOpenAndCloseTheirPopUps) {
+  load(2);
+  advance(0.5f);
+  tap("UI/InGameUI/PauseButton");
+  EXPECT_TRUE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  tap("UI/InGameUI/PausePop/Window/ResumeButton");
+  EXPECT_FALSE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+
+  game::MobileManager::Instance->BuyButton();   // The buy control, pressed
+  frame();
+  EXPECT_TRUE(open("UI/InGameUI/ShopPop"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  tap("UI/InGameUI/ShopPop/Window/BackButton");
+  EXPECT_FALSE(open("UI/InGameUI/ShopPop"));
+
+  // On the desktop Escape pauses, and backs out of the pause again.
+  for (const bool paused : {true, false}) {
+    input.scriptKey(Key::Escape, true);
+    frame();
+    input.scriptKey(Key::Escape, false);
+    frame();
+    EXPECT_EQ(open("UI/InGameUI/PausePop"), paused);
+  }
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+// Every control a thumb presses is on screen, clear of the others and big enough, on phones of
+// both common shapes and on a desktop window.
+struct ScreenCase {
+  const char* name;
+  Vec2 size;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+class GameSceneLayoutTest : public GameSceneTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
+  const Vec2 screen = GetParam().size;
+  input.setScreenSize(screen);
+  load(1);
+  frame();
+  const float minimum = 0.10f * screen.y;   // About 7 mm on a phone held sideways
+  const char* controls[] = {"UI/InGameUI/Joystick",      "UI/InGameUI/ShootButton", "UI/InGameUI/ReloadButton",
+                            "UI/InGameUI/SwitchWeaponButton", "UI/InGameUI/PauseButton", "UI/InGameUI/ShareButton"};
+  std::vector<Rect> rects;
+  for (const char* path : controls) {
+    const Rect r = screenRect(path);
+    EXPECT_GE(r.x, 0.0f) << path;
+    EXPECT_GE(r.y, 0.0f) << path;
+    EXPECT_LE(r.x + r.width, screen.x) << path;
+    EXPECT_LE(r.y + r.height, screen.y) << path;
+    EXPECT_GE(std::min(r.width, r.height), minimum) << path;
+    for (std::size_t i = 0; i < rects.size(); ++i) EXPECT_FALSE(overlap(r, rects[i])) << path << " overlaps " << controls[i];
+    rects.push_back(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GameSceneLayoutTest,
+                         ::testing::Values(ScreenCase{"Desktop720p", {1280.0f, 720.0f}},
+                                           ScreenCase{"Phone16by9", {1920.0f, 1080.0f}},
+                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
+  load(1);
+  advance(1.0f);
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  ASSERT_NE(game::GameManager::Instance.get(), nullptr);
+  EXPECT_NE(game::GameManager::Instance->Player.get(), nullptr) << "the player was created at its spawn point";
+  EXPECT_NE(findObject("UI/InGameUI/CharacterStatus/HealthText"), nullptr) << "the in-game interface is on";
+  EXPECT_EQ(findObject("UI/LobbyUI"), nullptr) << "the lobby interface is off";
+  EXPECT_TRUE(navigation.hasMesh());
+  EXPECT_NE(findComponent<game::EnemySpawner>(), nullptr) << "the spawner runs";
+}
+
+TEST_F(GameSceneTest, AMinuteOfMissionOneWithScriptedInputRaisesNoWarning) {
+  load(1);
+  const Vec2 stick = findObject("UI/InGameUI/Joystick")->getComponent<RectTransform>()->screenRect().center();
+  input.scriptTouchDown(1, stick);
+  frame();
+  input.scriptTouchMove(1, stick + Vec2{0.0f, -80.0f});   // Pushed up the screen: forward
+  const Vec2 look{960.0f, 360.0f};
+  input.scriptTouchDown(2, look);
+  for (int second = 0; second < 60; ++second) {
+    const float dx = second % 4 < 2 ? 6.0f : -6.0f;
+    for (int f = 0; f < 60; ++f) {
+      input.scriptTouchMove(2, look + Vec2{dx * static_cast<float>(f % 30), 0.0f});
+      frame();
+    }
+  }
+  input.scriptTouchUp(1);
+  input.scriptTouchUp(2);
+  frame();
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  ASSERT_NE(game::GameManager::Instance->Player.get(), nullptr);
+  const Vec3 at = game::GameManager::Instance->Player->transform().position();
+  EXPECT_GT(Time::time(), 59.0f);
+  EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.z));
+  EXPECT_GT(distance(at, Vec3{0.0f, at.y, -48.0f}), 3.0f) << "the joystick walked the player away from the start";
+}
+
+}  // namespace
+}  // namespace ob::test
