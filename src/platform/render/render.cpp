@@ -25,6 +25,7 @@ using detail::BlendItem;
 using detail::BlendKind;
 using detail::CameraView;
 using detail::Drawables;
+using detail::MeshItem;
 using detail::kMeshFragment;
 using detail::kMeshVertex;
 using detail::kQuadFragment;
@@ -50,33 +51,45 @@ constexpr GLuint kFirstInstanceAttribute = 4;   // aModel (4), aNormalMatrix (3)
 constexpr GLuint kInstanceAttributes = 9;
 
 // What the instances of one draw call share: the mesh and the shading set by uniforms.
-bool sameDraw(const MeshRenderer& a, const MeshRenderer& b) {
-  return a.mesh == b.mesh && a.material.texture == b.material.texture && a.material.lit == b.material.lit &&
-         a.material.textureScale.x == b.material.textureScale.x && a.material.textureScale.y == b.material.textureScale.y;
-}
+struct DrawKey {
+  std::uint64_t mesh = 0;
+  TextureId texture = 0;
+  bool lit = true;
+  Vec2 uvScale;
+  explicit DrawKey(const MeshRenderer& r)
+      : mesh(r.mesh->id()), texture(r.material.texture), lit(r.material.lit), uvScale(r.material.textureScale) {}
+  bool operator==(const DrawKey& o) const {
+    return mesh == o.mesh && texture == o.texture && lit == o.lit && uvScale.x == o.uvScale.x && uvScale.y == o.uvScale.y;
+  }
+  // Draw order: by mesh, then texture, then shading.
+  bool operator<(const DrawKey& o) const {
+    if (mesh != o.mesh) return mesh < o.mesh;
+    if (texture != o.texture) return texture < o.texture;
+    if (lit != o.lit) return lit < o.lit;
+    if (uvScale.x != o.uvScale.x) return uvScale.x < o.uvScale.x;
+    return uvScale.y < o.uvScale.y;
+  }
+};
 
-// Opaque draw order: by mesh, then texture, then shading, so equal ones stand together.
-bool drawsBefore(const MeshRenderer* a, const MeshRenderer* b) {
-  if (a->mesh->id() != b->mesh->id()) return a->mesh->id() < b->mesh->id();
-  if (a->material.texture != b->material.texture) return a->material.texture < b->material.texture;
-  if (a->material.lit != b->material.lit) return a->material.lit < b->material.lit;
-  if (a->material.textureScale.x != b->material.textureScale.x) return a->material.textureScale.x < b->material.textureScale.x;
-  return a->material.textureScale.y < b->material.textureScale.y;
-}
-
-Instance instanceOf(const MeshRenderer& r) {
-  const Transform& t = r.transform();
-  const Quat q = t.rotation();
-  const Vec3 s = t.lossyScale();
-  const Mat4 model = Mat4::trs(t.position(), q, s);
-  // The inverse transpose of rotation times scale is the rotation times the inverse scale.
-  const Mat4 normals = s.x != 0.0f && s.y != 0.0f && s.z != 0.0f ? Mat4::rotation(q) * Mat4::scaling({1.0f / s.x, 1.0f / s.y, 1.0f / s.z})
-                                                                   : normalMatrix(model);
+// A mesh instance: its matrix, the matrix for its normals, and its material's colours.
+Instance instanceOf(const MeshItem& item) {
+  const Mat4& model = item.model;
   Instance out;
   std::copy(model.m, model.m + 16, out.model);
+  // The model is rotation times scale, so the inverse transpose is each column over its squared
+  // length; a flattened model takes the general inverse (identity when it is singular).
+  float squared[3] = {};
   for (int c = 0; c < 3; ++c)
-    for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = normals.at(row, c);
-  const Material& m = r.material;
+    squared[c] = model.at(0, c) * model.at(0, c) + model.at(1, c) * model.at(1, c) + model.at(2, c) * model.at(2, c);
+  if (squared[0] > 0.0f && squared[1] > 0.0f && squared[2] > 0.0f) {
+    for (int c = 0; c < 3; ++c)
+      for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = model.at(row, c) / squared[c];
+  } else {
+    const Mat4 general = normalMatrix(model);
+    for (int c = 0; c < 3; ++c)
+      for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = general.at(row, c);
+  }
+  const Material& m = item.renderer->material;
   out.color[0] = m.color.r, out.color[1] = m.color.g, out.color[2] = m.color.b, out.color[3] = m.color.a;
   out.emissive[0] = m.emissive.r, out.emissive[1] = m.emissive.g, out.emissive[2] = m.emissive.b;
   return out;
@@ -143,8 +156,11 @@ struct RenderSystem::Gpu {
   std::vector<QuadRun> runs;
   GLuint instanceVbo = 0;
   std::vector<Instance> instances;   // The camera's, opaque runs first
-  std::vector<const MeshRenderer*> sorted;
   std::vector<MeshRun> opaqueRuns;
+  std::vector<DrawKey> groupKeys;      // The opaque draw groups of the camera, as first met
+  std::vector<std::uint32_t> groupOf;  // Each opaque item's group
+  std::vector<std::uint32_t> groupSize, groupOrder, groupNext;
+  std::vector<const MeshRenderer*> firstOf;
   bool instancing = true;
   int drawCalls = 0;
   double drawSeconds = 0.0;   // Inside the draw calls themselves
@@ -399,13 +415,52 @@ struct RenderSystem::Gpu {
     setFog(mesh, eye);
   }
 
-  // Appends a renderer's instance to a run, or starts a new run when it cannot join the last.
-  void addInstance(std::vector<MeshRun>& to, const MeshRenderer& r) {
-    if (instancing && !to.empty() && sameDraw(*to.back().first, r) && to.back().firstInstance + to.back().count == instances.size())
-      ++to.back().count;
-    else
-      to.push_back({&r, static_cast<std::uint32_t>(instances.size()), 1});
-    instances.push_back(instanceOf(r));
+  // Lays out the opaque instances group by group (equal mesh and shading), groups in draw order;
+  // each group is one run, or with instancing off one run per instance.
+  void layOutOpaque(const std::vector<const MeshItem*>& opaque) {
+    groupKeys.clear();
+    groupOf.clear();
+    groupSize.clear();
+    std::uint32_t last = 0;
+    for (const MeshItem* item : opaque) {
+      const DrawKey key(*item->renderer);
+      if (groupKeys.empty() || !(groupKeys[last] == key)) {
+        last = 0;
+        while (last < groupKeys.size() && !(groupKeys[last] == key)) ++last;
+        if (last == groupKeys.size()) {
+          groupKeys.push_back(key);
+          groupSize.push_back(0);
+        }
+      }
+      groupOf.push_back(last);
+      ++groupSize[last];
+    }
+    groupOrder.resize(groupKeys.size());
+    for (std::uint32_t g = 0; g < groupOrder.size(); ++g) groupOrder[g] = g;
+    std::sort(groupOrder.begin(), groupOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return groupKeys[a] < groupKeys[b]; });
+    const auto base = static_cast<std::uint32_t>(instances.size());
+    groupNext.assign(groupKeys.size(), 0);
+    std::uint32_t at = base;
+    for (const std::uint32_t g : groupOrder) {
+      groupNext[g] = at;
+      at += groupSize[g];
+    }
+    instances.resize(at);
+    firstOf.assign(groupKeys.size(), nullptr);
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const std::uint32_t g = groupOf[i];
+      if (!firstOf[g]) firstOf[g] = opaque[i]->renderer;
+      instances[groupNext[g]++] = instanceOf(*opaque[i]);
+    }
+    at = base;
+    for (const std::uint32_t g : groupOrder) {
+      if (instancing) {
+        opaqueRuns.push_back({firstOf[g], at, groupSize[g]});
+      } else {
+        for (std::uint32_t k = 0; k < groupSize[g]; ++k) opaqueRuns.push_back({firstOf[g], at + k, 1});
+      }
+      at += groupSize[g];
+    }
   }
 
   // ---- Building blended quads ----
@@ -441,13 +496,13 @@ struct RenderSystem::Gpu {
     const Vec3 eye = ct.position();
     switch (item.kind) {
       case BlendKind::Mesh: {
-        const auto& r = static_cast<const MeshRenderer&>(*item.component);
-        const bool joins = instancing && !runs.empty() && runs.back().meshes.first && sameDraw(*runs.back().meshes.first, r);
+        const MeshRenderer& r = *item.mesh->renderer;
+        const bool joins = instancing && !runs.empty() && runs.back().meshes.first && DrawKey(*runs.back().meshes.first) == DrawKey(r);
         if (joins)
           ++runs.back().meshes.count;
         else
           runs.push_back({0, false, false, 0, 0, {&r, static_cast<std::uint32_t>(instances.size()), 1}});
-        instances.push_back(instanceOf(r));
+        instances.push_back(instanceOf(*item.mesh));
         break;
       }
       case BlendKind::Decal: {
@@ -533,9 +588,7 @@ struct RenderSystem::Gpu {
     // Every instance of the camera's frame is laid out first, so one upload serves every run.
     instances.clear();
     opaqueRuns.clear();
-    sorted.assign(v.opaque.begin(), v.opaque.end());
-    std::sort(sorted.begin(), sorted.end(), drawsBefore);
-    for (const MeshRenderer* m : sorted) addInstance(opaqueRuns, *m);
+    layOutOpaque(v.opaque);
     quadVertices.clear();
     quadIndices.clear();
     runs.clear();
@@ -647,7 +700,13 @@ struct RenderSystem::Gpu {
 
 // ---- The system ----
 
-RenderSystem::RenderSystem(Window& window) : window_(&window) {
+struct RenderSystem::Plan {
+  Drawables drawables;
+  std::vector<CameraView> views;   // The first `count` are this frame's
+  std::size_t count = 0;
+};
+
+RenderSystem::RenderSystem(Window& window) : window_(&window), plan_(std::make_unique<Plan>()) {
   screen_ = window.drawableSize();
   if (window.isOpen()) {
     gpu_ = std::make_unique<Gpu>(window.isGles());
@@ -658,7 +717,7 @@ RenderSystem::RenderSystem(Window& window) : window_(&window) {
   }
 }
 
-RenderSystem::RenderSystem(Vec2 screenPixels) : screen_(screenPixels) {}
+RenderSystem::RenderSystem(Vec2 screenPixels) : plan_(std::make_unique<Plan>()), screen_(screenPixels) {}
 
 RenderSystem::~RenderSystem() = default;
 
@@ -679,14 +738,14 @@ namespace {
 
 // Adds what a camera's plan draws to the frame's instance and triangle counts.
 void countPlanned(const CameraView& v, FrameReport& report) {
-  for (const MeshRenderer* m : v.opaque) {
+  for (const MeshItem* m : v.opaque) {
     ++report.instances;
-    report.triangles += m->mesh->triangleCount();
+    report.triangles += m->renderer->mesh->triangleCount();
   }
   for (const BlendItem& item : v.blended)
     if (item.kind == BlendKind::Mesh) {
       ++report.instances;
-      report.triangles += static_cast<const MeshRenderer*>(item.component)->mesh->triangleCount();
+      report.triangles += item.mesh->renderer->mesh->triangleCount();
     }
   report.triangles += 2LL * v.quads;
 }
@@ -696,13 +755,15 @@ void countPlanned(const CameraView& v, FrameReport& report) {
 void RenderSystem::onDraw() {
   const auto started = std::chrono::steady_clock::now();
   if (window_) screen_ = window_->drawableSize();
-  const Drawables drawables = detail::gather();
+  Plan& plan = *plan_;
+  detail::gather(plan.drawables);
   const DrawList2D& overlay = frameDrawList2D();
   report_ = {};
-  std::vector<CameraView> views;
+  plan.count = 0;
   for (Camera* cam : Camera::allCameras()) {
-    views.push_back(detail::planCamera(*cam, drawables));
-    const CameraView& v = views.back();
+    if (plan.views.size() <= plan.count) plan.views.emplace_back();
+    CameraView& v = plan.views[plan.count++];
+    detail::planCamera(*cam, plan.drawables, v);
     report_.passes.push_back({cam, static_cast<int>(v.opaque.size()), static_cast<int>(v.blended.size()), v.quads});
     countPlanned(v, report_);
   }
@@ -730,7 +791,7 @@ void RenderSystem::onDraw() {
   gl::ClearColor(0, 0, 0, 1);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  for (const CameraView& v : views) g.drawCamera(v, screen_);
+  for (std::size_t i = 0; i < plan.count; ++i) g.drawCamera(plan.views[i], screen_);
   gl::Disable(GL_SCISSOR_TEST);
   report_.overlayCommands = g.drawOverlay(overlay, screen_);
   report_.drawCalls = g.drawCalls;

@@ -81,8 +81,10 @@ class RenderSystem : public System {
 
  private:
   struct Gpu;
+  struct Plan;                                 // The frame's plan, its storage kept from frame to frame
   Window* window_ = nullptr;
   std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<Plan> plan_;
   Vec2 screen_{1280.0f, 720.0f};
   bool fullscreen_ = false;                    // Headless: the last request
   bool instancing_ = true;
