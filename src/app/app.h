@@ -14,6 +14,7 @@ struct Options {
   int width = 1280;            // Window size in pixels
   int height = 720;
   bool help = false;
+  bool stats = false;          // Window: print the renderer's counts and times once a second
 };
 
 // Parses the command line; on a bad option returns false with a message in error.

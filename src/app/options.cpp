@@ -22,6 +22,7 @@ const char* usage() {
          "  --data-dir DIR    where the settings store and logs live (default: the user's data folder)\n"
          "  --screenshot FILE write the last drawn frame as PNG before quitting\n"
          "  --size WxH        window size in pixels (default 1280x720)\n"
+         "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --help            this text\n";
 }
 
@@ -40,6 +41,8 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
     long long n = 0;
     if (arg == "--headless") {
       out.headless = true;
+    } else if (arg == "--stats") {
+      out.stats = true;
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
     } else if (arg == "--frames") {

@@ -30,6 +30,7 @@ class Services {
   Services(const Services&) = delete;
 
   InputSystem& input() { return input_; }
+  RenderSystem& render() { return *render_; }
 
  private:
   // Declared in the order they are added to the frame loop: input first, so everything sees
