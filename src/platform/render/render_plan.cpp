@@ -53,12 +53,39 @@ Vec3 affinePoint(const Mat4& m, Vec3 p) {
           m.at(2, 0) * p.x + m.at(2, 1) * p.y + m.at(2, 2) * p.z + m.at(2, 3)};
 }
 
+// Mat4::trs written out for a unit rotation, inline, as it runs for every object every frame.
+Mat4 placement(Vec3 t, Quat q, Vec3 s) {
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  Mat4 m;
+  m.m[0] = (1.0f - 2.0f * (yy + zz)) * s.x, m.m[1] = 2.0f * (xy + wz) * s.x, m.m[2] = 2.0f * (xz - wy) * s.x;
+  m.m[4] = 2.0f * (xy - wz) * s.y, m.m[5] = (1.0f - 2.0f * (xx + zz)) * s.y, m.m[6] = 2.0f * (yz + wx) * s.y;
+  m.m[8] = 2.0f * (xz + wy) * s.z, m.m[9] = 2.0f * (yz - wx) * s.z, m.m[10] = (1.0f - 2.0f * (xx + yy)) * s.z;
+  m.m[12] = t.x, m.m[13] = t.y, m.m[14] = t.z;
+  return m;
+}
+
+// a * b for two affine matrices (bottom rows 0 0 0 1).
+Mat4 affineProduct(const Mat4& a, const Mat4& b) {
+  Mat4 out;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 3; ++r)
+      out.m[c * 4 + r] = a.m[r] * b.m[c * 4] + a.m[4 + r] * b.m[c * 4 + 1] + a.m[8 + r] * b.m[c * 4 + 2] + (c == 3 ? a.m[12 + r] : 0.0f);
+  return out;
+}
+
+Quat product(Quat a, Quat b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
 WorldPose childPose(const WorldPose& parent, const Transform& t) {
   WorldPose w;
   w.position = affinePoint(parent.affine, t.localPosition());
-  w.rotation = parent.rotation * t.localRotation();
+  w.rotation = product(parent.rotation, t.localRotation());
   w.scale = ob::scale(parent.scale, t.localScale());
-  if (t.childCount() > 0) w.affine = parent.affine * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+  if (t.childCount() > 0) w.affine = affineProduct(parent.affine, placement(t.localPosition(), t.localRotation(), t.localScale()));
   return w;
 }
 
@@ -66,7 +93,7 @@ WorldPose childPose(const WorldPose& parent, const Transform& t) {
 MeshItem meshItem(MeshRenderer& m, const WorldPose& pose) {
   MeshItem item;
   item.renderer = &m;
-  item.model = Mat4::trs(pose.position, pose.rotation, pose.scale);
+  item.model = placement(pose.position, pose.rotation, pose.scale);
   const Vec3 lo = m.mesh->boundsMin();
   const Vec3 hi = m.mesh->boundsMax();
   item.centre = affinePoint(item.model, (lo + hi) * 0.5f);
