@@ -38,12 +38,7 @@ struct QuadVertex {
 };
 
 // One mesh instance as the vertex shader reads it (attributes 4 to 12).
-struct Instance {
-  float model[16] = {};
-  float normal[9] = {};
-  float color[4] = {};
-  float emissive[3] = {};
-};
+using Instance = detail::MeshInstance;
 static_assert(sizeof(Instance) == 32 * sizeof(float));
 
 constexpr GLuint kVertexColorAttribute = 3;
@@ -56,8 +51,7 @@ struct DrawKey {
   TextureId texture = 0;
   bool lit = true;
   Vec2 uvScale;
-  explicit DrawKey(const MeshRenderer& r)
-      : mesh(r.mesh->id()), texture(r.material.texture), lit(r.material.lit), uvScale(r.material.textureScale) {}
+  explicit DrawKey(const MeshItem& m) : mesh(m.mesh), texture(m.texture), lit(m.lit), uvScale(m.uvScale) {}
   bool operator==(const DrawKey& o) const {
     return mesh == o.mesh && texture == o.texture && lit == o.lit && uvScale.x == o.uvScale.x && uvScale.y == o.uvScale.y;
   }
@@ -71,33 +65,9 @@ struct DrawKey {
   }
 };
 
-// A mesh instance: its matrix, the matrix for its normals, and its material's colours.
-Instance instanceOf(const MeshItem& item) {
-  const Mat4& model = item.model;
-  Instance out;
-  std::copy(model.m, model.m + 16, out.model);
-  // The model is rotation times scale, so the inverse transpose is each column over its squared
-  // length; a flattened model takes the general inverse (identity when it is singular).
-  float squared[3] = {};
-  for (int c = 0; c < 3; ++c)
-    squared[c] = model.at(0, c) * model.at(0, c) + model.at(1, c) * model.at(1, c) + model.at(2, c) * model.at(2, c);
-  if (squared[0] > 0.0f && squared[1] > 0.0f && squared[2] > 0.0f) {
-    for (int c = 0; c < 3; ++c)
-      for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = model.at(row, c) / squared[c];
-  } else {
-    const Mat4 general = normalMatrix(model);
-    for (int c = 0; c < 3; ++c)
-      for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = general.at(row, c);
-  }
-  const Material& m = item.renderer->material;
-  out.color[0] = m.color.r, out.color[1] = m.color.g, out.color[2] = m.color.b, out.color[3] = m.color.a;
-  out.emissive[0] = m.emissive.r, out.emissive[1] = m.emissive.g, out.emissive[2] = m.emissive.b;
-  return out;
-}
-
 // A run of mesh instances drawn with one call.
 struct MeshRun {
-  const MeshRenderer* first = nullptr;   // Mesh and shading of the whole run
+  const MeshItem* first = nullptr;   // Mesh and shading of the whole run
   std::uint32_t firstInstance = 0;
   std::uint32_t count = 0;
 };
@@ -160,7 +130,7 @@ struct RenderSystem::Gpu {
   std::vector<DrawKey> groupKeys;      // The opaque draw groups of the camera, as first met
   std::vector<std::uint32_t> groupOf;  // Each opaque item's group
   std::vector<std::uint32_t> groupSize, groupOrder, groupNext;
-  std::vector<const MeshRenderer*> firstOf;
+  std::vector<const MeshItem*> firstOf;
   bool instancing = true;
   int drawCalls = 0;
   double drawSeconds = 0.0;   // Inside the draw calls themselves
@@ -377,7 +347,7 @@ struct RenderSystem::Gpu {
 
   // Draws a run of mesh instances with one call; the mesh program is in use with the camera's uniforms.
   void drawMeshes(const MeshRun& run) {
-    const MeshRenderer& r = *run.first;
+    const MeshRenderer& r = *run.first->renderer;
     const MeshUpload& m = upload(r.mesh);
     const Material& mat = r.material;
     gl::Uniform2f(mesh.uvScale, mat.textureScale.x, mat.textureScale.y);
@@ -423,7 +393,7 @@ struct RenderSystem::Gpu {
     groupSize.clear();
     std::uint32_t last = 0;
     for (const MeshItem* item : opaque) {
-      const DrawKey key(*item->renderer);
+      const DrawKey key(*item);
       if (groupKeys.empty() || !(groupKeys[last] == key)) {
         last = 0;
         while (last < groupKeys.size() && !(groupKeys[last] == key)) ++last;
@@ -449,8 +419,8 @@ struct RenderSystem::Gpu {
     firstOf.assign(groupKeys.size(), nullptr);
     for (std::size_t i = 0; i < opaque.size(); ++i) {
       const std::uint32_t g = groupOf[i];
-      if (!firstOf[g]) firstOf[g] = opaque[i]->renderer;
-      instances[groupNext[g]++] = instanceOf(*opaque[i]);
+      if (!firstOf[g]) firstOf[g] = opaque[i];
+      instances[groupNext[g]++] = opaque[i]->instance;
     }
     at = base;
     for (const std::uint32_t g : groupOrder) {
@@ -496,13 +466,13 @@ struct RenderSystem::Gpu {
     const Vec3 eye = ct.position();
     switch (item.kind) {
       case BlendKind::Mesh: {
-        const MeshRenderer& r = *item.mesh->renderer;
-        const bool joins = instancing && !runs.empty() && runs.back().meshes.first && DrawKey(*runs.back().meshes.first) == DrawKey(r);
+        const MeshItem& m = *item.mesh;
+        const bool joins = instancing && !runs.empty() && runs.back().meshes.first && DrawKey(*runs.back().meshes.first) == DrawKey(m);
         if (joins)
           ++runs.back().meshes.count;
         else
-          runs.push_back({0, false, false, 0, 0, {&r, static_cast<std::uint32_t>(instances.size()), 1}});
-        instances.push_back(instanceOf(*item.mesh));
+          runs.push_back({0, false, false, 0, 0, {&m, static_cast<std::uint32_t>(instances.size()), 1}});
+        instances.push_back(m.instance);
         break;
       }
       case BlendKind::Decal: {

@@ -22,12 +22,26 @@ namespace detail {
 
 // ---- What a frame draws, gathered once and shared by every camera ----
 
+// One mesh instance as the mesh shader reads it: model matrix, the matrix for its normals, the
+// material's colour and emissive.
+struct MeshInstance {
+  float model[16] = {};
+  float normal[9] = {};
+  float color[4] = {};
+  float emissive[3] = {};
+};
+
 // A mesh renderer with where it stands this frame, worked out once for every camera.
 struct MeshItem {
   MeshRenderer* renderer = nullptr;
-  Mat4 model;           // trs(position, rotation, lossy scale)
-  Vec3 centre;          // World bounding sphere
+  MeshInstance instance;   // The model is trs(position, rotation, lossy scale)
+  Vec3 centre;             // World bounding sphere
   float radius = 0.0f;
+  // What instances drawn with one call share: mesh, texture, its scale and lighting.
+  std::uint64_t mesh = 0;
+  TextureId texture = 0;
+  Vec2 uvScale;
+  bool lit = true;
 };
 
 struct Drawables {

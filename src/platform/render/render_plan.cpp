@@ -89,16 +89,38 @@ WorldPose childPose(const WorldPose& parent, const Transform& t) {
   return w;
 }
 
-// A mesh renderer's matrix and world bounding sphere. The matrix's column lengths are its scale.
+// A mesh renderer's instance and world bounding sphere.
 MeshItem meshItem(MeshRenderer& m, const WorldPose& pose) {
   MeshItem item;
   item.renderer = &m;
-  item.model = placement(pose.position, pose.rotation, pose.scale);
+  const Mat4 model = placement(pose.position, pose.rotation, pose.scale);
+  MeshInstance& out = item.instance;
+  std::copy(model.m, model.m + 16, out.model);
+  // The model is rotation times scale, so the inverse transpose is each column over its squared
+  // length; a flattened model takes the general inverse (identity when it is singular).
+  float squared[3] = {};
+  for (int c = 0; c < 3; ++c)
+    squared[c] = model.at(0, c) * model.at(0, c) + model.at(1, c) * model.at(1, c) + model.at(2, c) * model.at(2, c);
+  if (squared[0] > 0.0f && squared[1] > 0.0f && squared[2] > 0.0f) {
+    for (int c = 0; c < 3; ++c)
+      for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = model.at(row, c) / squared[c];
+  } else {
+    const Mat4 general = normalMatrix(model);
+    for (int c = 0; c < 3; ++c)
+      for (int row = 0; row < 3; ++row) out.normal[c * 3 + row] = general.at(row, c);
+  }
+  const Material& mat = m.material;
+  out.color[0] = mat.color.r, out.color[1] = mat.color.g, out.color[2] = mat.color.b, out.color[3] = mat.color.a;
+  out.emissive[0] = mat.emissive.r, out.emissive[1] = mat.emissive.g, out.emissive[2] = mat.emissive.b;
   const Vec3 lo = m.mesh->boundsMin();
   const Vec3 hi = m.mesh->boundsMax();
-  item.centre = affinePoint(item.model, (lo + hi) * 0.5f);
+  item.centre = affinePoint(model, (lo + hi) * 0.5f);
   const float maxScale = std::max({std::fabs(pose.scale.x), std::fabs(pose.scale.y), std::fabs(pose.scale.z)});
   item.radius = (hi - lo).length() * 0.5f * maxScale;
+  item.mesh = m.mesh->id();
+  item.texture = mat.texture;
+  item.uvScale = mat.textureScale;
+  item.lit = mat.lit;
   return item;
 }
 
