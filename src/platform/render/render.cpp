@@ -136,11 +136,15 @@ struct RenderSystem::Gpu {
   double drawSeconds = 0.0;   // Inside the draw calls themselves
   long long frames = 0;
 
-  // Issues one draw call, timing the driver's share: a software renderer shades vertices in it.
-  template <class Draw> void draw(Draw&& call) {
+  // Runs one drawing command (a draw or a clear), timing the driver's share: a software renderer
+  // shades vertices and fills pixels in them.
+  template <class Command> void timed(Command&& command) {
     const auto t0 = std::chrono::steady_clock::now();
-    call();
+    command();
     drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  template <class Draw> void draw(Draw&& call) {
+    timed(call);
     ++drawCalls;
   }
 
@@ -548,9 +552,9 @@ struct RenderSystem::Gpu {
     if (cam.clearFlags == ClearFlags::SolidColor) {
       const Color c = cam.backgroundColor;
       gl::ClearColor(c.r, c.g, c.b, 1.0f);
-      gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      timed([] { gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
     } else if (cam.clearFlags == ClearFlags::DepthOnly) {
-      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      timed([] { gl::Clear(GL_DEPTH_BUFFER_BIT); });
     }
     const Mat4 viewProj = v.projection * v.view;
     const Vec3 eye = cam.transform().position();
@@ -595,7 +599,7 @@ struct RenderSystem::Gpu {
     bool meshProgram = false;
     for (const QuadRun& run : runs) {
       if (run.meshes.first) {   // See-through meshes show only their near side
-        if (!meshProgram) useMeshProgram(viewProj, eye);
+        if (!meshProgram) gl::UseProgram(mesh.id);   // Its uniforms are still the camera's
         meshProgram = true;
         setBlend(false);
         gl::Enable(GL_CULL_FACE);
@@ -760,7 +764,7 @@ void RenderSystem::onDraw() {
   gl::Viewport(0, 0, static_cast<GLsizei>(screen_.x), static_cast<GLsizei>(screen_.y));
   gl::ClearColor(0, 0, 0, 1);
   gl::DepthMask(GL_TRUE);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g.timed([] { gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
   for (std::size_t i = 0; i < plan.count; ++i) g.drawCamera(plan.views[i], screen_);
   gl::Disable(GL_SCISSOR_TEST);
   report_.overlayCommands = g.drawOverlay(overlay, screen_);

@@ -51,7 +51,7 @@ struct FrameReport {
   int instances = 0;                // Mesh instances drawn, over every camera
   long long triangles = 0;          // Triangles of those instances, quads and the overlay
   double submitMilliseconds = 0.0;  // CPU time of the draw phase: planning and handing the frame to OpenGL
-  double driverDrawMilliseconds = 0.0;   // Of that, inside OpenGL's draw calls (where a software renderer shades vertices)
+  double driverDrawMilliseconds = 0.0;   // Of that, inside OpenGL's draws and clears (a software renderer shades and fills there)
 };
 
 // Merges the static opaque meshes under root (root included) as described above. Call it once,
