@@ -141,7 +141,9 @@ void buildGameScene(int enemies) {
 
 // Whole frames of the game scene. The engine steps without the renderer, so the renderer's own
 // share of the frame (planning and handing the frame to OpenGL, "submit_ms") is timed apart from
-// the swap, where the software renderer finishes the pictures.
+// the swap, where the software renderer finishes the pictures. Of submit_ms, "in_draw_calls_ms"
+// is spent inside OpenGL's draws and clears (where the software renderer shades vertices, work a
+// phone's GPU does) and "own_cpu_ms" is the rest: planning, instance data, state and uploads.
 void BM_DrawGameScene(benchmark::State& state) {
   std::unique_ptr<Window> window = openWindow(1280, 720);
   if (!window) {
@@ -172,6 +174,7 @@ void BM_DrawGameScene(benchmark::State& state) {
   state.counters["draw_calls"] = render.lastFrame().drawCalls;
   state.counters["submit_ms"] = 1000.0 * submitSeconds / static_cast<double>(state.iterations());
   state.counters["in_draw_calls_ms"] = driverMilliseconds / static_cast<double>(state.iterations());
+  state.counters["own_cpu_ms"] = (1000.0 * submitSeconds - driverMilliseconds) / static_cast<double>(state.iterations());
   state.counters["instances"] = render.lastFrame().instances;
   state.counters["triangles"] = static_cast<double>(render.lastFrame().triangles);
 }

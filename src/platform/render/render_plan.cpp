@@ -1,5 +1,6 @@
 // Planning a frame: what is drawn, and what each camera sees of it in which order.
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/render/camera.h"
 #include "platform/render/decal.h"
@@ -90,8 +91,7 @@ WorldPose childPose(const WorldPose& parent, const Transform& t) {
 }
 
 // A mesh renderer's instance and world bounding sphere.
-MeshItem meshItem(MeshRenderer& m, const WorldPose& pose) {
-  MeshItem item;
+void meshItem(MeshRenderer& m, const WorldPose& pose, MeshItem& item) {
   item.renderer = &m;
   const Mat4 model = placement(pose.position, pose.rotation, pose.scale);
   MeshInstance& out = item.instance;
@@ -121,7 +121,6 @@ MeshItem meshItem(MeshRenderer& m, const WorldPose& pose) {
   item.texture = mat.texture;
   item.uvScale = mat.textureScale;
   item.lit = mat.lit;
-  return item;
 }
 
 // Gathers what an active object and its active children draw.
@@ -131,8 +130,10 @@ void gatherFrom(GameObject& o, const WorldPose& parent, Drawables& d) {
   for (const auto& c : o.components()) {   // Each component is tested only until it is one of the kinds
     if (!c->alive() || !c->enabled()) continue;
     Component* comp = c.get();
-    if (auto* m = dynamic_cast<MeshRenderer*>(comp)) {
-      if (m->mesh && !m->mesh->indices.empty()) d.meshes.push_back(meshItem(*m, pose));
+    // Most components drawn are plain mesh renderers: known by their type alone, without a cast.
+    auto* m = typeid(*comp) == typeid(MeshRenderer) ? static_cast<MeshRenderer*>(comp) : dynamic_cast<MeshRenderer*>(comp);
+    if (m) {
+      if (m->mesh && !m->mesh->indices.empty()) meshItem(*m, pose, d.meshes.emplace_back());
     } else if (auto* dc = dynamic_cast<Decal*>(comp)) {
       d.decals.push_back(dc);
     } else if (auto* b = dynamic_cast<Billboard*>(comp)) {
