@@ -19,6 +19,7 @@ struct Options {
   std::string gameMoment;      // Jump to this moment of the game scene after a second ("shop", ...)
   int level = 0;               // Store this mission as "Level" before starting; 0 leaves the store alone
   int scene = 0;               // The scene to start in: 0 the menu, 1 the game (with the stored mission)
+  bool stats = false;          // Window: print the renderer's counts and times once a second
 };
 
 // Parses the command line; on a bad option returns false with a message in error.

@@ -30,6 +30,7 @@ const char* usage() {
          "  --scene N         start in scene N: 0 the menu (default), 1 the game with the stored mission\n"
          "  --level M         store mission M (1..11) before starting, as the menu's mission list does\n"
          "  --game-moment G   a second into the game scene: pause, shop, complete or bridge\n"
+         "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --help            this text\n";
 }
 
@@ -48,6 +49,8 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
     long long n = 0;
     if (arg == "--headless") {
       out.headless = true;
+    } else if (arg == "--stats") {
+      out.stats = true;
     } else if (arg == "--help" || arg == "-h") {
       out.help = true;
     } else if (arg == "--frames") {

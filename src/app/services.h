@@ -35,6 +35,7 @@ class Services {
   bool dataFolderInUse() const;
   // The message for the player when it is; empty when it is not.
   std::string inUseMessage() const;
+  RenderSystem& render() { return *render_; }
 
  private:
   // Declared in the order they are added to the frame loop: input first, so everything sees

@@ -75,6 +75,7 @@ int runWindowed(const Options& options) {
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   const Uint64 first = last;
+  Uint64 lastStats = last;
   double busySeconds = 0.0;   // Stepping and drawing, before the swap (a software renderer draws in the swap)
   int frames = 0;
   bool screenshotOk = true;
@@ -88,6 +89,12 @@ int runWindowed(const Options& options) {
 
     engine.step(dt);
     ++frames;
+    if (options.stats && static_cast<double>(now - lastStats) >= ticksPerSecond) {
+      lastStats = now;
+      const FrameReport& r = services.render().lastFrame();
+      log::info("render: %d draw calls, %d instances, %lld triangles, %.2f ms submitting (%.2f ms in draw calls)",
+                r.drawCalls, r.instances, r.triangles, r.submitMilliseconds, r.driverDrawMilliseconds);
+    }
     const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
     if (lastFrame && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;

@@ -5,6 +5,7 @@
 
 #include "content/models.h"
 #include "platform/core/log.h"
+#include "platform/render/render.h"
 
 namespace ob::content {
 namespace {
@@ -351,6 +352,8 @@ MapLayout buildMap() {
   buildLab(b);
   buildBridge(b);
   placeAnchors(b);
+  mergeStaticMeshes(*b.statics);
+  mergeStaticMeshes(*b.props);
   b.layout.volumes[std::string(volumes::kLab)] = &b.volumeRoot->transform().find(volumes::kLab)->gameObject();
   b.layout.volumes[std::string(volumes::kBridgeTrigger)] = &b.volumeRoot->transform().find(volumes::kBridgeTrigger)->gameObject();
   return b.layout;

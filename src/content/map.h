@@ -9,6 +9,10 @@
 // with a trigger box under "Map/Volumes", tagged where the game tests a tag), for the scene to
 // hang its components on.
 //
+// Drawing: the streets, walls, buildings and props never move, so their meshes are merged into a
+// few large ones as the map is built (mergeStaticMeshes; their own renderers are disabled). The
+// gates, the laboratory door and the loose crates keep their own renderers.
+//
 // Navigation: the gates' and the laboratory door's moving parts and the ceiling carry NotWalkable,
 // and mapNavGeometry() bakes without them, so enemies path through doorways whatever the doors'
 // state. Install it on the navigation service before the scene loads.

@@ -30,6 +30,7 @@ namespace ob::gl {
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray, "glBindVertexArray")          \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, "glEnableVertexAttribArray") \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, "glVertexAttribPointer") \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor, "glVertexAttribDivisor") \
   X(PFNGLCREATESHADERPROC, CreateShader, "glCreateShader")                   \
   X(PFNGLSHADERSOURCEPROC, ShaderSource, "glShaderSource")                   \
   X(PFNGLCOMPILESHADERPROC, CompileShader, "glCompileShader")                \
@@ -60,7 +61,8 @@ namespace ob::gl {
   X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap, "glGenerateMipmap")             \
   X(PFNGLPIXELSTOREIPROC, PixelStorei, "glPixelStorei")                      \
   X(PFNGLREADPIXELSPROC, ReadPixels, "glReadPixels")                         \
-  X(PFNGLDRAWELEMENTSPROC, DrawElements, "glDrawElements")
+  X(PFNGLDRAWELEMENTSPROC, DrawElements, "glDrawElements")                   \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced, "glDrawElementsInstanced")
 
 #define OB_GL_DECLARE(type, name, symbol) inline type name = nullptr;
 OB_GL_FUNCTIONS(OB_GL_DECLARE)

@@ -76,19 +76,19 @@ void addDisc(Mesh& m, float radius, float y, float facing, int segments) {
 
 Mesh::Mesh() : id_(nextMeshId++) {}
 
-Vec3 Mesh::boundsMin() const {
-  if (positions.empty()) return {};
-  Vec3 r = positions.front();
-  for (const Vec3& p : positions) r = {std::min(r.x, p.x), std::min(r.y, p.y), std::min(r.z, p.z)};
-  return r;
+const Mesh::Bounds& Mesh::bounds() const {
+  if (bounds_.vertexCount == positions.size()) return bounds_;
+  bounds_.vertexCount = positions.size();
+  bounds_.lo = bounds_.hi = positions.empty() ? Vec3{} : positions.front();
+  for (const Vec3& p : positions) {
+    bounds_.lo = {std::min(bounds_.lo.x, p.x), std::min(bounds_.lo.y, p.y), std::min(bounds_.lo.z, p.z)};
+    bounds_.hi = {std::max(bounds_.hi.x, p.x), std::max(bounds_.hi.y, p.y), std::max(bounds_.hi.z, p.z)};
+  }
+  return bounds_;
 }
 
-Vec3 Mesh::boundsMax() const {
-  if (positions.empty()) return {};
-  Vec3 r = positions.front();
-  for (const Vec3& p : positions) r = {std::max(r.x, p.x), std::max(r.y, p.y), std::max(r.z, p.z)};
-  return r;
-}
+Vec3 Mesh::boundsMin() const { return bounds().lo; }
+Vec3 Mesh::boundsMax() const { return bounds().hi; }
 
 namespace meshes {
 

@@ -5,6 +5,7 @@
 // Winding: seen from the side a normal points to, a triangle's corners run clockwise (with
 // this left-handed frame that is also (b - a) x (c - a) pointing along the outward normal).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,14 +22,22 @@ class Mesh {
   std::vector<Vec3> normals;          // Unit length, one per position
   std::vector<Vec2> uvs;              // One per position; (0,0) top left of a texture
   std::vector<std::uint32_t> indices; // Three per triangle
+  std::vector<Color> colors;          // Optional, one per position: multiplies the material colour (empty: white)
 
   std::uint64_t id() const { return id_; }   // Unique for the run; the renderer's upload key
   int triangleCount() const { return static_cast<int>(indices.size() / 3); }
-  Vec3 boundsMin() const;
+  Vec3 boundsMin() const;   // Worked out once per vertex count, so asking every frame is cheap
   Vec3 boundsMax() const;
 
  private:
+  struct Bounds {
+    std::size_t vertexCount = static_cast<std::size_t>(-1);
+    Vec3 lo;
+    Vec3 hi;
+  };
+  const Bounds& bounds() const;
   std::uint64_t id_ = 0;
+  mutable Bounds bounds_;
 };
 
 using MeshPtr = std::shared_ptr<const Mesh>;

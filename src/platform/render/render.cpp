@@ -1,6 +1,7 @@
 #include "platform/render/render.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <unordered_map>
@@ -24,6 +25,7 @@ using detail::BlendItem;
 using detail::BlendKind;
 using detail::CameraView;
 using detail::Drawables;
+using detail::MeshItem;
 using detail::kMeshFragment;
 using detail::kMeshVertex;
 using detail::kQuadFragment;
@@ -35,14 +37,50 @@ struct QuadVertex {
   Color color;
 };
 
-// A run of blended quads drawn with one call: same texture, blend and offset.
+// One mesh instance as the vertex shader reads it (attributes 4 to 12).
+using Instance = detail::MeshInstance;
+static_assert(sizeof(Instance) == 32 * sizeof(float));
+
+constexpr GLuint kVertexColorAttribute = 3;
+constexpr GLuint kFirstInstanceAttribute = 4;   // aModel (4), aNormalMatrix (3), aColor, aEmissive
+constexpr GLuint kInstanceAttributes = 9;
+
+// What the instances of one draw call share: the mesh and the shading set by uniforms.
+struct DrawKey {
+  std::uint64_t mesh = 0;
+  TextureId texture = 0;
+  bool lit = true;
+  Vec2 uvScale;
+  explicit DrawKey(const MeshItem& m) : mesh(m.mesh), texture(m.texture), lit(m.lit), uvScale(m.uvScale) {}
+  bool operator==(const DrawKey& o) const {
+    return mesh == o.mesh && texture == o.texture && lit == o.lit && uvScale.x == o.uvScale.x && uvScale.y == o.uvScale.y;
+  }
+  // Draw order: by mesh, then texture, then shading.
+  bool operator<(const DrawKey& o) const {
+    if (mesh != o.mesh) return mesh < o.mesh;
+    if (texture != o.texture) return texture < o.texture;
+    if (lit != o.lit) return lit < o.lit;
+    if (uvScale.x != o.uvScale.x) return uvScale.x < o.uvScale.x;
+    return uvScale.y < o.uvScale.y;
+  }
+};
+
+// A run of mesh instances drawn with one call.
+struct MeshRun {
+  const MeshItem* first = nullptr;   // Mesh and shading of the whole run
+  std::uint32_t firstInstance = 0;
+  std::uint32_t count = 0;
+};
+
+// A run of blended things drawn with one call: quads with the same texture, blend and offset, or
+// see-through meshes.
 struct QuadRun {
   TextureId texture = 0;
   bool additive = false;
   bool decal = false;
   std::uint32_t firstIndex = 0;
   std::uint32_t indexCount = 0;
-  const MeshRenderer* mesh = nullptr;   // A blended mesh in the sequence instead of quads
+  MeshRun meshes;   // Set: see-through mesh instances in the sequence instead of quads
 };
 
 }  // namespace
@@ -50,15 +88,16 @@ struct QuadRun {
 // ---- GPU state: programs, uploaded meshes and textures, streaming buffers ----
 
 struct RenderSystem::Gpu {
+  // A program and its uniforms' locations, found once when it is linked (-1: not in the program).
   struct Program {
     GLuint id = 0;
-    std::unordered_map<std::string, GLint> uniforms;
-    GLint at(const char* name) {
-      auto it = uniforms.find(name);
-      if (it != uniforms.end()) return it->second;
-      const GLint loc = gl::GetUniformLocation(id, name);
-      uniforms.emplace(name, loc);
-      return loc;
+    GLint texture = -1, viewProj = -1, uvScale = -1, lit = -1, lightDir = -1, lightColor = -1, ambient = -1;
+    GLint eye = -1, fog = -1, fogRange = -1, fogColor = -1, additive = -1;
+    void locate() {
+      const auto at = [this](const char* name) { return gl::GetUniformLocation(id, name); };
+      texture = at("uTexture"), viewProj = at("uViewProj"), uvScale = at("uUvScale"), lit = at("uLit");
+      lightDir = at("uLightDir"), lightColor = at("uLightColor"), ambient = at("uAmbient");
+      eye = at("uEye"), fog = at("uFog"), fogRange = at("uFogRange"), fogColor = at("uFogColor"), additive = at("uAdditive");
     }
   };
   struct MeshUpload {
@@ -85,15 +124,38 @@ struct RenderSystem::Gpu {
   std::vector<QuadVertex> quadVertices;
   std::vector<std::uint32_t> quadIndices;
   std::vector<QuadRun> runs;
+  GLuint instanceVbo = 0;
+  std::vector<Instance> instances;   // The camera's, opaque runs first
+  std::vector<MeshRun> opaqueRuns;
+  std::vector<DrawKey> groupKeys;      // The opaque draw groups of the camera, as first met
+  std::vector<std::uint32_t> groupOf;  // Each opaque item's group
+  std::vector<std::uint32_t> groupSize, groupOrder, groupNext;
+  std::vector<const MeshItem*> firstOf;
+  bool instancing = true;
   int drawCalls = 0;
+  double drawSeconds = 0.0;   // Inside the draw calls themselves
   long long frames = 0;
 
+  // Runs one drawing command (a draw or a clear), timing the driver's share: a software renderer
+  // shades vertices and fills pixels in them.
+  template <class Command> void timed(Command&& command) {
+    const auto t0 = std::chrono::steady_clock::now();
+    command();
+    drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  template <class Draw> void draw(Draw&& call) {
+    timed(call);
+    ++drawCalls;
+  }
+
   explicit Gpu(bool isGles) : gles(isGles) {
-    ok = build(mesh, kMeshVertex, kMeshFragment, {"aPos", "aNormal", "aUv"}) &&
+    ok = build(mesh, kMeshVertex, kMeshFragment,
+               {"aPos", "aNormal", "aUv", "aVertexColor", "aModel", "", "", "", "aNormalMatrix", "", "", "aColor", "aEmissive"}) &&
          build(quad, kQuadVertex, kQuadFragment, {"aPos", "aUv", "aColor"});
     if (!ok) return;
     makeStream(quadVao, quadVbo, quadIbo, false);
     makeStream(overlayVao, overlayVbo, overlayIbo, true);
+    gl::GenBuffers(1, &instanceVbo);
   }
 
   ~Gpu() {
@@ -103,6 +165,7 @@ struct RenderSystem::Gpu {
     const GLuint buffers[4] = {quadVbo, quadIbo, overlayVbo, overlayIbo};
     gl::DeleteVertexArrays(2, vaos);
     gl::DeleteBuffers(4, buffers);
+    gl::DeleteBuffers(1, &instanceVbo);
     gl::DeleteProgram(mesh.id);
     gl::DeleteProgram(quad.id);
   }
@@ -130,7 +193,10 @@ struct RenderSystem::Gpu {
     gl::AttachShader(p.id, v);
     gl::AttachShader(p.id, f);
     GLuint location = 0;
-    for (const char* a : attributes) gl::BindAttribLocation(p.id, location++, a);
+    for (const char* a : attributes) {   // An empty name: the location is a matrix's further column
+      if (*a) gl::BindAttribLocation(p.id, location, a);
+      ++location;
+    }
     gl::LinkProgram(p.id);
     gl::DeleteShader(v);
     gl::DeleteShader(f);
@@ -142,8 +208,9 @@ struct RenderSystem::Gpu {
       log::warning("render: shader program does not link: %s", text);
       return false;
     }
+    p.locate();
     gl::UseProgram(p.id);
-    gl::Uniform1i(p.at("uTexture"), 0);
+    gl::Uniform1i(p.texture, 0);
     return true;
   }
 
@@ -183,12 +250,13 @@ struct RenderSystem::Gpu {
     m.source = mesh;
     m.count = static_cast<GLsizei>(mesh->indices.size());
     std::vector<float> interleaved;
-    interleaved.reserve(mesh->positions.size() * 8);
+    interleaved.reserve(mesh->positions.size() * 12);
     for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
       const Vec3 p = mesh->positions[i];
       const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3::up();
       const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2{};
-      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+      const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
     }
     gl::GenVertexArrays(1, &m.vao);
     gl::GenBuffers(1, &m.vbo);
@@ -199,11 +267,16 @@ struct RenderSystem::Gpu {
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
                    mesh->indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    for (GLuint i = 0; i < 3; ++i) gl::EnableVertexAttribArray(i);
+    const GLsizei stride = 12 * sizeof(float);
+    for (GLuint i = 0; i <= kVertexColorAttribute; ++i) gl::EnableVertexAttribArray(i);
     gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    gl::VertexAttribPointer(kVertexColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    for (GLuint i = 0; i < kInstanceAttributes; ++i) {   // Pointed at the frame's instances by each draw
+      gl::EnableVertexAttribArray(kFirstInstanceAttribute + i);
+      gl::VertexAttribDivisor(kFirstInstanceAttribute + i, 1);
+    }
     gl::BindVertexArray(0);
     return meshes.emplace(mesh->id(), m).first->second;
   }
@@ -261,12 +334,12 @@ struct RenderSystem::Gpu {
     }
   }
 
-  void setFog(Program& p, Vec3 eye) {
-    gl::Uniform3f(p.at("uEye"), eye.x, eye.y, eye.z);
-    gl::Uniform1i(p.at("uFog"), renderSettings().fog ? 1 : 0);
-    gl::Uniform2f(p.at("uFogRange"), renderSettings().fogStart, renderSettings().fogEnd);
+  void setFog(const Program& p, Vec3 eye) {
+    gl::Uniform3f(p.eye, eye.x, eye.y, eye.z);
+    gl::Uniform1i(p.fog, renderSettings().fog ? 1 : 0);
+    gl::Uniform2f(p.fogRange, renderSettings().fogStart, renderSettings().fogEnd);
     const Color f = renderSettings().fogColor;
-    gl::Uniform3f(p.at("uFogColor"), f.r, f.g, f.b);
+    gl::Uniform3f(p.fogColor, f.r, f.g, f.b);
   }
 
   void setBlend(bool additive) {
@@ -276,29 +349,32 @@ struct RenderSystem::Gpu {
       gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   }
 
-  void drawMesh(const MeshRenderer& r, const Mat4& viewProj, Vec3 eye) {
-    MeshUpload& m = upload(r.mesh);
-    const Transform& t = r.transform();
-    const Mat4 model = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
-    const Mat4 normals = normalMatrix(model);
-    gl::UseProgram(mesh.id);
-    gl::UniformMatrix4fv(mesh.at("uModel"), 1, GL_FALSE, model.m);
-    gl::UniformMatrix4fv(mesh.at("uNormalMatrix"), 1, GL_FALSE, normals.m);
-    gl::UniformMatrix4fv(mesh.at("uViewProj"), 1, GL_FALSE, viewProj.m);
+  // Draws a run of mesh instances with one call; the mesh program is in use with the camera's uniforms.
+  void drawMeshes(const MeshRun& run) {
+    const MeshRenderer& r = *run.first->renderer;
+    const MeshUpload& m = upload(r.mesh);
     const Material& mat = r.material;
-    gl::Uniform2f(mesh.at("uUvScale"), mat.textureScale.x, mat.textureScale.y);
-    gl::Uniform4f(mesh.at("uColor"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-    gl::Uniform3f(mesh.at("uEmissive"), mat.emissive.r, mat.emissive.g, mat.emissive.b);
-    gl::Uniform1i(mesh.at("uLit"), mat.lit ? 1 : 0);
-    setFog(mesh, eye);
+    gl::Uniform2f(mesh.uvScale, mat.textureScale.x, mat.textureScale.y);
+    gl::Uniform1i(mesh.lit, mat.lit ? 1 : 0);
     bindTexture(mat.texture, true);
     gl::BindVertexArray(m.vao);
-    gl::DrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = sizeof(Instance);
+    const std::uintptr_t base = static_cast<std::uintptr_t>(run.firstInstance) * sizeof(Instance);
+    const auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+      gl::VertexAttribPointer(kFirstInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+      gl::VertexAttribPointer(kFirstInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 3 * sizeof(float)));
+    gl::VertexAttribPointer(kFirstInstanceAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    gl::VertexAttribPointer(kFirstInstanceAttribute + 8, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emissive)));
+    draw([&] { gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count)); });
   }
 
-  void setLight() {
+  // The mesh program's per-camera uniforms: view, light, ambient and fog.
+  void useMeshProgram(const Mat4& viewProj, Vec3 eye) {
     gl::UseProgram(mesh.id);
+    gl::UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, viewProj.m);
     Vec3 dir = Vec3{0.3f, -1.0f, 0.5f}.normalized();
     Color c = Color::black();
     if (const Light* light = Light::main()) {
@@ -306,20 +382,69 @@ struct RenderSystem::Gpu {
       c = light->color;
       c = {c.r * light->intensity, c.g * light->intensity, c.b * light->intensity, 1.0f};
     }
-    gl::Uniform3f(mesh.at("uLightDir"), dir.x, dir.y, dir.z);
-    gl::Uniform3f(mesh.at("uLightColor"), c.r, c.g, c.b);
+    gl::Uniform3f(mesh.lightDir, dir.x, dir.y, dir.z);
+    gl::Uniform3f(mesh.lightColor, c.r, c.g, c.b);
     const Color a = renderSettings().ambientLight;
-    gl::Uniform3f(mesh.at("uAmbient"), a.r, a.g, a.b);
+    gl::Uniform3f(mesh.ambient, a.r, a.g, a.b);
+    setFog(mesh, eye);
+  }
+
+  // Lays out the opaque instances group by group (equal mesh and shading), groups in draw order;
+  // each group is one run, or with instancing off one run per instance.
+  void layOutOpaque(const std::vector<const MeshItem*>& opaque) {
+    groupKeys.clear();
+    groupOf.clear();
+    groupSize.clear();
+    std::uint32_t last = 0;
+    for (const MeshItem* item : opaque) {
+      const DrawKey key(*item);
+      if (groupKeys.empty() || !(groupKeys[last] == key)) {
+        last = 0;
+        while (last < groupKeys.size() && !(groupKeys[last] == key)) ++last;
+        if (last == groupKeys.size()) {
+          groupKeys.push_back(key);
+          groupSize.push_back(0);
+        }
+      }
+      groupOf.push_back(last);
+      ++groupSize[last];
+    }
+    groupOrder.resize(groupKeys.size());
+    for (std::uint32_t g = 0; g < groupOrder.size(); ++g) groupOrder[g] = g;
+    std::sort(groupOrder.begin(), groupOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return groupKeys[a] < groupKeys[b]; });
+    const auto base = static_cast<std::uint32_t>(instances.size());
+    groupNext.assign(groupKeys.size(), 0);
+    std::uint32_t at = base;
+    for (const std::uint32_t g : groupOrder) {
+      groupNext[g] = at;
+      at += groupSize[g];
+    }
+    instances.resize(at);
+    firstOf.assign(groupKeys.size(), nullptr);
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+      const std::uint32_t g = groupOf[i];
+      if (!firstOf[g]) firstOf[g] = opaque[i];
+      instances[groupNext[g]++] = opaque[i]->instance;
+    }
+    at = base;
+    for (const std::uint32_t g : groupOrder) {
+      if (instancing) {
+        opaqueRuns.push_back({firstOf[g], at, groupSize[g]});
+      } else {
+        for (std::uint32_t k = 0; k < groupSize[g]; ++k) opaqueRuns.push_back({firstOf[g], at + k, 1});
+      }
+      at += groupSize[g];
+    }
   }
 
   // ---- Building blended quads ----
 
   void beginRun(TextureId texture, bool additive, bool decal) {
     const auto first = static_cast<std::uint32_t>(quadIndices.size());
-    if (!runs.empty() && !runs.back().mesh && runs.back().texture == texture && runs.back().additive == additive &&
+    if (!runs.empty() && !runs.back().meshes.first && runs.back().texture == texture && runs.back().additive == additive &&
         runs.back().decal == decal)
       return;
-    runs.push_back({texture, additive, decal, first, 0, nullptr});
+    runs.push_back({texture, additive, decal, first, 0, {}});
   }
 
   void addQuad(const Vec3 corners[4], const Vec2 uvs[4], Color color) {
@@ -344,9 +469,16 @@ struct RenderSystem::Gpu {
     const Vec3 camUp = ct.up();
     const Vec3 eye = ct.position();
     switch (item.kind) {
-      case BlendKind::Mesh:
-        runs.push_back({0, false, false, 0, 0, static_cast<const MeshRenderer*>(item.component)});
+      case BlendKind::Mesh: {
+        const MeshItem& m = *item.mesh;
+        const bool joins = instancing && !runs.empty() && runs.back().meshes.first && DrawKey(*runs.back().meshes.first) == DrawKey(m);
+        if (joins)
+          ++runs.back().meshes.count;
+        else
+          runs.push_back({0, false, false, 0, 0, {&m, static_cast<std::uint32_t>(instances.size()), 1}});
+        instances.push_back(m.instance);
         break;
+      }
       case BlendKind::Decal: {
         const auto& d = static_cast<const Decal&>(*item.component);
         const Transform& t = d.transform();
@@ -420,12 +552,25 @@ struct RenderSystem::Gpu {
     if (cam.clearFlags == ClearFlags::SolidColor) {
       const Color c = cam.backgroundColor;
       gl::ClearColor(c.r, c.g, c.b, 1.0f);
-      gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      timed([] { gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
     } else if (cam.clearFlags == ClearFlags::DepthOnly) {
-      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      timed([] { gl::Clear(GL_DEPTH_BUFFER_BIT); });
     }
     const Mat4 viewProj = v.projection * v.view;
     const Vec3 eye = cam.transform().position();
+
+    // Every instance of the camera's frame is laid out first, so one upload serves every run.
+    instances.clear();
+    opaqueRuns.clear();
+    layOutOpaque(v.opaque);
+    quadVertices.clear();
+    quadIndices.clear();
+    runs.clear();
+    for (const BlendItem& item : v.blended) addBlended(item, cam);
+    if (!instances.empty()) {
+      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+    }
 
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
@@ -433,14 +578,10 @@ struct RenderSystem::Gpu {
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
     gl::FrontFace(GL_CW);
-    setLight();
-    for (const MeshRenderer* m : v.opaque) drawMesh(*m, viewProj, eye);
+    useMeshProgram(viewProj, eye);
+    for (const MeshRun& run : opaqueRuns) drawMeshes(run);
 
-    // Blended: build every quad first, then draw the runs in order.
-    quadVertices.clear();
-    quadIndices.clear();
-    runs.clear();
-    for (const BlendItem& item : v.blended) addBlended(item, cam);
+    // Blended: the quads were built above; draw the runs in order.
     if (runs.empty()) return;
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
@@ -452,19 +593,26 @@ struct RenderSystem::Gpu {
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(std::uint32_t)),
                    quadIndices.data(), GL_STREAM_DRAW);
+    gl::UseProgram(quad.id);
+    gl::UniformMatrix4fv(quad.viewProj, 1, GL_FALSE, viewProj.m);
+    setFog(quad, eye);
+    bool meshProgram = false;
     for (const QuadRun& run : runs) {
-      if (run.mesh) {   // A see-through mesh shows only its near side
+      if (run.meshes.first) {   // See-through meshes show only their near side
+        if (!meshProgram) gl::UseProgram(mesh.id);   // Its uniforms are still the camera's
+        meshProgram = true;
         setBlend(false);
         gl::Enable(GL_CULL_FACE);
-        drawMesh(*run.mesh, viewProj, eye);
+        drawMeshes(run.meshes);
         gl::Disable(GL_CULL_FACE);
         continue;
       }
       if (run.indexCount == 0) continue;
-      gl::UseProgram(quad.id);
-      gl::UniformMatrix4fv(quad.at("uViewProj"), 1, GL_FALSE, viewProj.m);
-      setFog(quad, eye);
-      gl::Uniform1i(quad.at("uAdditive"), run.additive ? 1 : 0);
+      if (meshProgram) {
+        gl::UseProgram(quad.id);
+        meshProgram = false;
+      }
+      gl::Uniform1i(quad.additive, run.additive ? 1 : 0);
       setBlend(run.additive);
       if (run.decal) {
         gl::Enable(GL_POLYGON_OFFSET_FILL);
@@ -472,9 +620,10 @@ struct RenderSystem::Gpu {
       }
       bindTexture(run.texture, false);
       gl::BindVertexArray(quadVao);
-      gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.firstIndex) * sizeof(std::uint32_t)));
-      ++drawCalls;
+      draw([&] {
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.firstIndex) * sizeof(std::uint32_t)));
+      });
       if (run.decal) gl::Disable(GL_POLYGON_OFFSET_FILL);
     }
     gl::DepthMask(GL_TRUE);
@@ -491,9 +640,9 @@ struct RenderSystem::Gpu {
     setBlend(false);
     gl::UseProgram(quad.id);
     const Mat4 pixels = Mat4::pixels(screen.x, screen.y);
-    gl::UniformMatrix4fv(quad.at("uViewProj"), 1, GL_FALSE, pixels.m);
-    gl::Uniform1i(quad.at("uFog"), 0);
-    gl::Uniform1i(quad.at("uAdditive"), 0);
+    gl::UniformMatrix4fv(quad.viewProj, 1, GL_FALSE, pixels.m);
+    gl::Uniform1i(quad.fog, 0);
+    gl::Uniform1i(quad.additive, 0);
     gl::BindVertexArray(overlayVao);
     gl::BindBuffer(GL_ARRAY_BUFFER, overlayVbo);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
@@ -512,9 +661,10 @@ struct RenderSystem::Gpu {
         gl::Disable(GL_SCISSOR_TEST);
       }
       bindTexture(c.texture, false);
-      gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(c.firstIndex) * sizeof(std::uint32_t)));
-      ++drawCalls;
+      draw([&] {
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(static_cast<std::uintptr_t>(c.firstIndex) * sizeof(std::uint32_t)));
+      });
       ++drawn;
     }
     gl::Disable(GL_SCISSOR_TEST);
@@ -524,7 +674,13 @@ struct RenderSystem::Gpu {
 
 // ---- The system ----
 
-RenderSystem::RenderSystem(Window& window) : window_(&window) {
+struct RenderSystem::Plan {
+  Drawables drawables;
+  std::vector<CameraView> views;   // The first `count` are this frame's
+  std::size_t count = 0;
+};
+
+RenderSystem::RenderSystem(Window& window) : window_(&window), plan_(std::make_unique<Plan>()) {
   screen_ = window.drawableSize();
   if (window.isOpen()) {
     gpu_ = std::make_unique<Gpu>(window.isGles());
@@ -535,7 +691,7 @@ RenderSystem::RenderSystem(Window& window) : window_(&window) {
   }
 }
 
-RenderSystem::RenderSystem(Vec2 screenPixels) : screen_(screenPixels) {}
+RenderSystem::RenderSystem(Vec2 screenPixels) : plan_(std::make_unique<Plan>()), screen_(screenPixels) {}
 
 RenderSystem::~RenderSystem() = default;
 
@@ -552,17 +708,43 @@ bool RenderSystem::fullscreen() const { return window_ ? window_->fullscreen() :
 
 void RenderSystem::onSceneUnloading() { renderSettings().reset(); }
 
+namespace {
+
+// Adds what a camera's plan draws to the frame's instance and triangle counts.
+void countPlanned(const CameraView& v, FrameReport& report) {
+  for (const MeshItem* m : v.opaque) {
+    ++report.instances;
+    report.triangles += m->renderer->mesh->triangleCount();
+  }
+  for (const BlendItem& item : v.blended)
+    if (item.kind == BlendKind::Mesh) {
+      ++report.instances;
+      report.triangles += item.mesh->renderer->mesh->triangleCount();
+    }
+  report.triangles += 2LL * v.quads;
+}
+
+}  // namespace
+
 void RenderSystem::onDraw() {
+  const auto started = std::chrono::steady_clock::now();
   if (window_) screen_ = window_->drawableSize();
-  const Drawables drawables = detail::gather();
+  Plan& plan = *plan_;
+  detail::gather(plan.drawables);
   const DrawList2D& overlay = frameDrawList2D();
   report_ = {};
-  std::vector<CameraView> views;
+  plan.count = 0;
   for (Camera* cam : Camera::allCameras()) {
-    views.push_back(detail::planCamera(*cam, drawables));
-    const CameraView& v = views.back();
+    if (plan.views.size() <= plan.count) plan.views.emplace_back();
+    CameraView& v = plan.views[plan.count++];
+    detail::planCamera(*cam, plan.drawables, v);
     report_.passes.push_back({cam, static_cast<int>(v.opaque.size()), static_cast<int>(v.blended.size()), v.quads});
+    countPlanned(v, report_);
   }
+  for (const DrawCommand2D& c : overlay.commands) report_.triangles += c.indexCount / 3;
+  const auto finish = [&] {
+    report_.submitMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  };
   if (!gpu_ || !gpu_->ok) {
     report_.overlayCommands = static_cast<int>(overlay.commands.size());
     if (gpu_) {   // A window without shaders still clears, so it never shows garbage
@@ -570,25 +752,30 @@ void RenderSystem::onDraw() {
       gl::ClearColor(0, 0, 0, 1);
       gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    finish();
     return;
   }
   Gpu& g = *gpu_;
   g.drawCalls = 0;
+  g.drawSeconds = 0.0;
+  g.instancing = instancing_;
   // The whole window starts black, so parts no camera covers are never stale.
   gl::Disable(GL_SCISSOR_TEST);
   gl::Viewport(0, 0, static_cast<GLsizei>(screen_.x), static_cast<GLsizei>(screen_.y));
   gl::ClearColor(0, 0, 0, 1);
   gl::DepthMask(GL_TRUE);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  for (const CameraView& v : views) g.drawCamera(v, screen_);
+  g.timed([] { gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
+  for (std::size_t i = 0; i < plan.count; ++i) g.drawCamera(plan.views[i], screen_);
   gl::Disable(GL_SCISSOR_TEST);
   report_.overlayCommands = g.drawOverlay(overlay, screen_);
   report_.drawCalls = g.drawCalls;
+  report_.driverDrawMilliseconds = 1000.0 * g.drawSeconds;
   gl::BindVertexArray(0);
   if (++g.frames % 120 == 0) {
     g.sweepMeshes();
     g.sweepTextures();
   }
+  finish();
 }
 
 RgbImage RenderSystem::capture() const {

@@ -6,9 +6,21 @@
 // (frameDrawList2D()) over the whole window. Add this system after the interface's, so the list
 // is filled before it is drawn.
 //
+// Cost: opaque meshes are sorted by mesh, texture and shading, and every run of renderers sharing
+// them is one instanced draw call (transform, normal matrix, colour and emissive go per
+// instance), so a crowd of enemies built from a few unit shapes costs a few calls. Blended meshes
+// keep their far-to-near order; neighbours in that order sharing a mesh and shading are one call,
+// as are neighbouring quads with one texture and blend.
+//
+// Static geometry: the scene builder calls mergeStaticMeshes(root) once for a subtree that never
+// moves, hides or changes colour (the map's buildings, walls and street furniture). Its opaque
+// mesh renderers are merged into a few large meshes, one per shading and patch of ground, drawn by
+// new renderers under the root; the originals are disabled. Renderers are never merged on their
+// own: a renderer is static only when the builder says so.
+//
 // Headless (constructed with a size and no window) it draws nothing, and every component behaves
 // as it does with a window: particles, decals and cameras run on the game clock alike, so play
-// is identical. The per-frame report below is built in both modes.
+// is identical. The per-frame report below is built in both modes (draw calls are 0 headless).
 #pragma once
 #include <memory>
 #include <string>
@@ -21,6 +33,7 @@
 namespace ob {
 
 class Camera;
+class GameObject;
 class Window;
 
 // What one camera drew (or, headless, would have drawn) in the last frame.
@@ -35,7 +48,15 @@ struct FrameReport {
   std::vector<CameraPass> passes;   // In draw order
   int overlayCommands = 0;          // 2D draw-list commands drawn over the frame
   int drawCalls = 0;                // GL draw calls (0 headless)
+  int instances = 0;                // Mesh instances drawn, over every camera
+  long long triangles = 0;          // Triangles of those instances, quads and the overlay
+  double submitMilliseconds = 0.0;  // CPU time of the draw phase: planning and handing the frame to OpenGL
+  double driverDrawMilliseconds = 0.0;   // Of that, inside OpenGL's draws and clears (a software renderer shades and fills there)
 };
+
+// Merges the static opaque meshes under root (root included) as described above. Call it once,
+// after the subtree is built; returns how many renderers were merged.
+int mergeStaticMeshes(GameObject& root);
 
 class RenderSystem : public System {
  public:
@@ -48,6 +69,9 @@ class RenderSystem : public System {
   void setScreenSize(Vec2 pixels);             // Headless only; a window follows its drawable size
   void setFullscreen(bool on);                 // The window: desktop-sized borderless fullscreen or back; headless: noted
   bool fullscreen() const;                     // As the window is; headless, as last asked
+  // Instancing on (the default) or off: off draws every mesh renderer with its own call, the same
+  // picture at a higher cost (for comparisons).
+  void setInstancing(bool on) { instancing_ = on; }
 
   void onDraw() override;
   void onSceneUnloading() override;            // The next scene starts with default RenderSettings
@@ -57,10 +81,13 @@ class RenderSystem : public System {
 
  private:
   struct Gpu;
+  struct Plan;                                 // The frame's plan, its storage kept from frame to frame
   Window* window_ = nullptr;
   std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<Plan> plan_;
   Vec2 screen_{1280.0f, 720.0f};
   bool fullscreen_ = false;                    // Headless: the last request
+  bool instancing_ = true;
   FrameReport report_;
 };
 

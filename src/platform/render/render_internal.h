@@ -22,8 +22,30 @@ namespace detail {
 
 // ---- What a frame draws, gathered once and shared by every camera ----
 
+// One mesh instance as the mesh shader reads it: model matrix, the matrix for its normals, the
+// material's colour and emissive.
+struct MeshInstance {
+  float model[16] = {};
+  float normal[9] = {};
+  float color[4] = {};
+  float emissive[3] = {};
+};
+
+// A mesh renderer with where it stands this frame, worked out once for every camera.
+struct MeshItem {
+  MeshRenderer* renderer = nullptr;
+  MeshInstance instance;   // The model is trs(position, rotation, lossy scale)
+  Vec3 centre;             // World bounding sphere
+  float radius = 0.0f;
+  // What instances drawn with one call share: mesh, texture, its scale and lighting.
+  std::uint64_t mesh = 0;
+  TextureId texture = 0;
+  Vec2 uvScale;
+  bool lit = true;
+};
+
 struct Drawables {
-  std::vector<MeshRenderer*> meshes;
+  std::vector<MeshItem> meshes;
   std::vector<Decal*> decals;
   std::vector<Billboard*> billboards;
   std::vector<ParticleSystem*> effects;
@@ -35,6 +57,7 @@ enum class BlendKind { Mesh, Decal, Billboard, Effect, Sprite };
 struct BlendItem {
   BlendKind kind = BlendKind::Mesh;
   Component* component = nullptr;
+  const MeshItem* mesh = nullptr;   // Kind Mesh: the renderer and its matrix
   int order = 0;
   float distance = 0.0f;
 };
@@ -44,13 +67,14 @@ struct CameraView {
   Camera* camera = nullptr;
   Mat4 view;
   Mat4 projection;
-  std::vector<MeshRenderer*> opaque;
+  std::vector<const MeshItem*> opaque;
   std::vector<BlendItem> blended;
   int quads = 0;
 };
 
-Drawables gather();
-CameraView planCamera(Camera& cam, const Drawables& drawables);
+// Both refill what they are given, so a frame reuses the last one's storage.
+void gather(Drawables& out);
+void planCamera(Camera& cam, const Drawables& drawables, CameraView& out);
 
 // ---- Shaders (GLSL ES 3.0 / 3.30 core bodies; the version line is added by the GPU side) ----
 

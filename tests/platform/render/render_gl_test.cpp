@@ -3,6 +3,7 @@
 // tests skip only when no OpenGL context can be made at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -303,7 +304,8 @@ const DrawCase kDrawCases[] = {
      {{80, 45, {128, 0, 128}}}},
 };
 
-class RenderDrawTest : public test::EngineTest, public ::testing::WithParamInterface<DrawCase> {
+// The engine fixture drawing into the shared window.
+class GlSceneTest : public test::EngineTest {
  protected:
   std::unique_ptr<RenderSystem> render;
   void SetUp() override {
@@ -319,6 +321,8 @@ class RenderDrawTest : public test::EngineTest, public ::testing::WithParamInter
     renderSettings().reset();
   }
 };
+
+class RenderDrawTest : public GlSceneTest, public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(RenderDrawTest, PixelsOfTheCapturedFrame) {
   GetParam().build();
@@ -350,6 +354,92 @@ TEST_F(RenderDrawTest, MeshUploadsAreFreedWithTheirLastUser) {
   const RgbImage img = captureFrame();
   EXPECT_EQ(img.rgb[(45 * kW + 80) * 3], 51) << "nothing left on screen";
 }
+
+// ---- Cheaper ways of drawing show the same picture ----
+
+// A crowd of shapes with every per-instance difference: colours, emissive, turns, uneven and
+// mirrored scales, lit and unlit, a texture, and a row of see-through boxes in front.
+GameObject* crowd() {
+  camera({0, 2.2f, -3.5f}, {20, 0, 0});
+  renderSettings().ambientLight = {0.2f, 0.2f, 0.25f, 1};
+  renderSettings().fog = true;
+  renderSettings().fogStart = 4.0f;
+  renderSettings().fogEnd = 30.0f;
+  GameObject* sun = createObject("Sun");
+  sun->transform().setEulerAngles({40, -30, 0});
+  sun->addComponent<Light>();
+  GameObject* root = createObject("Crowd");
+  const MeshPtr shapes[3] = {meshes::box(), meshes::sphere(0.5f, 12, 8), meshes::cylinder(0.4f, 1.0f, 10)};
+  const TextureId checks = texture(2, 2, {255, 255, 255, 255, 90, 90, 90, 255, 90, 90, 90, 255, 255, 255, 255, 255});
+  for (int i = 0; i < 24; ++i) {
+    GameObject* o = createObject("Shape", root);
+    o->transform().setLocalPosition({-3.5f + static_cast<float>(i % 6) * 1.4f, 0.5f, static_cast<float>(i / 6) * 1.6f});
+    o->transform().setLocalEulerAngles({static_cast<float>(i * 17), static_cast<float>(i * 29), 0});
+    o->transform().setLocalScale({0.6f + 0.05f * static_cast<float>(i % 5), i % 7 == 3 ? -0.8f : 0.9f, 0.7f});
+    Material m{Color{0.2f + 0.03f * static_cast<float>(i), 0.9f - 0.03f * static_cast<float>(i), 0.5f, 1}, i % 5 != 4};
+    if (i % 6 == 1) m.emissive = {0.3f, 0.1f, 0.0f, 1};
+    if (i % 8 == 2) m.texture = checks;
+    o->addComponent<MeshRenderer>(shapes[i % 3], m);
+  }
+  const MeshPtr pane = meshes::box();
+  for (int i = 0; i < 4; ++i) {
+    GameObject* o = createObject("Glass");
+    o->transform().setPosition({-1.5f + static_cast<float>(i), 1.2f, -1.5f});
+    o->transform().setLocalScale({0.8f, 0.8f, 0.2f});
+    o->addComponent<MeshRenderer>(pane, Material{{0.3f, 0.6f, 1.0f, 0.4f}, false});
+  }
+  return root;
+}
+
+struct SamePictureCase {
+  const char* name;
+  std::function<void(RenderSystem&, GameObject& root)> cheaper;   // Turns the cheaper way on
+  std::function<void(RenderSystem&, GameObject& root)> dearer;    // Turns it off again, for the reference picture
+  int instancesMerged;                                            // Instances fewer the cheaper way
+  int calls;                                                      // Draw calls the cheaper way
+};
+
+const SamePictureCase kSamePictureCases[] = {
+    {"InstancedRunsDrawLikeSeparateDraws", [](RenderSystem& r, GameObject&) { r.setInstancing(true); },
+     // One call for each of the 9 pairings of shape and shading, one for the glass row.
+     [](RenderSystem& r, GameObject&) { r.setInstancing(false); }, 0, 10},
+    {"MergedStaticMeshesDrawLikeTheirRenderers", [](RenderSystem&, GameObject& root) { EXPECT_EQ(mergeStaticMeshes(root), 24); },
+     // One mesh for each of the 5 shadings on each of the 2 patches of ground they stand on, less
+     // the 2 shadings found on one patch only; the glass row is not merged (it is see-through).
+     [](RenderSystem&, GameObject&) {}, 24 - 8, 9},
+};
+
+class RenderSamePictureTest : public GlSceneTest, public ::testing::WithParamInterface<SamePictureCase> {};
+
+TEST_P(RenderSamePictureTest, EveryPixelAgreesWithFewerDrawCalls) {
+  GameObject* root = crowd();
+  GetParam().dearer(*render, *root);
+  frame();
+  const RgbImage reference = captureFrame();
+  const int referenceCalls = render->lastFrame().drawCalls;
+  const int referenceInstances = render->lastFrame().instances;
+  GetParam().cheaper(*render, *root);
+  frame();
+  const RgbImage cheaper = captureFrame();
+  EXPECT_LT(render->lastFrame().drawCalls, referenceCalls);
+  EXPECT_EQ(render->lastFrame().drawCalls, GetParam().calls);
+  EXPECT_GT(render->lastFrame().triangles, 0);
+  EXPECT_EQ(render->lastFrame().instances, referenceInstances - GetParam().instancesMerged);
+  ASSERT_EQ(cheaper.rgb.size(), reference.rgb.size());
+  int differing = 0;
+  int shown = 0;
+  for (std::size_t i = 0; i < reference.rgb.size(); i += 3) {
+    bool differs = false;
+    for (std::size_t c = 0; c < 3; ++c) differs = differs || std::abs(cheaper.rgb[i + c] - reference.rgb[i + c]) > 2;
+    differing += differs ? 1 : 0;
+    shown += reference.rgb[i] != 51 || reference.rgb[i + 1] != 51 || reference.rgb[i + 2] != 51 ? 1 : 0;
+  }
+  EXPECT_GT(shown, kW * kH / 4) << "the crowd fills a good part of the frame";
+  EXPECT_EQ(differing, 0) << "pixels that differ by more than 2 in a channel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderSamePictureTest, ::testing::ValuesIn(kSamePictureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ob

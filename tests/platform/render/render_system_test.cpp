@@ -207,6 +207,54 @@ TEST_F(RenderPlanTest, AScenesLightingSettingsDoNotLeakIntoTheNext) {
   EXPECT_NE(renderSettings().ambientLight, Color::red());
 }
 
+TEST_F(RenderPlanTest, TheFrameCountsInstancesAndTriangles) {
+  camera("Main");
+  box({0, 0, 5});
+  box({1, 0, 6}, {1, 0, 0, 0.5f});   // Blended, still an instance
+  box({0, 0, -5});                    // Behind: not drawn
+  GameObject* fx = createObject("Glow");
+  fx->transform().setPosition({0, 0, 4});
+  fx->addComponent<Billboard>();
+  frameDrawList2D().addQuad(Rect{0, 0, 10, 10}, {0, 0}, {1, 1}, Color::white());
+  frame();
+  EXPECT_EQ(render.lastFrame().instances, 2);
+  EXPECT_EQ(render.lastFrame().triangles, 12 + 12 + 2 + 2) << "two boxes, a billboard's quad, the overlay's quad";
+  EXPECT_GE(render.lastFrame().submitMilliseconds, 0.0);
+}
+
+TEST_F(RenderPlanTest, MergingStaticMeshesKeepsWhatIsDrawnInFewerMeshes) {
+  camera("Main", {0, 0, -10});
+  GameObject* root = createObject("Statics");
+  const MeshPtr shared = meshes::box();
+  MeshRenderer* merged[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* o = createObject("Part", root);
+    o->transform().setLocalPosition({static_cast<float>(i) + 1.0f, 0, 0});   // All on one patch of ground
+    merged[i] = o->addComponent<MeshRenderer>(shared, Material{{0.2f * static_cast<float>(i), 0.5f, 0.5f, 1}});
+  }
+  GameObject* glowing = createObject("Lamp", root);
+  Material lamp;
+  lamp.emissive = Color::yellow();
+  MeshRenderer* lit = glowing->addComponent<MeshRenderer>(shared, lamp);
+  GameObject* glass = createObject("Glass", root);
+  MeshRenderer* seeThrough = glass->addComponent<MeshRenderer>(shared, Material{{1, 1, 1, 0.4f}});
+  GameObject* hidden = createObject("Hidden", root);
+  MeshRenderer* inactive = hidden->addComponent<MeshRenderer>(shared, Material{});
+  hidden->setActive(false);
+  frame();
+  const long long triangles = render.lastFrame().triangles;
+
+  EXPECT_EQ(mergeStaticMeshes(*root), 4);
+  for (MeshRenderer* r : merged) EXPECT_FALSE(r->enabled());
+  EXPECT_FALSE(lit->enabled());
+  EXPECT_TRUE(seeThrough->enabled()) << "see-through meshes keep their far-to-near order";
+  EXPECT_TRUE(inactive->enabled()) << "what is not shown is not merged";
+  frame();
+  EXPECT_EQ(render.lastFrame().instances, 3) << "one mesh per shading, and the glass";
+  EXPECT_EQ(render.lastFrame().triangles, triangles);
+  EXPECT_EQ(pass(0).blendedItems, 1);
+}
+
 TEST(RenderSettingsTest, ANewEngineStartsWithTheDefaults) {
   {
     Engine earlier;

@@ -220,14 +220,14 @@ TEST_P(LongSessionTest, AnHourOfWritesEveryFrameKeepsTheLogBoundedWithoutASyncOn
   int restarts = 0;
   int lastLogFrames = 0;
   for (int frame = 1; frame <= kFrames; ++frame) {
+    // Counted before the commit: the pass this frame asks for may finish before we look.
+    const int passes = store.checkpointCount();
     store.setInt("Frame", frame);
     ASSERT_TRUE(store.commit());
     if (store.logFrames() < lastLogFrames) ++restarts;
     lastLogFrames = store.logFrames();
-    if (c.paced && store.logFrames() >= limitFrames) {
-      const int passes = store.checkpointCount();
+    if (c.paced && store.logFrames() >= limitFrames)
       ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() > passes; }));
-    }
     if (frame % 500 == 0) largest = std::max(largest, logBytes(path));
   }
   EXPECT_LE(largest, c.logLimit);
