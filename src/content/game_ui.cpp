@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ads/share_script.h"
+#include "content/input_bindings.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/shared_types.h"
@@ -252,7 +253,7 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   out.joystick->deadZone = 0.08f;
 
   // Lower right: shooting and the gun.
-  roundButton(ui, "ShootButton", "FIRE", {-50.0f, 96.0f}, 170.0f, t.mobile, "ShootButton");
+  roundButton(ui, "ShootButton", "FIRE", {-50.0f, 96.0f}, 170.0f, t.mobile, "ShootButton")->inputButton = buttons::kShoot;
   roundButton(ui, "ReloadButton", "RELOAD", {-240.0f, 86.0f}, 110.0f, t.mobile, "ReloadButtonDown");
   roundButton(ui, "SwitchWeaponButton", "SWITCH", {-80.0f, 290.0f}, 110.0f, t.progression, "SwitchWeapon");
   GameObject* buy = roundControl(ui, "BuyButton", "BUY", {-250.0f, 226.0f}, 110.0f);
@@ -263,7 +264,8 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   out.buyButton = buy;
 
   // Upper right: pause and share.
-  button(ui, "PauseButton", "II", {1.0f, 1.0f}, {-20.0f, -16.0f}, {kTouch, kTouch}, kSecondary, t.gameManager, "Pause");
+  button(ui, "PauseButton", "II", {1.0f, 1.0f}, {-20.0f, -16.0f}, {kTouch, kTouch}, kSecondary, t.gameManager, "Pause")
+      ->inputButton = buttons::kPause;
   button(ui, "ShareButton", "SHARE", {1.0f, 1.0f}, {-120.0f, -16.0f}, {140.0f, kTouch}, kSecondary, t.share, "ShareButton");
 }
 
@@ -302,8 +304,10 @@ Button* settingSwitch(GameObject* parent, const std::string& name, const std::st
 void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   const PopUp p = popUp(ui, "PausePop", {900.0f, 500.0f}, "PAUSED");
   const Vec2 wide{360.0f, kTouch};
+  // Start pauses and, with the pop-up on top, resumes.
   button(p.window, "ResumeButton", "RESUME", {0.0f, 1.0f}, {30.0f, -110.0f}, {360.0f, 100.0f}, kPrimary, t.gameManager,
-         "Resume");
+         "Resume")
+      ->inputButton = buttons::kPause;
   button(p.window, "RestartButton", "RESTART", {0.0f, 1.0f}, {30.0f, -230.0f}, wide, kSecondary, t.gameManager, "Restart");
   button(p.window, "MenuButton", "MAIN MENU", {0.0f, 1.0f}, {30.0f, -334.0f}, wide, kSecondary, t.gameManager, "Menu");
   game::SettingsControls& c = out.pauseSettings;
