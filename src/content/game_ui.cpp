@@ -11,6 +11,7 @@
 #include "content/input_bindings.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
+#include "game/player_settings.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
 #include "platform/input/input.h"
@@ -18,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/text.h"
 #include "platform/ui/tweeners.h"
 #include "platform/ui/widgets.h"
@@ -241,6 +243,31 @@ void buildFlashes(GameObject* ui, GameUi& out) {
   out.headShot = &head->gameObject();
 }
 
+// The left-handed layout: the thumb controls of the lower right cross to the lower left while the
+// setting is on (the movement stick crosses the other way by itself), from the frame it changes.
+class HandedControls : public Component {
+ public:
+  std::vector<Ref<RectTransform>> controls;
+
+  void update() override {
+    const bool left = game::PlayerSettings::LeftHanded();
+    if (left == mirrored_) return;
+    mirrored_ = left;
+    for (const Ref<RectTransform>& c : controls)
+      if (c) mirrorLeftToRight(*c);
+  }
+
+ private:
+  bool mirrored_ = false;
+};
+
+void addHandedControls(GameObject* ui, std::initializer_list<const char*> names) {
+  HandedControls* handed = ui->addComponent<HandedControls>();
+  for (const char* name : names)
+    if (const Transform* t = ui->transform().find(name)) handed->controls.emplace_back(t->gameObject().getComponent<RectTransform>());
+  handed->update();   // Laid out for the stored setting before the first frame is drawn
+}
+
 void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   // Lower left: the joystick that walks.
   RectTransform* ring = element(ui, "Joystick", {0.0f, 0.0f}, {70.0f, 90.0f}, {240.0f, 240.0f});
@@ -262,6 +289,8 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   hold->onUp.add(t.mobile, "BuyButtonUp");
   buy->getComponent<Image>()->color = {0.65f, 0.48f, 0.05f, 0.8f};
   out.buyButton = buy;
+
+  addHandedControls(ui, {"ShootButton", "ReloadButton", "SwitchWeaponButton", "BuyButton"});
 
   // Upper right: pause and share.
   button(ui, "PauseButton", "II", {1.0f, 1.0f}, {-20.0f, -16.0f}, {kTouch, kTouch}, kSecondary, t.gameManager, "Pause")

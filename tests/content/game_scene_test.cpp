@@ -202,6 +202,7 @@ TEST_F(GameSceneTest, ThePauseAndShopButtonsOpenAndCloseTheirPopUps) {
 struct ScreenCase {
   const char* name;
   Vec2 size;
+  bool leftHanded = false;   // The stick on the right, the shooting controls on the left
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -214,8 +215,13 @@ class GameSceneLayoutTest : public GameSceneTest, public ::testing::WithParamInt
 TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
   const Vec2 screen = GetParam().size;
   input.setScreenSize(screen);
+  Settings::setInt(game::saved::kLeftHanded, GetParam().leftHanded ? 1 : 0);
   load(1);
   frame();
+  const bool stickOnTheRight = screenRect("UI/InGameUI/Joystick").center().x > screen.x * 0.5f;
+  const bool shootOnTheRight = screenRect("UI/InGameUI/ShootButton").center().x > screen.x * 0.5f;
+  EXPECT_EQ(stickOnTheRight, GetParam().leftHanded);
+  EXPECT_EQ(shootOnTheRight, !GetParam().leftHanded);
   const float minimum = 0.10f * screen.y;   // About 7 mm on a phone held sideways
   const char* controls[] = {"UI/InGameUI/Joystick",      "UI/InGameUI/ShootButton", "UI/InGameUI/ReloadButton",
                             "UI/InGameUI/SwitchWeaponButton", "UI/InGameUI/PauseButton", "UI/InGameUI/ShareButton"};
@@ -235,7 +241,9 @@ TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
 INSTANTIATE_TEST_SUITE_P(Screens, GameSceneLayoutTest,
                          ::testing::Values(ScreenCase{"Desktop720p", {1280.0f, 720.0f}},
                                            ScreenCase{"Phone16by9", {1920.0f, 1080.0f}},
-                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}}),
+                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}},
+                                           ScreenCase{"LeftHandedPhone", {1920.0f, 1080.0f}, true},
+                                           ScreenCase{"LeftHandedDesktop", {1280.0f, 720.0f}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
