@@ -331,7 +331,7 @@ Button* settingSwitch(GameObject* parent, const std::string& name, const std::st
 }
 
 void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
-  const PopUp p = popUp(ui, "PausePop", {900.0f, 500.0f}, "PAUSED");
+  const PopUp p = popUp(ui, "PausePop", {900.0f, 580.0f}, "PAUSED");
   const Vec2 wide{360.0f, kTouch};
   // Start pauses and, with the pop-up on top, resumes.
   button(p.window, "ResumeButton", "RESUME", {0.0f, 1.0f}, {30.0f, -110.0f}, {360.0f, 100.0f}, kPrimary, t.gameManager,
@@ -347,6 +347,8 @@ void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
       settingSlider(p.window, "EffectsVolume", "EFFECTS", -266.0f, 0.0f, 1.0f, t.gameManager, "EffectsVolumeSlider");
   c.button_InvertLook = settingSwitch(p.window, "InvertLook", "LOOK: INVERTED", "LOOK: STANDARD", -354.0f, t.gameManager,
                                       "InvertLookButton");
+  c.button_LeftHanded = settingSwitch(p.window, "LeftHanded", "HANDS: LEFT-HANDED", "HANDS: RIGHT-HANDED", -432.0f,
+                                      t.gameManager, "LeftHandedButton");
   out.pausePop = p.root;
 }
 

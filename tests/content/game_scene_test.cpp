@@ -197,6 +197,29 @@ TEST_F(GameSceneTest, ThePauseAndShopButtonsOpenAndCloseTheirPopUps) {
   EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
+// The left-handed switch on the pause pop-up swaps the thumb controls at once, and the choice is
+// kept for the next game.
+TEST_F(GameSceneTest, TheLeftHandedSwitchOnThePausePopUpSwapsTheControls) {
+  load(2);
+  advance(0.5f);
+  const auto stickOnTheRight = [] { return screenRect("UI/InGameUI/Joystick").center().x > kScreen.x * 0.5f; };
+  const auto shootOnTheRight = [] { return screenRect("UI/InGameUI/ShootButton").center().x > kScreen.x * 0.5f; };
+  EXPECT_FALSE(stickOnTheRight());
+  tap("UI/InGameUI/PauseButton");
+  tap("UI/InGameUI/PausePop/Window/LeftHanded");
+  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/LeftHanded/HANDS: LEFT-HANDED"));
+  tap("UI/InGameUI/PausePop/Window/ResumeButton");
+  EXPECT_TRUE(stickOnTheRight());
+  EXPECT_FALSE(shootOnTheRight());
+  EXPECT_EQ(Settings::getInt(game::saved::kLeftHanded), 1);
+  tap("UI/InGameUI/PauseButton");
+  tap("UI/InGameUI/PausePop/Window/LeftHanded");
+  tap("UI/InGameUI/PausePop/Window/ResumeButton");
+  EXPECT_FALSE(stickOnTheRight());
+  EXPECT_TRUE(shootOnTheRight());
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
 // Every control a thumb presses is on screen, clear of the others and big enough, on phones of
 // both common shapes and on a desktop window.
 struct ScreenCase {
