@@ -349,6 +349,15 @@ void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
                                       "InvertLookButton");
   c.button_LeftHanded = settingSwitch(p.window, "LeftHanded", "HANDS: LEFT-HANDED", "HANDS: RIGHT-HANDED", -432.0f,
                                       t.gameManager, "LeftHandedButton");
+  // Under the way out: the frame-rate cap and, on the desktop, the window.
+  Button* cap = button(p.window, "FrameCap", "", {0.0f, 1.0f}, {30.0f, -432.0f}, {175.0f, 64.0f}, kSecondary, t.gameManager,
+                       "FrameCapButton");
+  c.button_FrameCap = cap;
+  c.text_FrameCap = caption(&cap->gameObject(), "", 22.0f);
+  Button* window = button(p.window, "Fullscreen", "", {0.0f, 1.0f}, {215.0f, -432.0f}, {175.0f, 64.0f}, kSecondary,
+                          t.gameManager, "FullscreenButton");
+  for (const std::string& text : {"FULLSCREEN", "WINDOWED"}) caption(filling(&window->gameObject(), text), text, 22.0f);
+  c.button_Fullscreen = window;
   out.pausePop = p.root;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 #include "player/mobile_manager.h"
 #include "weapons/weapon_base.h"
@@ -217,6 +218,22 @@ TEST_F(GameSceneTest, TheLeftHandedSwitchOnThePausePopUpSwapsTheControls) {
   tap("UI/InGameUI/PausePop/Window/ResumeButton");
   EXPECT_FALSE(stickOnTheRight());
   EXPECT_TRUE(shootOnTheRight());
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+// The frame-rate cap and the window switch on the pause pop-up store the player's choice.
+TEST_F(GameSceneTest, ThePausePopUpCyclesTheFrameCapAndSwitchesTheWindow) {
+  load(2);
+  advance(0.5f);
+  tap("UI/InGameUI/PauseButton");
+  const Text* cap = findObject("UI/InGameUI/PausePop/Window/FrameCap/Caption")->getComponent<Text>();
+  EXPECT_EQ(cap->text, "Uncapped");
+  tap("UI/InGameUI/PausePop/Window/FrameCap");
+  EXPECT_EQ(Settings::getInt(game::saved::kFrameCap), 30);
+  EXPECT_EQ(cap->text, "30 FPS");
+  tap("UI/InGameUI/PausePop/Window/Fullscreen");
+  EXPECT_EQ(Settings::getInt(game::saved::kFullscreen), 1);
+  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/Fullscreen/FULLSCREEN"));
   EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
