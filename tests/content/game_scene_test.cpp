@@ -431,8 +431,8 @@ TEST_F(GameSceneTest, ZombiesReachAnIdlePlayerAndHurtHim) {
   player.transform().setRotation(Quat::lookRotation(Vec3{0.0f, 0.0f, -1.0f}));   // Faces away from the town
   const game::HealthManager& health = *player.getComponent<game::HealthManager>();
   const float fullHealth = health.health;
-  advance(90.0f);
-  EXPECT_LT(health.health, fullHealth);
+  advance(60.0f);   // The first wave walks 45 to 60 m from the streets' ends
+  EXPECT_LT(health.health, fullHealth) << "a minute in, the first zombies have reached him and struck";
 }
 
 // A game controller presses the on-screen controls that name its buttons: the right trigger the
