@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "ads/share_script.h"
+#include "content/input_bindings.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
+#include "game/player_settings.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
 #include "platform/input/input.h"
@@ -17,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/text.h"
 #include "platform/ui/tweeners.h"
 #include "platform/ui/widgets.h"
@@ -240,6 +243,31 @@ void buildFlashes(GameObject* ui, GameUi& out) {
   out.headShot = &head->gameObject();
 }
 
+// The left-handed layout: the thumb controls of the lower right cross to the lower left while the
+// setting is on (the movement stick crosses the other way by itself), from the frame it changes.
+class HandedControls : public Component {
+ public:
+  std::vector<Ref<RectTransform>> controls;
+
+  void update() override {
+    const bool left = game::PlayerSettings::LeftHanded();
+    if (left == mirrored_) return;
+    mirrored_ = left;
+    for (const Ref<RectTransform>& c : controls)
+      if (c) mirrorLeftToRight(*c);
+  }
+
+ private:
+  bool mirrored_ = false;
+};
+
+void addHandedControls(GameObject* ui, std::initializer_list<const char*> names) {
+  HandedControls* handed = ui->addComponent<HandedControls>();
+  for (const char* name : names)
+    if (const Transform* t = ui->transform().find(name)) handed->controls.emplace_back(t->gameObject().getComponent<RectTransform>());
+  handed->update();   // Laid out for the stored setting before the first frame is drawn
+}
+
 void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   // Lower left: the joystick that walks.
   RectTransform* ring = element(ui, "Joystick", {0.0f, 0.0f}, {70.0f, 90.0f}, {240.0f, 240.0f});
@@ -252,7 +280,7 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   out.joystick->deadZone = 0.08f;
 
   // Lower right: shooting and the gun.
-  roundButton(ui, "ShootButton", "FIRE", {-50.0f, 96.0f}, 170.0f, t.mobile, "ShootButton");
+  roundButton(ui, "ShootButton", "FIRE", {-50.0f, 96.0f}, 170.0f, t.mobile, "ShootButton")->inputButton = buttons::kShoot;
   roundButton(ui, "ReloadButton", "RELOAD", {-240.0f, 86.0f}, 110.0f, t.mobile, "ReloadButtonDown");
   roundButton(ui, "SwitchWeaponButton", "SWITCH", {-80.0f, 290.0f}, 110.0f, t.progression, "SwitchWeapon");
   GameObject* buy = roundControl(ui, "BuyButton", "BUY", {-250.0f, 226.0f}, 110.0f);
@@ -262,8 +290,11 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   buy->getComponent<Image>()->color = {0.65f, 0.48f, 0.05f, 0.8f};
   out.buyButton = buy;
 
+  addHandedControls(ui, {"ShootButton", "ReloadButton", "SwitchWeaponButton", "BuyButton"});
+
   // Upper right: pause and share.
-  button(ui, "PauseButton", "II", {1.0f, 1.0f}, {-20.0f, -16.0f}, {kTouch, kTouch}, kSecondary, t.gameManager, "Pause");
+  button(ui, "PauseButton", "II", {1.0f, 1.0f}, {-20.0f, -16.0f}, {kTouch, kTouch}, kSecondary, t.gameManager, "Pause")
+      ->inputButton = buttons::kPause;
   button(ui, "ShareButton", "SHARE", {1.0f, 1.0f}, {-120.0f, -16.0f}, {140.0f, kTouch}, kSecondary, t.share, "ShareButton");
 }
 
@@ -300,10 +331,12 @@ Button* settingSwitch(GameObject* parent, const std::string& name, const std::st
 }
 
 void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
-  const PopUp p = popUp(ui, "PausePop", {900.0f, 500.0f}, "PAUSED");
+  const PopUp p = popUp(ui, "PausePop", {900.0f, 580.0f}, "PAUSED");
   const Vec2 wide{360.0f, kTouch};
+  // Start pauses and, with the pop-up on top, resumes.
   button(p.window, "ResumeButton", "RESUME", {0.0f, 1.0f}, {30.0f, -110.0f}, {360.0f, 100.0f}, kPrimary, t.gameManager,
-         "Resume");
+         "Resume")
+      ->inputButton = buttons::kPause;
   button(p.window, "RestartButton", "RESTART", {0.0f, 1.0f}, {30.0f, -230.0f}, wide, kSecondary, t.gameManager, "Restart");
   button(p.window, "MenuButton", "MAIN MENU", {0.0f, 1.0f}, {30.0f, -334.0f}, wide, kSecondary, t.gameManager, "Menu");
   game::SettingsControls& c = out.pauseSettings;
@@ -314,6 +347,17 @@ void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
       settingSlider(p.window, "EffectsVolume", "EFFECTS", -266.0f, 0.0f, 1.0f, t.gameManager, "EffectsVolumeSlider");
   c.button_InvertLook = settingSwitch(p.window, "InvertLook", "LOOK: INVERTED", "LOOK: STANDARD", -354.0f, t.gameManager,
                                       "InvertLookButton");
+  c.button_LeftHanded = settingSwitch(p.window, "LeftHanded", "HANDS: LEFT-HANDED", "HANDS: RIGHT-HANDED", -432.0f,
+                                      t.gameManager, "LeftHandedButton");
+  // Under the way out: the frame-rate cap and, on the desktop, the window.
+  Button* cap = button(p.window, "FrameCap", "", {0.0f, 1.0f}, {30.0f, -432.0f}, {175.0f, 64.0f}, kSecondary, t.gameManager,
+                       "FrameCapButton");
+  c.button_FrameCap = cap;
+  c.text_FrameCap = caption(&cap->gameObject(), "", 22.0f);
+  Button* window = button(p.window, "Fullscreen", "", {0.0f, 1.0f}, {215.0f, -432.0f}, {175.0f, 64.0f}, kSecondary,
+                          t.gameManager, "FullscreenButton");
+  for (const std::string& text : {"FULLSCREEN", "WINDOWED"}) caption(filling(&window->gameObject(), text), text, 22.0f);
+  c.button_Fullscreen = window;
   out.pausePop = p.root;
 }
 

@@ -40,7 +40,11 @@ void HealthManager::start() {
     if (GameObject* label = findObject(kHealthTextPath)) healthText = label->getComponent<Text>();
 }
 
-void HealthManager::update() {
+void HealthManager::update() { ShowHealth(); }
+
+// The label is written at each hit as well as each frame: the killing blow switches the player
+// off, and the game-over screen must not show the health before it.
+void HealthManager::ShowHealth() {
   if (Text* label = healthText.get()) label->text = "HP: " + FormatNumber(health);
 }
 
@@ -69,9 +73,9 @@ void HealthManager::ApplyDamage(float damage) {
   }
   damage *= m->damageFactor;
   m->health -= damage;
-  if (m->health > 0.0f) return;
-  m->health = 0.0f;
-  m->HandleDeath();
+  if (m->health <= 0.0f) m->health = 0.0f;
+  m->ShowHealth();
+  if (m->health <= 0.0f) m->HandleDeath();
 }
 
 void HealthManager::HandleDeath() {

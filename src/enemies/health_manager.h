@@ -60,6 +60,7 @@ class HealthManager : public ob::Component {
  private:
   const HealthManager& Root() const;
   HealthManager& Root() { return const_cast<HealthManager&>(std::as_const(*this).Root()); }
+  void ShowHealth();
   void HandleDeath();
   void PlaySpecialZombieDeath(GameObject& body);
   void CountKill();

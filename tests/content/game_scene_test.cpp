@@ -15,9 +15,13 @@
 #include "content/game_scene.h"
 #include "content/input_bindings.h"
 #include "content/tuning.h"
+#include "enemies/chasing.h"
 #include "enemies/enemy_spawner.h"
+#include "enemies/health_manager.h"
 #include "game/game_manager.h"
+#include "game/fund_system.h"
 #include "game/game_progression.h"
+#include "game/level_system.h"
 #include "game/saved_progress.h"
 #include "game/shared_types.h"
 #include "platform/animation/animation.h"
@@ -28,8 +32,10 @@
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 #include "player/mobile_manager.h"
+#include "weapons/weapon_base.h"
 #include "support/engine_fixture.h"
 
 namespace ob::test {
@@ -192,11 +198,51 @@ TEST_F(GameSceneTest, ThePauseAndShopButtonsOpenAndCloseTheirPopUps) {
   EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
+// The left-handed switch on the pause pop-up swaps the thumb controls at once, and the choice is
+// kept for the next game.
+TEST_F(GameSceneTest, TheLeftHandedSwitchOnThePausePopUpSwapsTheControls) {
+  load(2);
+  advance(0.5f);
+  const auto stickOnTheRight = [] { return screenRect("UI/InGameUI/Joystick").center().x > kScreen.x * 0.5f; };
+  const auto shootOnTheRight = [] { return screenRect("UI/InGameUI/ShootButton").center().x > kScreen.x * 0.5f; };
+  EXPECT_FALSE(stickOnTheRight());
+  tap("UI/InGameUI/PauseButton");
+  tap("UI/InGameUI/PausePop/Window/LeftHanded");
+  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/LeftHanded/HANDS: LEFT-HANDED"));
+  tap("UI/InGameUI/PausePop/Window/ResumeButton");
+  EXPECT_TRUE(stickOnTheRight());
+  EXPECT_FALSE(shootOnTheRight());
+  EXPECT_EQ(Settings::getInt(game::saved::kLeftHanded), 1);
+  tap("UI/InGameUI/PauseButton");
+  tap("UI/InGameUI/PausePop/Window/LeftHanded");
+  tap("UI/InGameUI/PausePop/Window/ResumeButton");
+  EXPECT_FALSE(stickOnTheRight());
+  EXPECT_TRUE(shootOnTheRight());
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+// The frame-rate cap and the window switch on the pause pop-up store the player's choice.
+TEST_F(GameSceneTest, ThePausePopUpCyclesTheFrameCapAndSwitchesTheWindow) {
+  load(2);
+  advance(0.5f);
+  tap("UI/InGameUI/PauseButton");
+  const Text* cap = findObject("UI/InGameUI/PausePop/Window/FrameCap/Caption")->getComponent<Text>();
+  EXPECT_EQ(cap->text, "Uncapped");
+  tap("UI/InGameUI/PausePop/Window/FrameCap");
+  EXPECT_EQ(Settings::getInt(game::saved::kFrameCap), 30);
+  EXPECT_EQ(cap->text, "30 FPS");
+  tap("UI/InGameUI/PausePop/Window/Fullscreen");
+  EXPECT_EQ(Settings::getInt(game::saved::kFullscreen), 1);
+  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/Fullscreen/FULLSCREEN"));
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
 // Every control a thumb presses is on screen, clear of the others and big enough, on phones of
 // both common shapes and on a desktop window.
 struct ScreenCase {
   const char* name;
   Vec2 size;
+  bool leftHanded = false;   // The stick on the right, the shooting controls on the left
 };
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -209,8 +255,13 @@ class GameSceneLayoutTest : public GameSceneTest, public ::testing::WithParamInt
 TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
   const Vec2 screen = GetParam().size;
   input.setScreenSize(screen);
+  Settings::setInt(game::saved::kLeftHanded, GetParam().leftHanded ? 1 : 0);
   load(1);
   frame();
+  const bool stickOnTheRight = screenRect("UI/InGameUI/Joystick").center().x > screen.x * 0.5f;
+  const bool shootOnTheRight = screenRect("UI/InGameUI/ShootButton").center().x > screen.x * 0.5f;
+  EXPECT_EQ(stickOnTheRight, GetParam().leftHanded);
+  EXPECT_EQ(shootOnTheRight, !GetParam().leftHanded);
   const float minimum = 0.10f * screen.y;   // About 7 mm on a phone held sideways
   const char* controls[] = {"UI/InGameUI/Joystick",      "UI/InGameUI/ShootButton", "UI/InGameUI/ReloadButton",
                             "UI/InGameUI/SwitchWeaponButton", "UI/InGameUI/PauseButton", "UI/InGameUI/ShareButton"};
@@ -230,7 +281,9 @@ TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
 INSTANTIATE_TEST_SUITE_P(Screens, GameSceneLayoutTest,
                          ::testing::Values(ScreenCase{"Desktop720p", {1280.0f, 720.0f}},
                                            ScreenCase{"Phone16by9", {1920.0f, 1080.0f}},
-                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}}),
+                                           ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}},
+                                           ScreenCase{"LeftHandedPhone", {1920.0f, 1080.0f}, true},
+                                           ScreenCase{"LeftHandedDesktop", {1280.0f, 720.0f}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
@@ -271,6 +324,141 @@ TEST_F(GameSceneTest, AMinuteOfMissionOneWithScriptedInputRaisesNoWarning) {
   EXPECT_GT(Time::time(), 59.0f);
   EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.z));
   EXPECT_GT(distance(at, Vec3{0.0f, at.y, -48.0f}), 3.0f) << "the joystick walked the player away from the start";
+}
+
+// The nearest living chasing enemy to `from`, or null.
+game::Chasing* nearestEnemy(Vec3 from) {
+  game::Chasing* best = nullptr;
+  float bestDistance = 0.0f;
+  for (game::Chasing* c : findComponents<game::Chasing>()) {
+    const game::HealthManager* health = c->gameObject().getComponent<game::HealthManager>();
+    if (!c->gameObject().activeInHierarchy() || (health && health->IsDead())) continue;
+    const float d = distance(c->transform().position(), from);
+    if (!best || d < bestDistance) best = c, bestDistance = d;
+  }
+  return best;
+}
+
+// A new player's mission 1: standing at the start, turning toward the nearest zombie's chest each
+// frame at a thumb's pace, and leaving the shooting to the gun. The zombies come
+// and hurt him, every kill counts and pays, and the mission is won within a few minutes.
+TEST_F(GameSceneTest, MissionOneIsWonByTurningTowardTheZombies) {
+  load(1);
+  game::GameManager& gm = *game::GameManager::Instance;
+  game::GameProgression& gp = *game::GameProgression::Instance;
+  GameObject& player = *gm.Player;
+  const game::HealthManager& health = *player.getComponent<game::HealthManager>();
+  const Transform* eyes = player.transform().find("Camera");
+  ASSERT_NE(eyes, nullptr);
+  int framesWon = -1;
+  for (int f = 0; f < 60 * 240 && framesWon < 0; ++f) {
+    if (game::Chasing* enemy = nearestEnemy(player.transform().position())) {
+      const Vec3 to = enemy->transform().position() + Vec3{0.0f, 1.1f, 0.0f} - eyes->position();
+      // A thumb turns the view at about a quarter turn a second, not at once.
+      if (to.sqrLength() > 0.01f)
+        player.transform().setRotation(rotateTowards(player.transform().rotation(), Quat::lookRotation(to), 1.5f));
+    }
+    frame();
+    if (open("UI/InGameUI/MissionCompletePop")) framesWon = f;
+  }
+  ASSERT_GE(framesWon, 0) << "mission 1 not won in four minutes; kills " << gm.tempKills << " of " << gp.MissionTarget();
+  const float seconds = static_cast<float>(framesWon) / 60.0f;
+  // Even aiming this well the last of the twelve only spawns 48 s in; a new player takes longer.
+  EXPECT_GE(seconds, 45.0f) << "won too quickly to be a mission";
+  EXPECT_LE(seconds, 120.0f) << "a good shot should not need more than two minutes";
+  EXPECT_GE(gm.Kills, gp.EnemySpawnAmount.at(0));
+  EXPECT_GT(findComponent<game::FundSystem>()->GetFund(), 0) << "kills pay fund";
+  const game::LevelSystem& levels = *findComponent<game::LevelSystem>();
+  EXPECT_TRUE(levels.GetLevel() > 1 || levels.Exp() > 0) << "kills pay experience";
+  EXPECT_GT(health.health, 0.0f) << "a player who turns to face them survives mission 1";
+  EXPECT_EQ(gp.Level, 2);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+// The gun fires by itself at a zombie in its sights, in the street and inside the laboratory's
+// volume (a trigger the sight line starts in), with the player's own capsule round the sight.
+struct SightCase {
+  const char* name;
+  int mission;
+};
+void PrintTo(const SightCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSceneSightTest : public GameSceneTest, public ::testing::WithParamInterface<SightCase> {};
+
+TEST_P(GameSceneSightTest, TheGunFiresByItselfAtAZombieInItsSights) {
+  Settings::setInt(game::saved::kLabUnlocked, 1);
+  load(GetParam().mission);
+  GameObject& player = *game::GameManager::Instance->Player;
+  game::Chasing* zombie = nullptr;
+  for (int f = 0; f < 60 * 30 && !zombie; ++f) {
+    frame();
+    zombie = nearestEnemy(player.transform().position());
+  }
+  ASSERT_NE(zombie, nullptr) << "no enemy came in 30 s";
+  std::vector<game::WeaponBase*> guns;
+  player.getComponentsInChildren<game::WeaponBase>(guns);
+  game::WeaponBase* gun = nullptr;
+  for (game::WeaponBase* g : guns)
+    if (g->gameObject().activeInHierarchy()) gun = g;
+  ASSERT_NE(gun, nullptr);
+  const int loaded = gun->loadedBullets;
+  ASSERT_GT(loaded, 0);
+  const Vec3 facing = player.transform().forward();
+  const Vec3 ahead = player.transform().position() + Vec3{facing.x, 0.0f, facing.z}.normalized() * 6.0f;
+  NavMeshAgent* agent = zombie->gameObject().getComponent<NavMeshAgent>();
+  if (!agent || !agent->warp(ahead)) zombie->transform().setPosition(ahead);
+  bool fired = false;
+  for (int f = 0; f < 30 && !fired; ++f) {
+    const Vec3 to = zombie->transform().position() + Vec3{0.0f, 1.1f, 0.0f} - player.transform().find("Camera")->position();
+    player.transform().setRotation(Quat::lookRotation(to));
+    frame();
+    fired = gun->loadedBullets < loaded;
+  }
+  EXPECT_TRUE(fired) << "the gun held its fire at a zombie " << distance(zombie->transform().position(), player.transform().position()) << " m ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameSceneSightTest,
+                         ::testing::Values(SightCase{"InTheStreet", 1}, SightCase{"InsideTheLaboratory", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Zombies left alone reach a player who does nothing and wear his health down.
+TEST_F(GameSceneTest, ZombiesReachAnIdlePlayerAndHurtHim) {
+  load(1);
+  GameObject& player = *game::GameManager::Instance->Player;
+  std::vector<game::WeaponBase*> guns;
+  player.getComponentsInChildren<game::WeaponBase>(guns);
+  for (game::WeaponBase* gun : guns) gun->IsEnabled(false);   // He never shoots
+  player.transform().setRotation(Quat::lookRotation(Vec3{0.0f, 0.0f, -1.0f}));   // Faces away from the town
+  const game::HealthManager& health = *player.getComponent<game::HealthManager>();
+  const float fullHealth = health.health;
+  advance(60.0f);   // The first wave walks 45 to 60 m from the streets' ends
+  EXPECT_LT(health.health, fullHealth) << "a minute in, the first zombies have reached him and struck";
+}
+
+// A game controller presses the on-screen controls that name its buttons: the right trigger the
+// shoot control, Start the pause button and, with the pause pop-up on top, its resume button.
+TEST_F(GameSceneTest, AGameControllerPressesTheShootPauseAndResumeControls) {
+  load(2);
+  advance(0.5f);
+  const auto press = [&](PadButton b) {
+    input.scriptPadButton(b, true);
+    frame();
+    input.scriptPadButton(b, false);
+    frame();
+  };
+  game::MobileManager& mobile = *game::MobileManager::Instance;
+  mobile.button_Shoot = false;
+  press(PadButton::RightTrigger);
+  EXPECT_TRUE(mobile.button_Shoot) << "the shoot control was pressed";
+  press(PadButton::Start);
+  EXPECT_TRUE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  press(PadButton::Start);
+  EXPECT_FALSE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  press(PadButton::Start);
+  EXPECT_TRUE(open("UI/InGameUI/PausePop")) << "pauses again";
+  EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
 }  // namespace

@@ -289,6 +289,11 @@ TEST_F(HealthManagerTest, ThePlayersLabelShowsTheHealthAfterEveryHit) {
   player->ApplyDamage(71.5f);
   frame();
   EXPECT_EQ(label->text, "HP: 1");
+  // The killing blow switches the player off at once (game over); the label still shows it.
+  player->gameObject().setActive(false);
+  player->ApplyDamage(15.0f);
+  frame();
+  EXPECT_EQ(label->text, "HP: 0");
 }
 
 struct NumberCase {

@@ -95,8 +95,6 @@ void Joystick::release() {
     if (RectTransform* bg = background.get()) bg->anchoredPosition = rest_;
 }
 
-namespace {
-
 // The same rectangle with left and right swapped inside its parent.
 void mirrorLeftToRight(RectTransform& r) {
   const float left = r.anchorMin.x;
@@ -106,17 +104,16 @@ void mirrorLeftToRight(RectTransform& r) {
   r.anchoredPosition.x = -r.anchoredPosition.x;
 }
 
-}  // namespace
-
 // The area mirrors inside its parent and the ring inside the area, so together they mirror across
 // the screen as long as the area's parent spans it.
 void Joystick::setMirrored(bool on) {
   if (on == mirrored_) return;
   release();
   mirrored_ = on;
-  if (auto* area = gameObject().getComponent<RectTransform>()) mirrorLeftToRight(*area);
+  RectTransform* area = gameObject().getComponent<RectTransform>();
+  if (area) mirrorLeftToRight(*area);
   if (RectTransform* bg = background.get()) {
-    mirrorLeftToRight(*bg);
+    if (bg != area) mirrorLeftToRight(*bg);   // A ring that is its own touch area mirrors once
     if (restKnown_) rest_.x = -rest_.x;
   }
 }

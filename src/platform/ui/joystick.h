@@ -22,6 +22,10 @@
 
 namespace ob {
 
+// Swaps left and right of a rectangle's place inside its parent (anchors, pivot, offset); twice is
+// where it started. Layouts that mirror other controls with the stick use it too.
+void mirrorLeftToRight(RectTransform& r);
+
 enum class JoystickKind { Fixed, Variable, Dynamic };
 
 class Joystick : public Selectable {

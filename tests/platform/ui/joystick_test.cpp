@@ -251,5 +251,24 @@ TEST_P(StickKeysTest, KeysDriveTheStickWhileNoFingerHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(Cases, StickKeysTest, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A ring that is its own touch area (no separate area object) crosses to the mirrored place too,
+// and comes back.
+TEST_F(UiTest, ARingThatIsItsOwnAreaMirrorsAcrossTheScreen) {
+  GameObject* canvas = makeCanvas();
+  RectTransform* ring = makeImage("Ring", canvas, {100, 100, 200, 200})->gameObject().getComponent<RectTransform>();
+  Joystick* stick = ring->gameObject().addComponent<Joystick>();
+  stick->background = ring;
+  frame();
+  stick->setMirrored(true);
+  frame();
+  EXPECT_NEAR(ring->screenRect().center().x, 1080.0f, 1.0f);
+  touchDown(0, ring->screenRect().center());
+  EXPECT_TRUE(stick->held()) << "the finger lands on the mirrored ring";
+  touchUp(0);
+  stick->setMirrored(false);
+  frame();
+  EXPECT_NEAR(ring->screenRect().center().x, 200.0f, 1.0f);
+}
+
 }  // namespace
 }  // namespace ob::test
