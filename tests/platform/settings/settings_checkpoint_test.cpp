@@ -74,11 +74,16 @@ TEST_F(SettingsStoreTest, TheBackgroundCheckpointCopiesTheLogIntoTheFile) {
     ASSERT_TRUE(store.commit());
   }
   ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() >= 1; }));
-  // A pass may still be writing the file while it is copied: copy until the last frame is in it.
+  // The pass copies the log as it stood when it ran: past the three frames of the small log left
+  // alone, up to all twelve, depending on when the thread got to it (the log's first pages are its
+  // own, so the frame that filled it varies too). A pass may still be writing the file while it is
+  // copied: copy until one of those frames is in it.
   std::string copied;
   EXPECT_TRUE(ob::test::eventually([&] {
     copied = checkpointedValue(path, folder.file("copy.db"), "Frame");
-    return copied == storedInt(12);
+    for (int f = 4; f <= 12; ++f)
+      if (copied == storedInt(f)) return true;
+    return false;
   })) << copied;
 }
 
