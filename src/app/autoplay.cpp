@@ -56,6 +56,7 @@ Autoplay::Place Autoplay::place() const {
   if (shown("UI/InGameUI/MissionCompletePop")) return Place::MissionComplete;
   if (shown("UI/InGameUI/RevivePop")) return Place::Down;
   if (shown("UI/InGameUI/GameOverPop")) return Place::GameOver;
+  if (shown("UI/InGameUI/ShopPop")) return Place::Shop;
   if (shown("UI/InGameUI")) return Place::Play;
   return Place::Elsewhere;
 }
@@ -73,6 +74,7 @@ void Autoplay::beforeFrame() {
       missionStart_ = Time::time(), lastKillTime_ = Time::time(), lastCounter_ = readKills();
     if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_;
     if (now != Place::Play) releaseAll();
+    if (now == Place::Shop) shopStage_ = 0, shopFrames_ = 0;
     if (now == Place::MissionComplete) missionDone();
     lastPlace_ = now;
     if (finished_) return;
@@ -80,6 +82,7 @@ void Autoplay::beforeFrame() {
   switch (now) {
     case Place::Menu: menuStep(); break;
     case Place::Play: playStep(); break;
+    case Place::Shop: shopStep(); break;
     case Place::MissionComplete: popUpStep("UI/InGameUI/MissionCompletePop/Window/ContinueButton"); break;
     case Place::Down: popUpStep("UI/InGameUI/RevivePop/Window/ReviveButton"); break;
     case Place::GameOver: popUpStep("UI/InGameUI/GameOverPop/Window/RestartButton"); break;
@@ -122,6 +125,7 @@ void Autoplay::missionDone() {
   std::fflush(stdout);
   missionKills_ = 0;
   missionDeaths_ = 0;
+  missionStart_ = Time::time();
   ++mission_;
   if (missionsDone_ >= missionsWanted_) {
     // The pop-up's continue is still tapped, and a few frames let the store write the mission.
@@ -153,8 +157,8 @@ void Autoplay::playStep() {
 
   const Vec3 eye = cam->transform().position();
   if (std::getenv("OB_AUTOPLAY_TRACE") && Time::frameCount() % 120 == 0)
-    std::fprintf(stderr, "trace t=%.0f eye=(%.1f %.1f %.1f) kills=%s health=%s enemies=%zu\n", Time::time(), eye.x, eye.y, eye.z,
-                 labelText("UI/InGameUI/KillsText").c_str(), labelText("UI/InGameUI/CharacterStatus/HealthText").c_str(),
+    std::fprintf(stderr, "trace t=%.0f eye=(%.1f %.1f %.1f) kills=%s health=%s ammo=%s enemies=%zu\n", Time::time(), eye.x, eye.y, eye.z,
+                 labelText("UI/InGameUI/KillsText").c_str(), labelText("UI/InGameUI/CharacterStatus/HealthText").c_str(), labelText("UI/InGameUI/WeaponStatus/AmmoText").c_str(),
                  findAllWithTag(game::tags::kEnemy).size());
   GameObject* nearest = nullptr;
   GameObject* inSight = nullptr;
@@ -175,21 +179,30 @@ void Autoplay::playStep() {
   }
 
   const Vec3 feet = eye - Vec3{0.0f, 1.6f, 0.0f};
-  const float dt = Time::deltaTime();
-  if ((flat(feet - lastPosition_)).length() < 0.02f && (keys_[0] || keys_[1] || keys_[2] || keys_[3]))
-    stillSeconds_ += dt;
-  else
-    stillSeconds_ = 0.0f;
-  lastPosition_ = feet;
+  // Progress over two-second spans: walking that gets nowhere (a wall, a crowd) is stuck.
+  const bool walking = keys_[0] || keys_[1] || keys_[2] || keys_[3];
+  stillSeconds_ = walking ? stillSeconds_ + Time::deltaTime() : 0.0f;
+  if (!walking || flat(feet - lastPosition_).length() > 1.0f) stillSeconds_ = 0.0f, lastPosition_ = feet;
 
   if (unstickFrames_ > 0) {
     --unstickFrames_;
     walk(unstickDirection_);
-  } else if (stillSeconds_ > 1.0f) {
+  } else if (stillSeconds_ > 2.0f) {
     const Vec3 f = flat(cam->transform().forward()).normalized();
     unstickDirection_ = (kills_ + deaths_ + static_cast<int>(Time::time())) % 2 ? Vec3{f.z, 0.0f, -f.x} : Vec3{-f.z, 0.0f, f.x};
-    unstickFrames_ = 60;
+    unstickFrames_ = 60 + 30 * (deaths_ % 3);
     stillSeconds_ = 0.0f;
+    lastPosition_ = feet;
+  } else if (GameObject* stall = outOfAmmo() ? ammoStall(feet) : nullptr) {
+    const Vec3 target = stall->transform().position();
+    if (--steerIn_ <= 0) heading_ = steer(feet, target), steerIn_ = 15;
+    const float d = flat(target - feet).length();
+    walk(d > 2.0f ? heading_ : Vec3{});
+    if (d < 8.0f || !inSight) look(d < 8.0f ? Vec3{target.x, eye.y - 0.3f, target.z} : eye + heading_);
+    else look(inSight->transform().position() + Vec3{0.0f, kAimHeight, 0.0f});   // Shoots its way there
+    if (std::getenv("OB_AUTOPLAY_TRACE") && Time::frameCount() % 120 == 0)
+      std::fprintf(stderr, "trace stall %s at (%.1f %.1f %.1f), %.1f m heading (%.2f %.2f) keys %d%d%d%d unstick %d\n", stall->name.c_str(), target.x, target.y, target.z, d, heading_.x, heading_.z, keys_[0], keys_[1], keys_[2], keys_[3], unstickFrames_);
+    return;
   } else if (nearest) {
     const Vec3 target = nearest->transform().position();
     if (nearestDistance < 3.0f && nearest == inSight) {
@@ -209,6 +222,48 @@ void Autoplay::playStep() {
   } else {
     look(eye + cam->transform().right() + flat(cam->transform().forward()));   // Looks around
   }
+}
+
+// The shop pop-up opens when the player faces a stall. Out of ammunition, the bot presses the buy
+// key; when that buys nothing (too little money) it takes the free offer through a video; then it
+// backs out. Any other time it backs out at once.
+void Autoplay::shopStep() {
+  constexpr const char* kBack = "UI/InGameUI/ShopPop/Window/BackButton";
+  ++shopFrames_;
+  if (!outOfAmmo() || shopFrames_ > 1200) {
+    if (shopStage_ > 0) ++purchases_;
+    shopStage_ = 9;
+    tap(kBack);
+    return;
+  }
+  if (shopStage_ == 0) {
+    input_.scriptKey(Key::F, true);
+    shopStage_ = 1;
+  } else if (shopStage_ == 1) {
+    input_.scriptKey(Key::F, false);
+    shopStage_ = 2;
+    waitFrames_ = 5;
+  } else if (shopStage_ == 2) {
+    popUpStep("UI/InGameUI/ShopPop/Window/VideoBuyButton");
+    shopStage_ = 3;
+  }
+}
+
+GameObject* Autoplay::ammoStall(Vec3 from) const {
+  GameObject* best = nullptr;
+  float bestDistance = 1e9f;
+  for (GameObject* o : findAllWithTag(game::tags::kShop)) {
+    if (!o->activeInHierarchy() || o->name.find("AMMO") == std::string::npos) continue;
+    const float d = flat(o->transform().position() - from).length();
+    if (d < bestDistance) bestDistance = d, best = o;
+  }
+  return best;
+}
+
+bool Autoplay::outOfAmmo() const {
+  const std::string text = labelText("UI/InGameUI/WeaponStatus/AmmoText");
+  int loaded = -1, left = -1;
+  return std::sscanf(text.c_str(), "%d / %d", &loaded, &left) == 2 && left == 0 && loaded < 8;
 }
 
 void Autoplay::checkStuck() {
@@ -320,8 +375,8 @@ int Autoplay::readKills() const {
 }
 
 void Autoplay::printSummary(std::FILE* out) const {
-  std::fprintf(out, "autoplay: %s: %d missions, %.1f s of game time, kills %d, deaths %d, \"%s\", gun \"%s\"\n",
-               status_ == 0 ? "done" : "stuck", missionsDone_, Time::time(), kills_, deaths_, lastFund_.c_str(),
+  std::fprintf(out, "autoplay: %s: %d missions, %.1f s of game time, kills %d, deaths %d, shop visits %d, \"%s\", gun \"%s\"\n",
+               status_ == 0 ? "done" : "stuck", missionsDone_, Time::time(), kills_, deaths_, purchases_, lastFund_.c_str(),
                lastGun_.c_str());
   std::fflush(out);
 }

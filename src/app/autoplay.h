@@ -18,6 +18,7 @@
 
 namespace ob {
 class InputSystem;
+class GameObject;
 }
 
 namespace ob::app {
@@ -35,12 +36,14 @@ class Autoplay {
   std::string progressLine(double wallSeconds) const;   // Missions done, simulated time, speed
 
  private:
-  enum class Place { Menu, Lobby, Play, MissionComplete, Down, GameOver, Elsewhere };
+  enum class Place { Menu, Lobby, Play, Shop, MissionComplete, Down, GameOver, Elsewhere };
 
   Place place() const;
   void menuStep();
   void playStep();
   void popUpStep(const char* button);
+  void shopStep();
+  GameObject* ammoStall(Vec3 from) const;   // The nearest ammunition stall in view of the map
   void missionDone();
   void checkStuck();
 
@@ -50,6 +53,7 @@ class Autoplay {
   void releaseAll();
   Vec3 steer(Vec3 from, Vec3 to);      // A direction that shortens the path on the mesh
   int readKills() const;               // The kill counter label's leading number
+  bool outOfAmmo() const;              // The ammunition label shows no spare rounds and a low magazine
 
   InputSystem& input_;
   int missionsWanted_ = 10;
@@ -77,6 +81,9 @@ class Autoplay {
   Vec3 unstickDirection_;
   Place lastPlace_ = Place::Elsewhere;
   std::string lastFund_, lastGun_;
+  int shopStage_ = 0;                  // Steps through a visit to the shop pop-up
+  int shopFrames_ = 0;
+  int purchases_ = 0;                  // Ammunition bought, with money or a video
 };
 
 }  // namespace ob::app
