@@ -40,6 +40,13 @@ std::string labelText(const char* path) {
 
 Vec3 flat(Vec3 v) { return Vec3{v.x, 0.0f, v.z}; }
 
+float nearestEnemyDistance(Vec3 eye) {
+  float best = 1e9f;
+  for (const GameObject* e : findAllWithTag(game::tags::kEnemy))
+    if (e->activeInHierarchy()) best = std::min(best, (e->transform().position() - eye).length());
+  return best;
+}
+
 bool isPartOf(const GameObject* part, const GameObject* whole) {
   for (const GameObject* o = part; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
     if (o == whole) return true;
@@ -157,9 +164,9 @@ void Autoplay::playStep() {
 
   const Vec3 eye = cam->transform().position();
   if (std::getenv("OB_AUTOPLAY_TRACE") && Time::frameCount() % 120 == 0)
-    std::fprintf(stderr, "trace t=%.0f eye=(%.1f %.1f %.1f) kills=%s health=%s ammo=%s enemies=%zu\n", Time::time(), eye.x, eye.y, eye.z,
+    std::fprintf(stderr, "autoplay trace: t=%.0f eye=(%.1f %.1f %.1f) kills=%s health=%s ammo=%s enemies=%zu nearest=%.1f m\n", Time::time(), eye.x, eye.y, eye.z,
                  labelText("UI/InGameUI/KillsText").c_str(), labelText("UI/InGameUI/CharacterStatus/HealthText").c_str(), labelText("UI/InGameUI/WeaponStatus/AmmoText").c_str(),
-                 findAllWithTag(game::tags::kEnemy).size());
+                 findAllWithTag(game::tags::kEnemy).size(), nearestEnemyDistance(eye));
   GameObject* nearest = nullptr;
   GameObject* inSight = nullptr;
   float nearestDistance = 1e9f;
@@ -197,11 +204,17 @@ void Autoplay::playStep() {
     const Vec3 target = stall->transform().position();
     if (--steerIn_ <= 0) heading_ = steer(feet, target), steerIn_ = 15;
     const float d = flat(target - feet).length();
-    walk(d > 2.0f ? heading_ : Vec3{});
+    // Stands a step from the stall facing it; too close (or there too long without the shop
+    // opening) it backs off and comes again.
+    atStallSeconds_ = d < 2.6f ? atStallSeconds_ + Time::deltaTime() : 0.0f;
+    if (atStallSeconds_ > 4.0f) {
+      unstickDirection_ = flat(feet - target).normalized();
+      unstickFrames_ = 90;
+      atStallSeconds_ = 0.0f;
+    }
+    walk(d > 2.6f ? heading_ : d < 1.6f ? flat(feet - target).normalized() : Vec3{});
     if (d < 8.0f || !inSight) look(d < 8.0f ? Vec3{target.x, eye.y - 0.3f, target.z} : eye + heading_);
     else look(inSight->transform().position() + Vec3{0.0f, kAimHeight, 0.0f});   // Shoots its way there
-    if (std::getenv("OB_AUTOPLAY_TRACE") && Time::frameCount() % 120 == 0)
-      std::fprintf(stderr, "trace stall %s at (%.1f %.1f %.1f), %.1f m heading (%.2f %.2f) keys %d%d%d%d unstick %d\n", stall->name.c_str(), target.x, target.y, target.z, d, heading_.x, heading_.z, keys_[0], keys_[1], keys_[2], keys_[3], unstickFrames_);
     return;
   } else if (nearest) {
     const Vec3 target = nearest->transform().position();

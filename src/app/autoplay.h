@@ -10,6 +10,7 @@
 // walks to the nearest enemy and turns toward it so the gun fires by itself; it taps continue
 // on the mission-complete pop-up, the revive (a test advertisement) when it goes down, and
 // "try again" on game over. One line a mission on standard output, a summary at the end.
+// With OB_AUTOPLAY_TRACE set it also writes what it sees every two seconds to standard error.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -83,6 +84,7 @@ class Autoplay {
   std::string lastFund_, lastGun_;
   int shopStage_ = 0;                  // Steps through a visit to the shop pop-up
   int shopFrames_ = 0;
+  float atStallSeconds_ = 0.0f;
   int purchases_ = 0;                  // Ammunition bought, with money or a video
 };
 
