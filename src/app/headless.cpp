@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/app.h"
 #include "app/autoplay.h"
@@ -35,13 +36,13 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
   const bool terminal = isatty(STDERR_FILENO) != 0;
   const Clock::time_point start = Clock::now();
   Clock::time_point lastProgress = start;
-  double slowest = 0.0;
+  std::vector<float> frameMs;   // Each frame's stepping time
   for (int i = 0; (options.frames < 0 || i < options.frames) && !bot.finished() && !engine.quitRequested(); ++i) {
     bot.beforeFrame();
     const Clock::time_point before = Clock::now();
     engine.step(kFrame);
     const Clock::time_point after = Clock::now();
-    slowest = std::max(slowest, std::chrono::duration<double>(after - before).count());
+    frameMs.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(after - before).count()));
     if (terminal && after - lastProgress > std::chrono::seconds(1)) {
       lastProgress = after;
       std::fprintf(stderr, "\r%s", bot.progressLine(std::chrono::duration<double>(after - start).count()).c_str());
@@ -50,10 +51,13 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   if (terminal) std::fputc('\n', stderr);
   bot.printSummary(stdout);
+  std::sort(frameMs.begin(), frameMs.end());
+  const float slowest = frameMs.empty() ? 0.0f : frameMs.back();
+  const float p99 = frameMs.empty() ? 0.0f : frameMs[frameMs.size() * 99 / 100];
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("autoplay: %.1f s of game time in %.1f s (%.1fx real time), slowest frame %.2f ms, peak memory %.1f MB\n",
-              Time::time(), wall, wall > 0.0 ? Time::time() / wall : 0.0, slowest * 1000.0,
+  std::printf("autoplay: %.1f s of game time in %.1f s (%.1fx real time), slowest frame %.1f ms, 99%% of frames under %.2f ms, peak memory %.1f MB\n",
+              Time::time(), wall, wall > 0.0 ? Time::time() / wall : 0.0, slowest, p99,
               static_cast<double>(usage.ru_maxrss) / 1024.0);
   const bool done = bot.finished() && bot.exitStatus() == 0;
   if (!bot.finished()) std::printf("autoplay: the run ended before its missions were played\n");
