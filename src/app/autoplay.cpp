@@ -389,7 +389,7 @@ int Autoplay::readKills() const {
 
 void Autoplay::printSummary(std::FILE* out) const {
   std::fprintf(out, "autoplay: %s: %d missions, %.1f s of game time, kills %d, deaths %d, shop visits %d, \"%s\", gun \"%s\"\n",
-               status_ == 0 ? "done" : "stuck", missionsDone_, Time::time(), kills_, deaths_, purchases_, lastFund_.c_str(),
+               !finished_ ? "stopped" : status_ == 0 ? "done" : "stuck", missionsDone_, Time::time(), kills_, deaths_, purchases_, lastFund_.c_str(),
                lastGun_.c_str());
   std::fflush(out);
 }

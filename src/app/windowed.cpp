@@ -111,6 +111,7 @@ int runWindowed(const Options& options) {
   }
   if (bot) bot->printSummary(stdout);
   if (!screenshotOk) return 1;
+  if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played
   return bot ? bot->exitStatus() : 0;
 }
 
