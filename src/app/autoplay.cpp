@@ -137,15 +137,12 @@ void Autoplay::missionDone() {
   if (missionsDone_ >= missionsWanted_) {
     // The pop-up's continue is still tapped, and a few frames let the store write the mission.
     tap("UI/InGameUI/MissionCompletePop/Window/ContinueButton");
-    finished_ = false;
-    waitFrames_ = 0;
-    status_ = 0;
-    missionsWanted_ = -missionsDone_;   // Marks the run as closing
+    closing_ = true;
   }
 }
 
 void Autoplay::playStep() {
-  if (missionsWanted_ < 0) {
+  if (closing_) {
     finished_ = true;
     return;
   }

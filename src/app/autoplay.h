@@ -67,6 +67,7 @@ class Autoplay {
   int lastCounter_ = 0;
   float lastKillTime_ = 0.0f;
   float missionStart_ = 0.0f;
+  bool closing_ = false;               // The last mission is won: ends once play is back
   bool finished_ = false;
   int status_ = 0;
   int fingerUpIn_ = -1;                // Frames until the tapping finger lifts
