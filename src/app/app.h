@@ -20,6 +20,8 @@ struct Options {
   int level = 0;               // Store this mission as "Level" before starting; 0 leaves the store alone
   int scene = 0;               // The scene to start in: 0 the menu, 1 the game (with the stored mission)
   bool stats = false;          // Window: print the renderer's counts and times once a second
+  bool autoplay = false;       // A bot plays from the menu through the missions (autoplay.h)
+  int autoplayMissions = 10;   // Missions it plays before quitting
 };
 
 // Parses the command line; on a bad option returns false with a message in error.
@@ -31,7 +33,8 @@ bool prepareDataFolder(Options& options, std::string& error);
 const char* usage();
 
 // Exit statuses: 0 done; 1 a screenshot could not be written, or another game uses the data
-// folder (nothing is run then); 2 a bad command line or data folder.
+// folder (nothing is run then); 2 a bad command line or data folder; 3 the autoplay got stuck or
+// stopped before its missions were played.
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 

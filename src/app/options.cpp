@@ -31,6 +31,8 @@ const char* usage() {
          "  --level M         store mission M (1..11) before starting, as the menu's mission list does\n"
          "  --game-moment G   a second into the game scene: pause, shop, complete or bridge\n"
          "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
+         "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
+         "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
          "  --help            this text\n";
 }
 
@@ -88,6 +90,13 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete or bridge", false;
       out.gameMoment = std::string(v);
+    } else if (arg == "--autoplay") {
+      out.autoplay = true;
+    } else if (arg == "--autoplay-missions") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 1 || n > 1000) return error = "--autoplay-missions takes a count from 1 to 1000", false;
+      out.autoplay = true;
+      out.autoplayMissions = static_cast<int>(n);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');

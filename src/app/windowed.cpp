@@ -6,9 +6,11 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/app.h"
+#include "app/autoplay.h"
 #include "app/services.h"
 #include "game/player_settings.h"
 #include "platform/core/engine.h"
@@ -71,6 +73,7 @@ int runWindowed(const Options& options) {
 
   registerScenes(options);
   startFirstScene(options);
+  std::unique_ptr<Autoplay> bot = options.autoplay ? std::make_unique<Autoplay>(input, options.autoplayMissions) : nullptr;
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
@@ -87,6 +90,7 @@ int runWindowed(const Options& options) {
     const float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
     last = now;
 
+    if (bot) bot->beforeFrame();
     engine.step(dt);
     ++frames;
     if (options.stats && static_cast<double>(now - lastStats) >= ticksPerSecond) {
@@ -95,6 +99,7 @@ int runWindowed(const Options& options) {
       log::info("render: %d draw calls, %d instances, %lld triangles, %.2f ms submitting (%.2f ms in draw calls)",
                 r.drawCalls, r.instances, r.triangles, r.submitMilliseconds, r.driverDrawMilliseconds);
     }
+    if (bot && bot->finished()) open = false;
     const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
     if (lastFrame && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
@@ -111,8 +116,10 @@ int runWindowed(const Options& options) {
               static_cast<int>(size.x), static_cast<int>(size.y), 1000.0 * loopSeconds / frames,
               1000.0 * busySeconds / frames, window.glDescription().c_str());
   }
+  if (bot) bot->printSummary(stdout);
   if (!screenshotOk) return 1;
-  return 0;
+  if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played
+  return bot ? bot->exitStatus() : 0;
 }
 
 }  // namespace ob::app
