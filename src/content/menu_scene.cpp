@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ads/ad_manager.h"
 #include "content/models.h"
 #include "content/synth.h"
 #include "content/tuning.h"
@@ -565,8 +566,9 @@ void buildMenuScene(const MenuSceneOptions& options) {
   menu->QuitPop = dialog(canvasObject, *menu, "QuitPop", "LEAVE THE TOWN?", "The dead will still be here\nwhen you come back.",
                          "QUIT", "QuitYes", "STAY", "QuitNo");
 
-  // ---- Advertising: the second service's manager (AdManager) and its banner go here ----
-  // The banner sits along the bottom edge, below everything the menu draws.
+  // Advertising: the second service's manager shows its banner once the service is up; the
+  // banner sits along the bottom edge, below everything the menu draws.
+  createObject("AdManager")->addComponent<game::AdManager>();
 
   addEscapeKey(menuObject, *menu);
   checkMenuContent(*menu);

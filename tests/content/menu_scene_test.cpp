@@ -9,6 +9,7 @@
 
 #include "content/menu_scene.h"
 #include "platform/device/device.h"
+#include "platform/device/placement_ads.h"
 #include "platform/device/service_settings.h"
 #include "support/outside_records.h"
 #include "game/menu.h"
@@ -35,11 +36,12 @@ class MenuSceneTest : public EngineTest {
   UiSystem ui;
   AudioSystem audio{AudioBackend::Headless};
   DeviceSystem device{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache"}};
+  ads::PlacementAdsService placementAds;   // The banner's service
   std::vector<int> scenesBuilt;
   int warningsBefore = 0;
 
   MenuSceneTest() {
-    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &audio, &device}) engine.addSystem(s);
+    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &audio, &device, &placementAds}) engine.addSystem(s);
     engine.registerScene(game::kMenuScene, [] { content::buildMenuScene(); });
     engine.registerScene(game::kGameScene, [this] { scenesBuilt.push_back(game::kGameScene); });
   }
@@ -78,6 +80,19 @@ class MenuSceneTest : public EngineTest {
     return o && o->activeInHierarchy();
   }
 };
+
+TEST_F(MenuSceneTest, TheBannerComesUpOnceTheAdvertisingServiceIsReady) {
+  load();
+  bool shown = false;
+  for (int i = 0; i < 180 && !shown; ++i) {   // Up to three seconds: the service starts on its own thread
+    frame();
+    placementAds.flush();
+    shown = placementAds.bannerShowing();
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(placementAds.bannerShows(), 1);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
 
 TEST_F(MenuSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   load();
