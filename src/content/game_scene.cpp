@@ -8,6 +8,7 @@
 #include "content/game_ui.h"
 #include "content/map.h"
 #include "content/models.h"
+#include "content/settings_check.h"
 #include "content/synth.h"
 #include "content/templates.h"
 #include "content/tuning.h"
@@ -333,6 +334,7 @@ void checkInterface(const GameUi& ui) {
   need(ui.reviveFill && ui.reviveFill->gameObject().getComponent<TweenFill>(), "the revive ring's fill tweener");
   need(ui.reviveWarning && ui.reviveWarning->getComponent<TweenScale>(), "the network warning's scale tweener");
   need(ui.countdown && ui.countdown->getComponent<Text>(), "the countdown label");
+  checkSettingsControls(ui.pauseSettings, "Game scene: the pause pop-up");
 }
 
 void checkTemplates(const GameTemplates& t) {

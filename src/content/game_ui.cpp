@@ -298,12 +298,17 @@ void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   button(ui, "ShareButton", "SHARE", {1.0f, 1.0f}, {-120.0f, -16.0f}, {140.0f, kTouch}, kSecondary, t.share, "ShareButton");
 }
 
+// The pause pop-up's settings fill its right side: the three sliders across it, then the switches
+// two to a row.
+constexpr float kSettingsWidth = 490.0f;
+constexpr Vec2 kSettingSwitch{240.0f, kTouch};
+
 // A labelled slider of the player's settings, bound to one GameManager operation.
 Slider* settingSlider(GameObject* parent, const std::string& name, const std::string& text, float y, float min, float max,
                       Component* target, const char* operation) {
-  RectTransform* row = element(parent, name + "Row", {1.0f, 1.0f}, {-30.0f, y}, {380.0f, 70.0f});
-  label(&row->gameObject(), "Label", text, 22.0f, kMutedInk, {0.0f, 1.0f}, {}, {380.0f, 26.0f}, HorizontalAlign::Left);
-  RectTransform* bar = element(&row->gameObject(), name, {0.0f, 0.0f}, {0.0f, 4.0f}, {380.0f, 36.0f});
+  RectTransform* row = element(parent, name + "Row", {1.0f, 1.0f}, {-30.0f, y}, {kSettingsWidth, 70.0f});
+  label(&row->gameObject(), "Label", text, 22.0f, kMutedInk, {0.0f, 1.0f}, {}, {kSettingsWidth, 26.0f}, HorizontalAlign::Left);
+  RectTransform* bar = element(&row->gameObject(), name, {0.0f, 0.0f}, {0.0f, 4.0f}, {kSettingsWidth, 36.0f});
   paint(&bar->gameObject(), {0.22f, 0.22f, 0.24f, 1.0f});
   Slider* slider = bar->gameObject().addComponent<Slider>();
   slider->minValue = min;
@@ -319,19 +324,43 @@ Slider* settingSlider(GameObject* parent, const std::string& name, const std::st
   return slider;
 }
 
+// Where switch number index (0 left, 1 right) of a switch row sits.
+Vec2 settingSwitchAt(int index, float y) {
+  return {-30.0f - static_cast<float>(1 - index) * (kSettingsWidth - kSettingSwitch.x), y};
+}
+
 // A switch whose child 0 shows the "on" state and child 1 the "off" one.
-Button* settingSwitch(GameObject* parent, const std::string& name, const std::string& on, const std::string& off, float y,
+Button* settingSwitch(GameObject* parent, const std::string& name, const std::string& on, const std::string& off, Vec2 at,
                       Component* target, const char* operation) {
-  Button* b = button(parent, name, "", {1.0f, 1.0f}, {-30.0f, y}, {380.0f, 64.0f}, kSecondary, target, operation);
+  Button* b = button(parent, name, "", {1.0f, 1.0f}, at, kSettingSwitch, kSecondary, target, operation);
   for (const std::string& text : {on, off}) {
     GameObject* state = filling(&b->gameObject(), text);
-    caption(state, text, 24.0f);
+    caption(state, text, 22.0f);
   }
   return b;
 }
 
+void buildPauseSettings(GameObject* window, const GameUiTargets& t, game::SettingsControls& c) {
+  c.slider_LookSensitivity =
+      settingSlider(window, "LookSensitivity", "LOOK SPEED", -106.0f, -1.0f, 1.0f, t.gameManager, "LookSensitivitySlider");
+  c.slider_MusicVolume = settingSlider(window, "MusicVolume", "MUSIC", -186.0f, 0.0f, 1.0f, t.gameManager, "MusicVolumeSlider");
+  c.slider_EffectsVolume =
+      settingSlider(window, "EffectsVolume", "EFFECTS", -266.0f, 0.0f, 1.0f, t.gameManager, "EffectsVolumeSlider");
+  c.button_InvertLook = settingSwitch(window, "InvertLook", "LOOK: INVERTED", "LOOK: STANDARD", settingSwitchAt(0, -356.0f),
+                                      t.gameManager, "InvertLookButton");
+  c.button_FrameCap = button(window, "FrameCap", "", {1.0f, 1.0f}, settingSwitchAt(1, -356.0f), kSettingSwitch, kSecondary,
+                             t.gameManager, "FrameCapButton");
+  GameObject* frameCap = &c.button_FrameCap->gameObject();
+  label(frameCap, "Heading", "FRAME RATE", 16.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -8.0f}, {220.0f, 22.0f});
+  c.text_FrameCap = label(frameCap, "Caption", "", 24.0f, kInk, {0.5f, 0.0f}, {0.0f, 10.0f}, {220.0f, 40.0f});
+  c.button_LeftHanded = settingSwitch(window, "LeftHanded", "LEFT-HANDED", "RIGHT-HANDED", settingSwitchAt(0, -452.0f),
+                                      t.gameManager, "LeftHandedButton");
+  c.button_Fullscreen = settingSwitch(window, "Fullscreen", "FULLSCREEN", "WINDOWED", settingSwitchAt(1, -452.0f),
+                                      t.gameManager, "FullscreenButton");
+}
+
 void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
-  const PopUp p = popUp(ui, "PausePop", {900.0f, 580.0f}, "PAUSED");
+  const PopUp p = popUp(ui, "PausePop", {940.0f, 580.0f}, "PAUSED");
   const Vec2 wide{360.0f, kTouch};
   // Start pauses and, with the pop-up on top, resumes.
   button(p.window, "ResumeButton", "RESUME", {0.0f, 1.0f}, {30.0f, -110.0f}, {360.0f, 100.0f}, kPrimary, t.gameManager,
@@ -339,25 +368,7 @@ void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
       ->inputButton = buttons::kPause;
   button(p.window, "RestartButton", "RESTART", {0.0f, 1.0f}, {30.0f, -230.0f}, wide, kSecondary, t.gameManager, "Restart");
   button(p.window, "MenuButton", "MAIN MENU", {0.0f, 1.0f}, {30.0f, -334.0f}, wide, kSecondary, t.gameManager, "Menu");
-  game::SettingsControls& c = out.pauseSettings;
-  c.slider_LookSensitivity =
-      settingSlider(p.window, "LookSensitivity", "LOOK SPEED", -106.0f, -1.0f, 1.0f, t.gameManager, "LookSensitivitySlider");
-  c.slider_MusicVolume = settingSlider(p.window, "MusicVolume", "MUSIC", -186.0f, 0.0f, 1.0f, t.gameManager, "MusicVolumeSlider");
-  c.slider_EffectsVolume =
-      settingSlider(p.window, "EffectsVolume", "EFFECTS", -266.0f, 0.0f, 1.0f, t.gameManager, "EffectsVolumeSlider");
-  c.button_InvertLook = settingSwitch(p.window, "InvertLook", "LOOK: INVERTED", "LOOK: STANDARD", -354.0f, t.gameManager,
-                                      "InvertLookButton");
-  c.button_LeftHanded = settingSwitch(p.window, "LeftHanded", "HANDS: LEFT-HANDED", "HANDS: RIGHT-HANDED", -432.0f,
-                                      t.gameManager, "LeftHandedButton");
-  // Under the way out: the frame-rate cap and, on the desktop, the window.
-  Button* cap = button(p.window, "FrameCap", "", {0.0f, 1.0f}, {30.0f, -432.0f}, {175.0f, 64.0f}, kSecondary, t.gameManager,
-                       "FrameCapButton");
-  c.button_FrameCap = cap;
-  c.text_FrameCap = caption(&cap->gameObject(), "", 22.0f);
-  Button* window = button(p.window, "Fullscreen", "", {0.0f, 1.0f}, {215.0f, -432.0f}, {175.0f, 64.0f}, kSecondary,
-                          t.gameManager, "FullscreenButton");
-  for (const std::string& text : {"FULLSCREEN", "WINDOWED"}) caption(filling(&window->gameObject(), text), text, 22.0f);
-  c.button_Fullscreen = window;
+  buildPauseSettings(p.window, t, out.pauseSettings);
   out.pausePop = p.root;
 }
 

@@ -1,6 +1,8 @@
 // The main menu (scene 0), built from code: a dark street with the dead shambling out of the
-// fog behind the title, the play button and its mission list, the settings pop-up with its
-// three switches, the rate-us and quit dialogs, the menu music and the spoken lines.
+// fog behind the title, the play button and its mission list, the settings pop-up (the sound,
+// music and vibration switches beside the player's settings: volumes, look speed and inversion,
+// frame rate, left-handed layout, fullscreen), the rate-us and quit dialogs, the menu music and
+// the spoken lines.
 //
 // Every button is bound by name to the Menu's operations (game/menu.h); the settings pop-up's
 // close button is the one binding of the scene's own (CloseToMenu below). The interface is

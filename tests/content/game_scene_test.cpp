@@ -208,7 +208,7 @@ TEST_F(GameSceneTest, TheLeftHandedSwitchOnThePausePopUpSwapsTheControls) {
   EXPECT_FALSE(stickOnTheRight());
   tap("UI/InGameUI/PauseButton");
   tap("UI/InGameUI/PausePop/Window/LeftHanded");
-  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/LeftHanded/HANDS: LEFT-HANDED"));
+  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/LeftHanded/LEFT-HANDED"));
   tap("UI/InGameUI/PausePop/Window/ResumeButton");
   EXPECT_TRUE(stickOnTheRight());
   EXPECT_FALSE(shootOnTheRight());
@@ -234,6 +234,61 @@ TEST_F(GameSceneTest, ThePausePopUpCyclesTheFrameCapAndSwitchesTheWindow) {
   tap("UI/InGameUI/PausePop/Window/Fullscreen");
   EXPECT_EQ(Settings::getInt(game::saved::kFullscreen), 1);
   EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/Fullscreen/FULLSCREEN"));
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+// The player's settings in the pause pop-up, changed as a player would while the game stands still:
+// each switch flips its stored choice and shows it, the frame-rate button names the cap it moved
+// to, and a drag along each slider stores the value under the finger.
+TEST_F(GameSceneTest, ThePausePopUpChangesEachOfThePlayersSettings) {
+  load(1);
+  advance(0.5f);
+  tap("UI/InGameUI/PauseButton");
+  ASSERT_TRUE(open("UI/InGameUI/PausePop"));
+  const std::string window = "UI/InGameUI/PausePop/Window/";
+  const auto showsOn = [&](const char* name) {
+    const Transform& t = findObject(window + name)->transform();
+    return t.child(0).gameObject().activeSelf() && !t.child(1).gameObject().activeSelf();
+  };
+  const std::pair<const char*, std::string_view> switches[] = {
+      {"InvertLook", game::saved::kInvertLook}, {"LeftHanded", game::saved::kLeftHanded}, {"Fullscreen", game::saved::kFullscreen}};
+  for (const auto& [name, key] : switches) {
+    EXPECT_FALSE(showsOn(name)) << name << " starts off";
+    tap(window + name);
+    EXPECT_EQ(Settings::getInt(key), 1) << name;
+    EXPECT_TRUE(showsOn(name)) << name;
+    tap(window + name);
+    EXPECT_EQ(Settings::getInt(key), 0) << name;
+    EXPECT_FALSE(showsOn(name)) << name;
+  }
+
+  const Text* cap = findObject(window + "FrameCap/Caption")->getComponent<Text>();
+  EXPECT_EQ(cap->text, "Uncapped");
+  tap(window + "FrameCap");
+  EXPECT_EQ(Settings::getInt(game::saved::kFrameCap), 30);
+  EXPECT_EQ(cap->text, "30 FPS");
+
+  struct Drag {
+    const char* slider;
+    float along;      // Where the finger lifts along the bar, 0..1
+    std::string_view key;
+    float stored;
+  };
+  const Drag drags[] = {{"LookSensitivityRow/LookSensitivity", 1.0f, game::saved::kLookSensitivity, 1.0f},
+                        {"MusicVolumeRow/MusicVolume", 0.5f, game::saved::kMusicVolumeDown, 0.5f},
+                        {"EffectsVolumeRow/EffectsVolume", 0.2f, game::saved::kEffectsVolumeDown, 0.8f}};
+  for (const Drag& d : drags) {
+    const Rect bar = screenRect(window + d.slider);
+    input.scriptTouchDown(7, bar.center());
+    frame();
+    input.scriptTouchMove(7, {bar.x + bar.width * d.along, bar.center().y});
+    frame();
+    input.scriptTouchUp(7);
+    frame();
+    EXPECT_NEAR(Settings::getFloat(d.key), d.stored, 0.02f) << d.slider;
+    EXPECT_NEAR(findObject(window + d.slider)->getComponent<Slider>()->normalizedValue(), d.along, 0.02f) << d.slider;
+  }
+  EXPECT_EQ(Time::timeScale(), 0.0f) << "still paused";
   EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
@@ -275,6 +330,26 @@ TEST_P(GameSceneLayoutTest, EveryControlIsOnScreenApartAndBigEnough) {
     EXPECT_GE(std::min(r.width, r.height), minimum) << path;
     for (std::size_t i = 0; i < rects.size(); ++i) EXPECT_FALSE(overlap(r, rects[i])) << path << " overlaps " << controls[i];
     rects.push_back(r);
+  }
+}
+
+// The pause pop-up's buttons and sliders all lie on screen and are big enough for a thumb.
+TEST_P(GameSceneLayoutTest, ThePausePopUpsControlsAreOnScreenAndBigEnough) {
+  const Vec2 screen = GetParam().size;
+  input.setScreenSize(screen);
+  load(1);
+  tap("UI/InGameUI/PauseButton");
+  for (int i = 0; i < 30; ++i) frame();   // The pop-up grows in unscaled time
+  const std::string window = "UI/InGameUI/PausePop/Window/";
+  const char* controls[] = {"ResumeButton", "RestartButton", "MenuButton", "InvertLook", "FrameCap", "LeftHanded",
+                            "Fullscreen", "LookSensitivityRow", "MusicVolumeRow", "EffectsVolumeRow"};
+  for (const char* name : controls) {
+    const Rect r = screenRect(window + name);
+    EXPECT_GE(r.x, 0.0f) << name;
+    EXPECT_GE(r.y, 0.0f) << name;
+    EXPECT_LE(r.x + r.width, screen.x) << name;
+    EXPECT_LE(r.y + r.height, screen.y) << name;
+    EXPECT_GE(std::min(r.width, r.height), 0.09f * screen.y) << name;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/device/service_settings.h"
 #include "support/outside_records.h"
 #include "game/menu.h"
+#include "game/player_settings.h"
 #include "game/saved_progress.h"
 #include "game/shared_types.h"
 #include "platform/audio/audio.h"
@@ -136,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ASwitchWithOnePicture",
                   [](game::Menu& m) { destroyImmediate(&m.button_Music->transform().child(1).gameObject()); }},
         BreakCase{"ASilentSpokenLine", [](game::Menu& m) { m.clip_RateUs = AudioClip::silence("MenuRateUs", 0.0f); }},
-        BreakCase{"NoMusic", [](game::Menu& m) { m.MenuSource->clip = nullptr; }}),
+        BreakCase{"NoMusic", [](game::Menu& m) { m.MenuSource->clip = nullptr; }},
+        BreakCase{"NoLookSpeedSlider", [](game::Menu& m) { m.settingControls.slider_LookSensitivity = Ref<Slider>(); }},
+        BreakCase{"AVolumeSliderOutOfRange", [](game::Menu& m) { m.settingControls.slider_EffectsVolume->maxValue = 100.0f; }},
+        BreakCase{"NoFrameRateCaption", [](game::Menu& m) { m.settingControls.text_FrameCap = Ref<Text>(); }},
+        BreakCase{"AFullscreenSwitchWithOnePicture",
+                  [](game::Menu& m) { destroyImmediate(&m.settingControls.button_Fullscreen->transform().child(1).gameObject()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StartCase {
@@ -192,6 +198,121 @@ TEST_F(MenuSceneTest, SettingsFlipASwitchAndCloseBackToTheMainButtons) {
   EXPECT_GT(screenRect(find(names::kPlay)).width, 0.0f);
   tap(names::kPlay);   // The main buttons take taps again
   EXPECT_NE(findObject(names::kMissionGrid), nullptr);
+}
+
+// The player's settings in the settings pop-up: a tap on each switch stores the flipped choice and
+// the switch shows it; a second tap flips it back.
+struct SwitchCase {
+  const char* name;
+  const char* row;              // Under the pop-up's window
+  std::string_view key;         // The int stored: 1 on, 0 off
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneSwitchTest : public MenuSceneTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(MenuSceneSwitchTest, ATapFlipsTheStoredChoiceAndTheSwitchShowsIt) {
+  const SwitchCase& c = GetParam();
+  load();
+  tap(names::kSettings);
+  const std::string path = std::string("UI/SettingPop/Window/") + c.row + "/Switch";
+  ASSERT_NE(findObject(path), nullptr);
+  EXPECT_TRUE(shows(path, "Off")) << "a fresh install starts with it off";
+  tap(path);
+  EXPECT_EQ(Settings::getInt(c.key), 1);
+  EXPECT_TRUE(shows(path, "On"));
+  EXPECT_FALSE(shows(path, "Off"));
+  tap(path);
+  EXPECT_EQ(Settings::getInt(c.key), 0);
+  EXPECT_TRUE(shows(path, "Off"));
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, MenuSceneSwitchTest,
+                         ::testing::Values(SwitchCase{"InvertLook", "InvertLookRow", saved::kInvertLook},
+                                           SwitchCase{"LeftHanded", "LeftHandedRow", saved::kLeftHanded},
+                                           SwitchCase{"Fullscreen", "FullscreenRow", saved::kFullscreen}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A finger pressing a slider's bar and dragging to a point along it stores the value there.
+struct SliderCase {
+  const char* name;
+  const char* row;
+  float along;                  // Where the finger lifts, 0 the bar's left end .. 1 its right end
+  float expected;               // The setting afterwards (PlayerSettings)
+  float (*stored)();            // Reads the setting back
+};
+void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneSliderTest : public MenuSceneTest, public ::testing::WithParamInterface<SliderCase> {};
+
+TEST_P(MenuSceneSliderTest, DraggingStoresTheValueAndTheHandleFollows) {
+  const SliderCase& c = GetParam();
+  load();
+  tap(names::kSettings);
+  const std::string path = std::string("UI/SettingPop/Window/") + c.row + "/Slider";
+  const Rect bar = screenRect(find(path));
+  ASSERT_GT(bar.width, 0.0f);
+  input.scriptTouchDown(1, bar.center());
+  frame();
+  input.scriptTouchMove(1, {bar.x + bar.width * (c.along + 0.5f) * 0.5f, bar.center().y});
+  frame();
+  input.scriptTouchMove(1, {bar.x + bar.width * c.along, bar.center().y});
+  frame();
+  input.scriptTouchUp(1);
+  frame();
+  EXPECT_NEAR(c.stored(), c.expected, 0.02f);
+  const Slider* slider = find(path).getComponent<Slider>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_NEAR(slider->normalizedValue(), c.along, 0.02f) << "the slider shows what was stored";
+  const Rect handle = screenRect(find(path + "/Handle"));
+  EXPECT_NEAR(handle.center().x, bar.x + bar.width * c.along, 0.03f * bar.width) << "the handle sits under the finger";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MenuSceneSliderTest,
+    ::testing::Values(SliderCase{"MusicVolumeDownToAQuarter", "MusicVolumeRow", 0.25f, 0.25f, &game::PlayerSettings::MusicVolume},
+                      SliderCase{"EffectsVolumeToSilence", "EffectsVolumeRow", 0.0f, 0.0f, &game::PlayerSettings::EffectsVolume},
+                      SliderCase{"LookSpeedUp", "LookSensitivityRow", 0.75f, 0.5f, &game::PlayerSettings::LookSensitivity},
+                      SliderCase{"LookSpeedToTheSlowest", "LookSensitivityRow", 0.0f, -1.0f,
+                                 &game::PlayerSettings::LookSensitivity}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuSceneTest, SettingsTheVolumeSliderIsStoredAsHowFarItIsTurnedDown) {
+  load();
+  tap(names::kSettings);
+  const Rect bar = screenRect(find("UI/SettingPop/Window/MusicVolumeRow/Slider"));
+  input.scriptTouchDown(1, {bar.x + bar.width * 0.25f, bar.center().y});
+  frame();
+  input.scriptTouchUp(1);
+  frame();
+  EXPECT_NEAR(Settings::getFloat(saved::kMusicVolumeDown), 0.75f, 0.02f);
+}
+
+TEST_F(MenuSceneTest, SettingsTheFrameRateButtonCyclesThroughTheCapsAndNamesEach) {
+  load();
+  tap(names::kSettings);
+  const std::string path = "UI/SettingPop/Window/FrameCapRow/Switch";
+  const Text* caption = find(path + "/Caption").getComponent<Text>();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text, "Uncapped") << "a fresh install runs uncapped";
+  const std::pair<int, const char*> steps[] = {{30, "30 FPS"}, {60, "60 FPS"}, {0, "Uncapped"}};
+  for (const auto& [cap, text] : steps) {
+    tap(path);
+    EXPECT_EQ(Settings::getInt(saved::kFrameCap), cap);
+    EXPECT_EQ(caption->text, text);
+  }
+}
+
+TEST_F(MenuSceneTest, SettingsAStoredChoiceIsShownWhenTheMenuOpens) {
+  Settings::setInt(saved::kInvertLook, 1);
+  Settings::setInt(saved::kFrameCap, 60);
+  Settings::setFloat(saved::kMusicVolumeDown, 0.5f);
+  load();
+  tap(names::kSettings);
+  EXPECT_TRUE(shows("UI/SettingPop/Window/InvertLookRow/Switch", "On"));
+  EXPECT_EQ(find("UI/SettingPop/Window/FrameCapRow/Switch/Caption").getComponent<Text>()->text, "60 FPS");
+  EXPECT_NEAR(find("UI/SettingPop/Window/MusicVolumeRow/Slider").getComponent<Slider>()->value(), 0.5f, 1e-4f);
 }
 
 TEST_F(MenuSceneTest, QuitAsksFirstThenQuits) {
