@@ -204,7 +204,8 @@ void buildStreets(Builder& b) {
 
 void buildShop(Builder& b) {
   // A stall on the east side of the start street; its items face the street (west).
-  b.solid("ShopCounter", {9, 0.5f, -46}, {1.2f, 1.0f, 12}, Color{0.42f, 0.3f, 0.2f});
+  // The counter reaches the back wall, so nobody can squeeze in behind it where enemies cannot follow.
+  b.solid("ShopCounter", {9.5f, 0.5f, -46}, {1.9f, 1.0f, 12}, Color{0.42f, 0.3f, 0.2f});
   b.solid("ShopBack", {10.6f, 1.5f, -46}, {0.3f, 3.0f, 12.4f}, Color{0.36f, 0.27f, 0.2f});
   for (int i = 0; i < 9; ++i)   // A striped awning
     models::part(b.statics, "ShopAwning", Shape::Box, i % 2 ? Color{0.9f, 0.88f, 0.82f} : Color{0.75f, 0.2f, 0.15f},
