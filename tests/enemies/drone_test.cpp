@@ -68,7 +68,9 @@ TEST_P(DroneHoldTest, TheDroneHoldsFiveUnitsFromAnActivePlayer) {
   frames(2);
   EXPECT_EQ(drone->target.get(), player);
   EXPECT_EQ(drone->agent->enabled(), c.agentOn);
-  if (c.agentOn) EXPECT_EQ(drone->agent->speed, 2.0f);
+  if (c.agentOn) {
+    EXPECT_EQ(drone->agent->speed, 2.0f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroneHoldTest,
@@ -244,7 +246,9 @@ TEST_P(BulletContactTest, ABulletHurtsThePlayerSparksOnWallsAndReturnsToThePool)
   advance(1.5f);
   EXPECT_FALSE(b->activeSelf());           // Back in the pool, not destroyed
   EXPECT_EQ(drone->bulletPool[0].get(), b);
-  if (player) EXPECT_FLOAT_EQ(player->getComponent<HealthManager>()->health, c.playerHealth);
+  if (player) {
+    EXPECT_FLOAT_EQ(player->getComponent<HealthManager>()->health, c.playerHealth);
+  }
   EXPECT_EQ(countNamed("Spark(Clone)"), c.sparks);
   EXPECT_EQ(flashed(), c.flash);
 }

@@ -64,11 +64,15 @@ TEST_P(RandomPickTest, ThePickComesFromTheStoredMissionsEntryOrIsNothing) {
   for (int i = 0; i < 100; ++i) {
     GameObject* pick = manager->GetEnemiesRandom();
     EXPECT_EQ(pick != nullptr, c.found);
-    if (pick) EXPECT_EQ(pick->name, "Kind" + std::to_string(c.level));
+    if (pick) {
+      EXPECT_EQ(pick->name, "Kind" + std::to_string(c.level));
+    }
     draws.insert(manager->rand);
   }
   EXPECT_EQ(manager->level, c.level);
-  if (c.found) EXPECT_EQ(static_cast<int>(draws.size()), c.templates);
+  if (c.found) {
+    EXPECT_EQ(static_cast<int>(draws.size()), c.templates);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RandomPickTest,

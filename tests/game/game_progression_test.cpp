@@ -211,7 +211,9 @@ TEST_P(NewCreatureTest, ContinuingPlaysTheCueOnceEver) {
     gp->NextMission();
     frame();
     EXPECT_EQ(played("NewCreature"), c.marker >= 0 ? 1 : 0);
-    if (c.marker >= 0) EXPECT_EQ(getInt(saved::kNewCreature[c.marker]), 1);
+    if (c.marker >= 0) {
+      EXPECT_EQ(getInt(saved::kNewCreature[c.marker]), 1);
+    }
   }
 }
 

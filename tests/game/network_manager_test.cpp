@@ -67,7 +67,9 @@ TEST_P(NetworkManagerTest, CreatesThePlayerAndStartsTheSpawner) {
   EXPECT_EQ(gm->Player.get(), &player);
   const Vec3 expected = c.inLab ? Vec3{50, 0, 60} : Vec3{1, 0, 2};
   EXPECT_NEAR(distance(player.transform().position(), expected), 0.0f, 1e-4f);
-  if (c.inLab) EXPECT_NEAR(player.transform().eulerAngles().y, 90.0f, 1e-3f);
+  if (c.inLab) {
+    EXPECT_NEAR(player.transform().eulerAngles().y, 90.0f, 1e-3f);
+  }
   EXPECT_EQ(gp->isLab, c.inLab);
   EXPECT_FALSE(network->lobbyCam->activeSelf());
   EXPECT_FALSE(network->lobbyUI->activeSelf());

@@ -71,7 +71,7 @@ using NavGeometrySource = std::function<void(std::vector<Vec3>& vertices, std::v
 
 struct NavigationOptions {
   std::string cacheFolder;          // Where baked meshes are kept (made if missing); empty: no cache
-  NavBakeSettings bake;             // Used when a scene loads
+  NavBakeSettings bake = {};        // Used when a scene loads
   int initialAgentCapacity = 64;    // Crowd slots before the first doubling [>= 1]
   // Search nodes spent per frame finishing plans longer than the crowd's first quick search (about
   // 0.13 us a node on a desktop core); the frame's last plan may run over by at most one plan's

@@ -54,7 +54,9 @@ TEST_P(FrameCapTest, FramesStartOneSlotApart) {
   loop.run(30, c.work);
   for (std::size_t i = 1; i + 1 < loop.starts.size(); ++i)
     EXPECT_NEAR(loop.spacing(i), c.expectedFrame, 1e-9) << "frame " << i;
-  if (c.expectedFrame == c.work) EXPECT_TRUE(loop.sleeps.empty()) << "nothing to wait for";
+  if (c.expectedFrame == c.work) {
+    EXPECT_TRUE(loop.sleeps.empty()) << "nothing to wait for";
+  }
 }
 
 const CapCase kCapCases[] = {

@@ -231,8 +231,9 @@ TEST_P(LongSessionTest, AnHourOfWritesEveryFrameKeepsTheLogBoundedWithoutASyncOn
     ASSERT_TRUE(store.commit());
     if (store.logFrames() < lastLogFrames) ++restarts;
     lastLogFrames = store.logFrames();
-    if (c.paced && store.logFrames() >= limitFrames)
+    if (c.paced && store.logFrames() >= limitFrames) {
       ASSERT_TRUE(ob::test::eventually([&] { return store.checkpointCount() > passes; }));
+    }
     if (frame % 500 == 0) largest = std::max(largest, logBytes(path));
   }
   EXPECT_LE(largest, c.logLimit);
