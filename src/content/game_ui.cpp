@@ -9,6 +9,7 @@
 
 #include "ads/share_script.h"
 #include "content/input_bindings.h"
+#include "content/ui_blocks.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/player_settings.h"
@@ -85,20 +86,6 @@ TextureId markerTexture() {
     const float r = std::max(std::abs(u), std::abs(v));
     return r < 0.35f ? 0.0f : std::min(edge(d - 0.08f, px), edge(r - 0.9f, px));
   });
-}
-
-RectTransform* element(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
-  GameObject* o = createObject(name, parent);
-  RectTransform* rt = o->addComponent<RectTransform>();
-  rt->pivot = anchor;
-  rt->setFixed(anchor, position, size);
-  return rt;
-}
-
-GameObject* filling(GameObject* parent, const std::string& name) {
-  GameObject* o = createObject(name, parent);
-  o->addComponent<RectTransform>()->stretch();
-  return o;
 }
 
 Image* paint(GameObject* o, Color color, TextureId texture = 0) {

@@ -12,6 +12,7 @@
 #include "content/settings_check.h"
 #include "content/synth.h"
 #include "content/tuning.h"
+#include "content/ui_blocks.h"
 #include "content/voices.h"
 #include "game/application_manager.h"
 #include "game/menu.h"
@@ -108,20 +109,6 @@ TextureId vignetteTexture() {
 }
 
 // ---- Interface building blocks ----
-
-RectTransform* element(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
-  GameObject* o = createObject(name, parent);
-  RectTransform* rt = o->addComponent<RectTransform>();
-  rt->pivot = anchor;
-  rt->setFixed(anchor, position, size);
-  return rt;
-}
-
-GameObject* filling(GameObject* parent, const std::string& name) {
-  GameObject* o = createObject(name, parent);
-  o->addComponent<RectTransform>()->stretch();
-  return o;
-}
 
 Image* box(GameObject* o, Vec2 size, float radius, const BoxStyle& style) {
   Image* image = o->addComponent<Image>();

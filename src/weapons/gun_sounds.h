@@ -7,25 +7,31 @@
 
 namespace ob::game {
 
-class AKM : public Component {
+// What the four relays share: the gun's sound manager and playing a clip through it.
+class GunSoundRelay : public Component {
  public:
   Ref<SoundManager> soundManager;
+
+ protected:
+  void play(const ClipPtr& clip) { if (soundManager) soundManager->Play(clip); }
+};
+
+class AKM : public GunSoundRelay {
+ public:
   ClipPtr magOutSound;
   ClipPtr magInSound;
   ClipPtr boltSound;
   MessageTable messages() const override;
 
  private:
-  void play(const ClipPtr& clip) { if (soundManager) soundManager->Play(clip); }
   void OnDraw() { play(boltSound); }
   void OnMagOut() { play(magOutSound); }
   void OnMagIn() { play(magInSound); }
   void OnBoltPulled() { play(boltSound); }
 };
 
-class Glock : public Component {
+class Glock : public GunSoundRelay {
  public:
-  Ref<SoundManager> soundManager;
   ClipPtr magOutSound;
   ClipPtr magInSound;
   ClipPtr slideReleasedSound;
@@ -33,38 +39,33 @@ class Glock : public Component {
   MessageTable messages() const override;
 
  private:
-  void play(const ClipPtr& clip) { if (soundManager) soundManager->Play(clip); }
   void OnDraw() { play(slideDrawSound); }
   void OnMagOut() { play(magOutSound); }
   void OnMagIn() { play(magInSound); }
   void OnBoltPulled() { play(slideReleasedSound); }
 };
 
-class MP5K : public Component {
+class MP5K : public GunSoundRelay {
  public:
-  Ref<SoundManager> soundManager;
   ClipPtr magOutSound;
   ClipPtr magInSound;
   ClipPtr boltSound;
   MessageTable messages() const override;
 
  private:
-  void play(const ClipPtr& clip) { if (soundManager) soundManager->Play(clip); }
   void OnDraw() { play(boltSound); }
   void OnMagOut() { play(magOutSound); }
   void OnMagIn() { play(magInSound); }
   void OnBoltPulled() { play(boltSound); }
 };
 
-class M870 : public Component {
+class M870 : public GunSoundRelay {
  public:
-  Ref<SoundManager> soundManager;
   ClipPtr insertSound;
   ClipPtr pumpSound;
   MessageTable messages() const override;
 
  private:
-  void play(const ClipPtr& clip) { if (soundManager) soundManager->Play(clip); }
   void OnAmmoInsertion() { play(insertSound); }
   void OnPump() { play(pumpSound); }
 };
