@@ -76,7 +76,11 @@ void EnemySpawner::update() {
     else if (gp->UnlimitedEnemies) SpawnEnemy();
     else SpawnEnemyLab();
   }
-  log::info("Level: %d Difficulty threshold: %d", gp->Level, gp->DifficultyIncreaseThreshold);
+  if (gp->Level != loggedLevel_ || gp->DifficultyIncreaseThreshold != loggedThreshold_) {
+    loggedLevel_ = gp->Level;
+    loggedThreshold_ = gp->DifficultyIncreaseThreshold;
+    log::info("Level: %d Difficulty threshold: %d", gp->Level, gp->DifficultyIncreaseThreshold);
+  }
   if (gp->Level == gp->DifficultyIncreaseThreshold && currentHealth < kTopHealth) {
     SetLabel(gp->test, std::string(kUpgradeEnemyText));
     UpgradeEnemy();

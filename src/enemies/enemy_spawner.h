@@ -70,6 +70,8 @@ class EnemySpawner : public ob::Component {
   int LivingEndlessEnemies();
 
   std::vector<Ref<GameObject>> endlessSpawned_;   // Endless-wave enemies not yet known dead or gone
+  int loggedLevel_ = -1;                          // The difficulty line last written, so it is written
+  int loggedThreshold_ = -1;                      // when it changes rather than every frame
 };
 
 }  // namespace ob::game
