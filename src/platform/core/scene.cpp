@@ -192,6 +192,11 @@ void contentError(std::string_view message) { World::current().reportContentErro
 
 namespace detail {
 const std::vector<std::unique_ptr<GameObject>>& sceneObjects() { return World::current().objects(); }
+KindSearch& kindSearch(const std::type_info& kind, std::uint64_t& sceneVersion) {
+  World& w = World::current();
+  sceneVersion = w.sceneVersion();
+  return w.kindSearch(kind);
+}
 }  // namespace detail
 
 }  // namespace ob

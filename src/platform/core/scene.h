@@ -19,11 +19,13 @@
 // Deactivating or destroying an object stops its routines and cancels its scheduled calls.
 // An inactive object, or a disabled component, runs no frame, fixed or late hooks.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -292,22 +294,42 @@ void contentError(std::string_view message);
 namespace detail {
 // The running engine's scene objects in creation order; may hold nulls mid-frame.
 const std::vector<std::unique_ptr<GameObject>>& sceneObjects();
+
+// What the last search for one kind of component found. The world keeps one per kind and the
+// scene's version, which moves on whenever an object or component is added, destroyed, switched
+// on or off; a record made at an older version is searched again.
+struct KindSearch {
+  std::uint64_t version = 0;    // The scene version the list was made at (0: never)
+  std::vector<void*> found;     // Each match as a pointer to the kind, in scene order
+};
+KindSearch& kindSearch(const std::type_info& kind, std::uint64_t& sceneVersion);
+
+// Every active and enabled component of the kind, in creation order of their objects. The casts
+// run once per scene change, not once per call: cameras and canvases are asked for every frame.
+template <class T> const std::vector<void*>& foundComponents() {
+  std::uint64_t version = 0;
+  KindSearch& search = kindSearch(typeid(T), version);
+  if (search.version == version) return search.found;
+  search.found.clear();
+  for (const auto& o : sceneObjects())
+    if (o && o->activeInHierarchy())
+      for (const auto& c : o->components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) search.found.push_back(t);
+  search.version = version;
+  return search.found;
+}
 }  // namespace detail
 
 template <class T> T* findComponent() {
-  for (const auto& o : detail::sceneObjects())
-    if (o && o->activeInHierarchy())
-      for (const auto& c : o->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) return t;
-  return nullptr;
+  const std::vector<void*>& found = detail::foundComponents<T>();
+  return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T> std::vector<T*> findComponents() {
+  const std::vector<void*>& found = detail::foundComponents<T>();
   std::vector<T*> out;
-  for (const auto& o : detail::sceneObjects())
-    if (o && o->activeInHierarchy())
-      for (const auto& c : o->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->enabled()) out.push_back(t);
+  out.reserve(found.size());
+  for (void* p : found) out.push_back(static_cast<T*>(p));
   return out;
 }
 

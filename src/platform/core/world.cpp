@@ -59,6 +59,7 @@ GameObject* World::create(std::string name, GameObject* parent) {
     raw->slot_ = objects_.size();
     objects_.push_back(std::move(obj));
     if (building()) pendingAwake_.push_back(raw);
+    sceneChanged();
   }
   if (parent) {
     raw->transform_.parent_ = parent;
@@ -78,6 +79,7 @@ GameObject* World::createTemplate(std::string name) {
 }
 
 void World::componentAdded(Component& c) {
+  sceneChanged();
   if (building()) return;   // endBuild awakens the whole scene
   if (c.owner_->activeInHierarchy_) {
     c.awoken_ = true;
@@ -137,6 +139,7 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent, c
     }
   }
   currentCloneContext() = nullptr;
+  sceneChanged();   // The copies' components went straight into their lists
   for (RefBase* r : ctx.refs) r->repointAfterClone(ctx);
 
   if (parent) root->transform().setParent(&parent->transform(), false);
@@ -203,6 +206,7 @@ void World::disableComponent(Component& c) {
 
 void World::activityChanged(GameObject& o, bool wasActive) {
   if (o.activeInHierarchy_ == wasActive) return;
+  sceneChanged();
   if (building()) {
     if (o.activeInHierarchy_) pendingAwake_.push_back(&o);
     return;
@@ -227,6 +231,7 @@ void World::activityChanged(GameObject& o, bool wasActive) {
 }
 
 void World::componentEnabledChanged(Component& c) {
+  sceneChanged();
   if (!c.owner_->activeInHierarchy_ || !c.awoken_ || building()) return;
   if (c.enabled_ && !c.enabledCalled_) enableComponent(c);
   if (!c.enabled_) disableComponent(c);
@@ -288,8 +293,10 @@ void World::destroyNow(GameObject& o) {
       if (c->awoken_) c->onDestroy();
       cancelAllFor(*c);
       c->markDestroyed();
+      sceneChanged();   // At once: a later component's onDestroy may search the scene
     }
     g->markDestroyed();
+    sceneChanged();
   }
   for (GameObject* g : tree) {
     auto& list = g->isTemplate_ ? templates_ : objects_;
@@ -305,6 +312,7 @@ void World::destroyComponentNow(Component& c) {
   if (c.awoken_) c.onDestroy();
   cancelAllFor(c);
   c.markDestroyed();
+  sceneChanged();
   auto& comps = c.owner_->components_;
   for (auto it = comps.begin(); it != comps.end(); ++it)
     if (it->get() == &c) {

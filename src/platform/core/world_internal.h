@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -38,6 +40,10 @@ class World {
   std::vector<GameObject*> roots() const;
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }   // May hold nulls mid-frame
   int liveObjectCount() const;
+  // The scene's version: moves on whenever an object or component is added, destroyed, switched
+  // on or off (what findComponents depends on); and the search record kept for a kind.
+  std::uint64_t sceneVersion() const { return sceneVersion_; }
+  detail::KindSearch& kindSearch(const std::type_info& kind) { return kindSearches_[std::type_index(kind)]; }
 
   // Scene building: awake is held back until the whole scene exists.
   void beginBuild();
@@ -86,6 +92,7 @@ class World {
   void cancelAllFor(const Component& c);
   void destroyNow(GameObject& o);
   void destroyComponentNow(Component& c);
+  void sceneChanged() { ++sceneVersion_; }
   void resumeRoutine(std::size_t index);
   void resumeWhere(WaitKind kind);
   void finishRoutine(RoutineId id);
@@ -104,6 +111,8 @@ class World {
   int buildDepth_ = 0;
   int contentErrors_ = 0;
   bool hasNulls_ = false;
+  std::uint64_t sceneVersion_ = 1;
+  std::unordered_map<std::type_index, detail::KindSearch> kindSearches_;
 };
 
 template <class F> void World::forEachRunning(F&& f) {

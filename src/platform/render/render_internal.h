@@ -2,6 +2,8 @@
 // No promise of stability; only src/platform/render and its tests include this.
 #pragma once
 #include <cstdint>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/draw2d.h"
@@ -44,7 +46,12 @@ struct MeshItem {
   bool lit = true;
 };
 
+// What a component of one type draws, if anything; the drawables keep it per type, as a cast
+// that fails walks the type's bases comparing names, and most components draw nothing.
+enum class DrawnKind : std::uint8_t { Nothing, Mesh, Decal, Billboard, Effect, Sprite };
+
 struct Drawables {
+  std::unordered_map<const std::type_info*, DrawnKind> kinds;   // Kept from frame to frame
   std::vector<MeshItem> meshes;
   std::vector<Decal*> decals;
   std::vector<Billboard*> billboards;

@@ -123,25 +123,44 @@ void meshItem(MeshRenderer& m, const WorldPose& pose, MeshItem& item) {
   item.lit = mat.lit;
 }
 
+// What the component's type draws, worked out by casts the first time the type is seen.
+DrawnKind drawnKind(Component& c, Drawables& d) {
+  const auto [it, fresh] = d.kinds.try_emplace(&typeid(c), DrawnKind::Nothing);
+  if (fresh)
+    it->second = dynamic_cast<MeshRenderer*>(&c)     ? DrawnKind::Mesh
+                 : dynamic_cast<Decal*>(&c)          ? DrawnKind::Decal
+                 : dynamic_cast<Billboard*>(&c)      ? DrawnKind::Billboard
+                 : dynamic_cast<ParticleSystem*>(&c) ? DrawnKind::Effect
+                 : dynamic_cast<SpriteRenderer*>(&c) ? DrawnKind::Sprite
+                                                     : DrawnKind::Nothing;
+  return it->second;
+}
+
 // Gathers what an active object and its active children draw.
 void gatherFrom(GameObject& o, const WorldPose& parent, Drawables& d) {
   if (!o.alive() || !o.activeInHierarchy()) return;
   const WorldPose pose = childPose(parent, o.transform());
-  for (const auto& c : o.components()) {   // Each component is tested only until it is one of the kinds
+  for (const auto& c : o.components()) {
     if (!c->alive() || !c->enabled()) continue;
     Component* comp = c.get();
-    // Most components drawn are plain mesh renderers: known by their type alone, without a cast.
-    auto* m = typeid(*comp) == typeid(MeshRenderer) ? static_cast<MeshRenderer*>(comp) : dynamic_cast<MeshRenderer*>(comp);
-    if (m) {
-      if (m->mesh && !m->mesh->indices.empty()) meshItem(*m, pose, d.meshes.emplace_back());
-    } else if (auto* dc = dynamic_cast<Decal*>(comp)) {
-      d.decals.push_back(dc);
-    } else if (auto* b = dynamic_cast<Billboard*>(comp)) {
-      d.billboards.push_back(b);
-    } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
-      if (p->particleCount() > 0) d.effects.push_back(p);
-    } else if (auto* sp = dynamic_cast<SpriteRenderer*>(comp)) {
-      if (sp->drawable()) d.sprites.push_back(sp);
+    switch (drawnKind(*comp, d)) {
+      case DrawnKind::Mesh:
+        if (auto* m = static_cast<MeshRenderer*>(comp); m->mesh && !m->mesh->indices.empty()) meshItem(*m, pose, d.meshes.emplace_back());
+        break;
+      case DrawnKind::Decal:
+        d.decals.push_back(static_cast<Decal*>(comp));
+        break;
+      case DrawnKind::Billboard:
+        d.billboards.push_back(static_cast<Billboard*>(comp));
+        break;
+      case DrawnKind::Effect:
+        if (auto* p = static_cast<ParticleSystem*>(comp); p->particleCount() > 0) d.effects.push_back(p);
+        break;
+      case DrawnKind::Sprite:
+        if (auto* sp = static_cast<SpriteRenderer*>(comp); sp->drawable()) d.sprites.push_back(sp);
+        break;
+      case DrawnKind::Nothing:
+        break;
     }
   }
   const Transform& t = o.transform();
