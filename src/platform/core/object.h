@@ -40,14 +40,18 @@ class Object {
   virtual ~Object() { life_->target = nullptr; }
 
   const std::shared_ptr<Lifeline>& lifeline() const { return life_; }
-  bool alive() const { return life_->target != nullptr; }
+  bool alive() const { return !destroyed_; }   // As the lifeline says, without reaching it (the engine asks often)
 
  protected:
-  void markDestroyed() { life_->target = nullptr; }   // References read empty from now on
+  void markDestroyed() {   // References read empty from now on
+    life_->target = nullptr;
+    destroyed_ = true;
+  }
   friend class World;
 
  private:
   std::shared_ptr<Lifeline> life_ = std::make_shared<Lifeline>(Lifeline{this});
+  bool destroyed_ = false;
 };
 
 class RefBase {

@@ -18,13 +18,17 @@ void ServiceThread::post(double delaySeconds, std::function<void()> job) {
 }
 
 void ServiceThread::advanceTo(double now) {
+  bool due = false;
   {
     std::lock_guard lock(mutex_);
     if (now > now_) now_ = now;
     for (auto& [delay, job] : fromGame_) jobs_.emplace(Key{now_ + delay, seq_++}, std::move(job));
     fromGame_.clear();
+    due = dueLocked();
   }
-  wake_.notify_one();
+  // The thread sleeps until a job is due (or it is stopped), so a frame with nothing due need not
+  // wake it: on a single core each needless wake-up costs two switches.
+  if (due) wake_.notify_one();
 }
 
 void ServiceThread::flush() {
