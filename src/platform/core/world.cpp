@@ -180,6 +180,7 @@ void World::awaken(GameObject& o) {
     if (!c->alive() || c->destroyPending_) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
+      sceneChanged();   // It may start now
       c->awake();
     }
     if (!o.alive() || !o.activeInHierarchy_) return;
@@ -423,12 +424,17 @@ void World::runFixedUpdate() {
 }
 
 void World::runStartAndUpdate() {
-  forEachRunning([](Component& c) {
-    if (!c.started_ && c.awoken_) {
-      c.started_ = true;
-      c.start();
-    }
-  });
+  // Only a scene change (an object or component added, switched on, awoken) can bring a component
+  // that has not started into the running set, so without one the start pass has nothing to do.
+  if (startsPending_) {
+    startsPending_ = false;   // Set again by any change during the pass
+    forEachRunning([](Component& c) {
+      if (!c.started_ && c.awoken_) {
+        c.started_ = true;
+        c.start();
+      }
+    });
+  }
   forEachRunning([](Component& c) {
     if (c.started_) c.update();
   });

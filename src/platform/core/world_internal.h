@@ -92,7 +92,10 @@ class World {
   void cancelAllFor(const Component& c);
   void destroyNow(GameObject& o);
   void destroyComponentNow(Component& c);
-  void sceneChanged() { ++sceneVersion_; }
+  void sceneChanged() {
+    ++sceneVersion_;
+    startsPending_ = true;   // Something may now be running that has not started
+  }
   void resumeRoutine(std::size_t index);
   void resumeWhere(WaitKind kind);
   void finishRoutine(RoutineId id);
@@ -112,6 +115,7 @@ class World {
   int contentErrors_ = 0;
   bool hasNulls_ = false;
   std::uint64_t sceneVersion_ = 1;
+  bool startsPending_ = true;   // False once a start pass found everything running started, until the scene changes
   std::unordered_map<std::type_index, detail::KindSearch> kindSearches_;
 };
 
