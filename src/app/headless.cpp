@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -37,12 +38,19 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
   const Clock::time_point start = Clock::now();
   Clock::time_point lastProgress = start;
   std::vector<float> frameMs;   // Each frame's stepping time
+  std::vector<float> playMs;    // The same, less the frames that began with a scene load
+  float slowestLoadMs = 0.0f;
+  int loads = 0;
   for (int i = 0; (options.frames < 0 || i < options.frames) && !bot.finished() && !engine.quitRequested(); ++i) {
     bot.beforeFrame();
+    const bool loading = engine.sceneLoadPending();   // The load happens at the start of the step
     const Clock::time_point before = Clock::now();
     engine.step(kFrame);
     const Clock::time_point after = Clock::now();
-    frameMs.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(after - before).count()));
+    const auto ms = static_cast<float>(std::chrono::duration<double, std::milli>(after - before).count());
+    frameMs.push_back(ms);
+    if (loading) ++loads, slowestLoadMs = std::max(slowestLoadMs, ms);
+    else playMs.push_back(ms);
     if (terminal && after - lastProgress > std::chrono::seconds(1)) {
       lastProgress = after;
       std::fprintf(stderr, "\r%s", bot.progressLine(std::chrono::duration<double>(after - start).count()).c_str());
@@ -51,14 +59,19 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   if (terminal) std::fputc('\n', stderr);
   bot.printSummary(stdout);
-  std::sort(frameMs.begin(), frameMs.end());
-  const float slowest = frameMs.empty() ? 0.0f : frameMs.back();
-  const float p99 = frameMs.empty() ? 0.0f : frameMs[frameMs.size() * 99 / 100];
+  const auto slowestAndP99 = [](std::vector<float>& ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? std::pair{0.0f, 0.0f} : std::pair{ms.back(), ms[ms.size() * 99 / 100]};
+  };
+  const auto [slowest, p99] = slowestAndP99(frameMs);
+  const auto [slowestPlay, p99Play] = slowestAndP99(playMs);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("autoplay: %.1f s of game time in %.1f s (%.1fx real time), slowest frame %.1f ms, 99%% of frames under %.2f ms, peak memory %.1f MB\n",
               Time::time(), wall, wall > 0.0 ? Time::time() / wall : 0.0, slowest, p99,
               static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("autoplay: %d scene loads, the slowest %.1f ms; in play the slowest frame %.1f ms, 99%% of frames under %.2f ms\n",
+              loads, slowestLoadMs, slowestPlay, p99Play);
   const bool done = bot.finished() && bot.exitStatus() == 0;
   if (!bot.finished()) std::printf("autoplay: the run ended before its missions were played\n");
   return done ? 0 : (bot.exitStatus() != 0 ? bot.exitStatus() : 3);
@@ -76,6 +89,7 @@ int runHeadless(const Options& options) {
   registerScenes(options);
   startFirstScene(options);
   if (options.autoplay) {
+    services.render().setHeadlessPlanning(false);   // Nothing reads the frame report here
     const int status = runAutoplay(options, engine, services.input());
     engine.sendAppEvent(AppEvent::Quit);
     log::info("headless: autoplay ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());

@@ -727,6 +727,10 @@ void countPlanned(const CameraView& v, FrameReport& report) {
 }  // namespace
 
 void RenderSystem::onDraw() {
+  if (headless() && !headlessPlanning_) {
+    report_ = {};
+    return;
+  }
   const auto started = std::chrono::steady_clock::now();
   if (window_) screen_ = window_->drawableSize();
   Plan& plan = *plan_;

@@ -72,6 +72,11 @@ class RenderSystem : public System {
   // Instancing on (the default) or off: off draws every mesh renderer with its own call, the same
   // picture at a higher cost (for comparisons).
   void setInstancing(bool on) { instancing_ = on; }
+  // Headless only: whether the draw phase still plans each frame (gathers, culls and orders what
+  // every camera sees) to fill lastFrame(); on by default. Planning only reads the scene, so a
+  // headless run that never looks at the report (the autoplay) turns it off and plays the same
+  // game for less. With a window every frame is planned and drawn.
+  void setHeadlessPlanning(bool on) { headlessPlanning_ = on; }
 
   void onDraw() override;
   void onSceneUnloading() override;            // The next scene starts with default RenderSettings
@@ -88,6 +93,7 @@ class RenderSystem : public System {
   Vec2 screen_{1280.0f, 720.0f};
   bool fullscreen_ = false;                    // Headless: the last request
   bool instancing_ = true;
+  bool headlessPlanning_ = true;
   FrameReport report_;
 };
 

@@ -66,6 +66,19 @@ TEST_F(RenderPlanTest, CamerasDrawInDepthOrderAndOnlyWhileOn) {
   EXPECT_EQ(render.lastFrame().passes.size(), 2u);
 }
 
+TEST_F(RenderPlanTest, HeadlessPlanningCanBeSwitchedOff) {
+  camera("Cam");
+  box({0.0f, 0.0f, 5.0f});
+  render.setHeadlessPlanning(false);
+  frame();
+  EXPECT_TRUE(render.lastFrame().passes.empty()) << "nothing planned, nothing reported";
+  EXPECT_EQ(render.lastFrame().instances, 0);
+  render.setHeadlessPlanning(true);
+  frame();
+  ASSERT_EQ(render.lastFrame().passes.size(), 1u);
+  EXPECT_EQ(pass(0).meshes, 1);
+}
+
 struct VisibilityCase {
   const char* name;
   Vec3 position;
