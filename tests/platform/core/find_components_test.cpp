@@ -91,6 +91,7 @@ TEST_P(FindComponentsTest, AgreesWithAFreshWalkAfterTheChange) {
   Scene s = build();
   frame();
   ASSERT_EQ(findComponents<Marker>().size(), 2u);   // Remembered before the change
+  const Ref<GameObject> root = s.root;   // Reads empty once the root is gone
   GetParam().change(s);
   EXPECT_EQ(findComponents<Marker>(), walkForMarkers()) << "straight after the change";
   frame();
@@ -98,7 +99,7 @@ TEST_P(FindComponentsTest, AgreesWithAFreshWalkAfterTheChange) {
   EXPECT_EQ(found, walkForMarkers()) << "after the frame";
   EXPECT_EQ(found.size(), GetParam().expected);
   EXPECT_EQ(findComponent<Marker>(), found.empty() ? nullptr : found.front());
-  EXPECT_EQ(findComponents<Other>().size(), s.root->alive() && s.root->activeInHierarchy() ? 1u : 0u);
+  EXPECT_EQ(findComponents<Other>().size(), root && root->activeInHierarchy() ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindComponentsTest, ::testing::ValuesIn(kChanges),
