@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/replay.h"
 
 int main(int argc, char** argv) {
   ob::app::Options options;
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(ob::app::usage(), stdout);
     return 0;
+  }
+  if (!ob::app::prepareReplay(options, error)) {
+    std::fprintf(stderr, "outbreak: %s\n", error.c_str());
+    return ob::app::kReplayRefused;
   }
   // A file-size limit makes a write fail (and be reported) instead of ending the game.
   std::signal(SIGXFSZ, SIG_IGN);
