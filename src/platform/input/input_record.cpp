@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -239,8 +240,9 @@ bool decodeRecording(std::span<const std::uint8_t> bytes, Recording& out, std::s
 }
 
 ReplayLoad loadRecording(const std::string& path, const std::string& build, Recording& out, std::string& message) {
+  std::error_code ec;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return message = "cannot read the recording " + path, ReplayLoad::Unreadable;
+  if (!file || std::filesystem::is_directory(path, ec)) return message = "cannot read the recording " + path, ReplayLoad::Unreadable;
   std::vector<std::uint8_t> bytes;
   char buf[65536];
   while (file.read(buf, sizeof buf) || file.gcount() > 0) {
