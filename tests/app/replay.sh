@@ -34,22 +34,29 @@ if command -v sqlite3 >/dev/null; then
   if [ -s "$out/D1.keys" ] && cmp -s "$out/D1.keys" "$out/D2.keys"; then ok "same-stored-keys ($(wc -l <"$out/D1.keys") keys)"
   else bad "the stored keys differ:"; diff "$out/D1.keys" "$out/D2.keys" | head; fi
   grep -qx 'Level|2' "$out/D2.keys" && ok "replay-won-mission-1" || bad "the replay did not store Level 2"
+  untimed() { sed 's/"time":"[^"]*"//' "$1"/analytics-*.jsonl; }
+  cmp -s <(untimed "$out/D1") <(untimed "$out/D2") && ok "same-analytics-events" || bad "the analytics events differ"
 else
   echo "skip stored keys (no sqlite3)"
 fi
 
 # 2. Another build's recording, a damaged one, a missing one: refused before anything runs.
-python3 - "$out/run.rec" "$out/other.rec" <<'EOF'
+tamper() {  # tamper WHAT IN OUT: another build's identity or another seed, in a file whose checksum adds up
+  python3 - "$@" <<'EOF'
 import sys
-data = bytearray(open(sys.argv[1], 'rb').read())
+what, src, dst = sys.argv[1:4]
+data = bytearray(open(src, 'rb').read())
 n = data[12]                      # After the magic and the format version: the identity's length, then the identity
-data[13 + n - 1] ^= 1             # Another build's identity ...
-h = 14695981039346656037          # ... in a file whose checksum still adds up
+data[13 + n - 1 if what == 'build' else 13 + n] ^= 1   # The identity's last character, or the seed's lowest bit
+h = 14695981039346656037
 for b in data[:-8]:
     h = ((h ^ b) * 1099511628211) & 0xffffffffffffffff
 data[-8:] = h.to_bytes(8, 'little')
-open(sys.argv[2], 'wb').write(data)
+open(dst, 'wb').write(data)
 EOF
+}
+tamper build "$out/run.rec" "$out/other.rec"
+tamper seed "$out/run.rec" "$out/seed.rec"
 head -c 2000 "$out/run.rec" >"$out/cut.rec"
 refused() {  # refused NAME FILE TEXT: status 4, the text on standard error, and no game run
   "$exe" --headless --replay "$2" --data-dir "$out/$1" >"$out/$1.txt" 2>"$out/$1.err"
@@ -61,6 +68,11 @@ refused other-build "$out/other.rec" "was made by another build of the game"
 refused damaged "$out/cut.rec" "cannot be played: the file is damaged or cut short"
 refused missing "$out/none.rec" "cannot read the recording"
 sed 's/^/     /' "$out/other-build.err"
+# The same build, but a game that goes another way (another seed): the replay stops and says where.
+"$exe" --headless --replay "$out/seed.rec" --data-dir "$out/seed" >"$out/seed.txt" 2>"$out/seed.err"
+status=$?
+if [ $status == 4 ] && grep -q "went another way than the recording at frame [0-9]*" "$out/seed.err"; then ok "diverging-replay-stops"
+else bad "a diverging replay: status $status, said: $(cat "$out/seed.err")"; fi
 "$exe" --headless --replay "$out/run.rec" --autoplay >/dev/null 2>&1
 [ $? == 2 ] && ok "replay-with-autoplay-refused" || bad "--replay with --autoplay was not refused"
 
