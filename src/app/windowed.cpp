@@ -84,7 +84,7 @@ int runWindowed(const Options& options) {
   int frames = 0;
   bool screenshotOk = true;
   bool open = true;
-  while (open && !engine.quitRequested() && (options.frames < 0 || frames < options.frames)) {
+  while (open && !engine.quitRequested() && !replay.done() && (options.frames < 0 || frames < options.frames)) {
     SDL_Event e;
     while (SDL_PollEvent(&e))   // A replay takes the recorded input instead of the window's
       open = (replay.replaying() ? e.type != SDL_QUIT : handleEvent(e, engine, input, window)) && open;
