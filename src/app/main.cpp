@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
     std::fputs(ob::app::usage(), stdout);
     return 0;
   }
-  if (!ob::app::prepareReplay(options, error)) {
+  if (const int status = ob::app::prepareReplay(options, error); status != 0) {
     std::fprintf(stderr, "outbreak: %s\n", error.c_str());
-    return ob::app::kReplayRefused;
+    return status;
   }
   // A file-size limit makes a write fail (and be reported) instead of ending the game.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -62,10 +62,15 @@ bool isAppEvent(int code) {
 
 }  // namespace
 
-bool prepareReplay(Options& options, std::string& error) {
-  if (options.replay.empty()) return true;
+int prepareReplay(Options& options, std::string& error) {
+  if (!options.record.empty()) {
+    std::string why;
+    if (!saveRecording(options.record, headerFor(options, {}), why))
+      return error = "cannot write the recording " + options.record + " (" + why + ")", 2;
+  }
+  if (options.replay.empty()) return 0;
   Recording r;
-  if (loadRecording(options.replay, buildIdentity(), r, error) != ReplayLoad::Ok) return false;
+  if (loadRecording(options.replay, buildIdentity(), r, error) != ReplayLoad::Ok) return kReplayRefused;
   options.seed = r.seed;
   options.level = optionNumber(r, "level", 0);
   options.scene = optionNumber(r, "scene", 0);
@@ -75,7 +80,7 @@ bool prepareReplay(Options& options, std::string& error) {
   options.width = optionNumber(r, "width", options.width);
   options.height = optionNumber(r, "height", options.height);
   options.autoplay = false;   // The recorded input plays instead
-  return true;
+  return 0;
 }
 
 void toggleFullscreen(const Window* window) {

@@ -37,9 +37,12 @@ namespace ob::app {
 
 const char* buildIdentity();             // Generated at build time (cmake/build_identity.cmake)
 
-// --replay: reads the recording (refusing a damaged one or another build's, with the reason in
-// error) and takes its seed and start options, so the run starts as the recorded one did.
-bool prepareReplay(Options& options, std::string& error);
+// Before the run. --replay: reads the recording (refusing a damaged one or another build's) and
+// takes its seed and start options, so the run starts as the recorded one did. --record: makes
+// sure the file can be written, so a run is never played for a recording that is then lost.
+// Returns 0, or the exit status with the reason in error: kReplayRefused, or 2 for a recording
+// that cannot be written.
+int prepareReplay(Options& options, std::string& error);
 
 // F11 in the window: full screen on or off, noted in the recording; a replay makes the same call.
 void toggleFullscreen(const Window* window);

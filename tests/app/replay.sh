@@ -75,6 +75,10 @@ if [ $status == 4 ] && grep -q "went another way than the recording at frame [0-
 else bad "a diverging replay: status $status, said: $(cat "$out/seed.err")"; fi
 "$exe" --headless --replay "$out/run.rec" --autoplay >/dev/null 2>&1
 [ $? == 2 ] && ok "replay-with-autoplay-refused" || bad "--replay with --autoplay was not refused"
+"$exe" --headless --frames 5 --data-dir "$out/nowhere" --record "$out/no/such/folder/run.rec" >/dev/null 2>"$out/nowhere.err"
+status=$?
+if [ $status == 2 ] && grep -q "cannot write the recording" "$out/nowhere.err" && [ ! -e "$out/nowhere" ]; then ok "unwritable-recording-refused"
+else bad "an unwritable recording: status $status, said: $(cat "$out/nowhere.err")"; fi
 
 # 3. A short recording (600 frames, the bot stopped mid-mission) replayed headless and in the window.
 "$exe" --headless --autoplay-missions 1 --frames 600 --seed 8 --data-dir "$out/S1" --record "$out/short.rec" >"$out/short.txt" 2>&1
