@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <vector>
 
 #include "game/player_settings.h"
 #include "platform/core/log.h"
@@ -31,21 +32,44 @@ int optionNumber(const Recording& r, const char* name, int fallback) {
   return ec == std::errc() && end == text.data() + text.size() ? value : fallback;
 }
 
+// The start options as the command line gives them ("--level", "3"; "--demo", ""), so a replay
+// reads them through the same checks; then what the run started on (not options).
 Recording headerFor(const Options& options, Vec2 screen) {
   Recording r;
   r.build = buildIdentity();
   r.seed = options.seed;
-  r.options = {{"level", std::to_string(options.level)},
-               {"scene", std::to_string(options.scene)},
-               {"demo", options.demo ? "1" : "0"},
-               {"menu-panel", options.menuPanel},
-               {"game-moment", options.gameMoment},
-               {"width", std::to_string(options.width)},
-               {"height", std::to_string(options.height)},
-               {"screen-width", std::to_string(static_cast<int>(screen.x))},
-               {"screen-height", std::to_string(static_cast<int>(screen.y))},
-               {"autoplay", options.autoplay ? std::to_string(options.autoplayMissions) : "0"}};
+  if (options.level > 0) r.options.emplace_back("--level", std::to_string(options.level));
+  if (options.scene > 0) r.options.emplace_back("--scene", std::to_string(options.scene));
+  if (options.demo) r.options.emplace_back("--demo", "");
+  if (!options.menuPanel.empty()) r.options.emplace_back("--menu-panel", options.menuPanel);
+  if (!options.gameMoment.empty()) r.options.emplace_back("--game-moment", options.gameMoment);
+  r.options.emplace_back("--size", std::to_string(options.width) + "x" + std::to_string(options.height));
+  r.options.emplace_back("screen-width", std::to_string(static_cast<int>(screen.x)));
+  r.options.emplace_back("screen-height", std::to_string(static_cast<int>(screen.y)));
+  r.options.emplace_back("autoplay", options.autoplay ? std::to_string(options.autoplayMissions) : "0");
   return r;
+}
+
+// The recorded start options in place of the command line's, checked as the command line is.
+bool takeStartOptions(const Recording& r, Options& options, std::string& error) {
+  const Options defaults;
+  options.level = defaults.level, options.scene = defaults.scene, options.demo = defaults.demo;
+  options.menuPanel = defaults.menuPanel, options.gameMoment = defaults.gameMoment;
+  options.width = defaults.width, options.height = defaults.height;
+  options.autoplay = false;   // The recorded input plays instead
+  options.seed = r.seed;
+  std::vector<std::string> args{"outbreak"};
+  for (const auto& [name, value] : r.options) {
+    if (name.rfind("--", 0) != 0) continue;   // Not an option: what the run started on
+    args.push_back(name);
+    if (!value.empty()) args.push_back(value);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::string why;
+  if (!parseArgs(static_cast<int>(argv.size()), argv.data(), options, why))
+    return error = "its start options are not this game's (" + why + ")", false;
+  return true;
 }
 
 // A label's text as a player sees it; "-" when it is not on screen.
@@ -71,15 +95,8 @@ int prepareReplay(Options& options, std::string& error) {
   if (options.replay.empty()) return 0;
   Recording r;
   if (loadRecording(options.replay, buildIdentity(), r, error) != ReplayLoad::Ok) return kReplayRefused;
-  options.seed = r.seed;
-  options.level = optionNumber(r, "level", 0);
-  options.scene = optionNumber(r, "scene", 0);
-  options.demo = r.option("demo") == "1";
-  options.menuPanel = r.option("menu-panel");
-  options.gameMoment = r.option("game-moment");
-  options.width = optionNumber(r, "width", options.width);
-  options.height = optionNumber(r, "height", options.height);
-  options.autoplay = false;   // The recorded input plays instead
+  std::string why;
+  if (!takeStartOptions(r, options, why)) return error = "the recording " + options.replay + " cannot be played: " + why, kReplayRefused;
   return 0;
 }
 
