@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/core/file_write.h"
 #include "platform/input/input_internal.h"
@@ -180,7 +179,7 @@ std::string Recording::option(const std::string& name) const {
 
 std::vector<std::uint8_t> encodeRecording(const Recording& r) {
   Writer w;
-  w.out.insert(w.out.end(), std::begin(kMagic), std::end(kMagic));
+  for (const char c : kMagic) w.u8(static_cast<std::uint8_t>(c));
   w.u32(Recording::kFormatVersion);
   w.text(r.build);
   w.u64(r.seed);
