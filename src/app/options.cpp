@@ -33,6 +33,8 @@ const char* usage() {
          "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
          "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
+         "  --record FILE     record the run's input to FILE, to be played back with --replay\n"
+         "  --replay FILE     play a recording back (headless or in the window) instead of taking input\n"
          "  --help            this text\n";
 }
 
@@ -97,6 +99,10 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!parseInt(v, n) || n < 1 || n > 1000) return error = "--autoplay-missions takes a count from 1 to 1000", false;
       out.autoplay = true;
       out.autoplayMissions = static_cast<int>(n);
+    } else if (arg == "--record" || arg == "--replay") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = std::string(arg) + " needs a file name", false;
+      (arg == "--record" ? out.record : out.replay) = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');
@@ -111,6 +117,8 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       return false;
     }
   }
+  if (!out.replay.empty() && (!out.record.empty() || out.autoplay))
+    return error = "--replay plays the recorded input: it takes neither --record nor --autoplay", false;
   return true;
 }
 
