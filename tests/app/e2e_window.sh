@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# End to end in the window, under a virtual X server: the autoplay plays mission 1 from a fresh
+# store through the drawn interface and quits with status 0, and a screenshot taken 30 seconds
+# into the run shows the game in play as a player sees it: the window's size, a shaded 3D scene
+# (many colours), the status panel at the top left with its green health line, yellow level and
+# fund lines and blue experience bar.
+# Skips (77) when Xvfb is not installed.
+set -u
+exe=$1
+here=$(cd "$(dirname "$0")" && pwd)
+if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (scripts/setup installs it)"
+  exit 77
+fi
+# Mesa's software rasteriser threads make LeakSanitizer's exit-time scan crash now and then
+# (as in tests/app/screenshot.sh); the headless end-to-end runs keep the leak check.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+data=$(mktemp -d)
+shot=$data/in-play.png
+fail=0
+bad() { echo "FAIL $1"; fail=1; }
+
+start=$(date +%s)
+xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --autoplay-missions 1 --seed 7 --data-dir "$data" --size 1280x720 \
+  --screenshot "$shot" --screenshot-at 30 >"$data/run.txt" 2>"$data/err.txt"
+status=$?
+echo "window run: $(( $(date +%s) - start )) s of wall time"
+grep '^autoplay:' "$data/run.txt"
+if [ $status != 0 ]; then
+  bad "the window run exited $status"; tail -20 "$data/err.txt"
+else echo "ok   window-run-exits-0"; fi
+# A real window, not the headless fallback.
+if grep -q '^window: [0-9]* frames at 1280x720' "$data/err.txt"; then echo "ok   drawn-in-a-window"
+else bad "no window was drawn (headless fallback?)"; fi
+if grep -q '^autoplay: mission 1 done in' "$data/run.txt"; then echo "ok   mission-1-done"; else bad "mission 1 was not completed"; fi
+if grep -q '^autoplay: stuck' "$data/run.txt"; then bad "the bot got stuck"; fi
+
+if [ ! -f "$shot" ]; then
+  bad "no screenshot was written"
+else
+  report=$(python3 - "$here" "$shot" <<'EOF'
+import sys
+from collections import Counter
+sys.path.insert(0, sys.argv[1])
+from png_info import read_png
+
+width, height, channels, rows = read_png(sys.argv[2])
+
+
+def region(x0, y0, x1, y1):
+    seen = Counter()
+    for y in range(y0, y1):
+        row = rows[y]
+        for x in range(x0, x1):
+            seen[tuple(row[x * channels:x * channels + 3])] += 1
+    return seen
+
+
+everything = region(0, 0, width, height)
+panel = region(20, 16, 350, 192)                     # The status panel: health, level, experience, fund
+world = region(width // 4, height // 4, width * 3 // 4, height * 3 // 4)
+total = sum(panel.values())
+dark = sum(n for (r, g, b), n in panel.items() if max(r, g, b) < 100)   # Translucent: the sky or a wall shows through
+bar = sum(n for (r, g, b), n in panel.items() if b > 220 and 130 < g < 200 and r < 130)
+yellow = sum(n for (r, g, b), n in panel.items() if r > 200 and 150 < g < 235 and b < 120)
+green = sum(n for (r, g, b), n in panel.items() if g > 180 and r < 170 and b < 170)
+checks = [
+    ("size", width == 1280 and height == 720 and channels == 3, "%dx%d, %d channels" % (width, height, channels)),
+    ("many-colours", len(everything) >= 1000, "%d colours" % len(everything)),
+    ("not-one-colour", everything.most_common(1)[0][1] < width * height // 2, "top colour covers %d pixels" % everything.most_common(1)[0][1]),
+    ("status-panel", dark * 10 >= total * 6, "%d of %d panel pixels dark" % (dark, total)),
+    ("experience-bar", bar >= 500, "%d blue pixels" % bar),
+    ("fund-and-level-text", yellow >= 300, "%d yellow pixels" % yellow),
+    ("health-text", green >= 300, "%d green pixels" % green),
+    ("shaded-world", len(world) >= 200, "%d colours in the middle" % len(world)),
+]
+for name, ok, detail in checks:
+    print("%s screenshot-%s (%s)" % ("ok  " if ok else "FAIL", name, detail))
+EOF
+  )
+  echo "$report"
+  if [ -z "$report" ] || grep -q '^FAIL' <<<"$report"; then fail=1; fi
+fi
+[ -n "${OB_E2E_SHOT:-}" ] && [ -f "$shot" ] && cp "$shot" "$OB_E2E_SHOT"   # To look at it: OB_E2E_SHOT=FILE
+# A failed run keeps its folder (the screenshot, the log) for a look.
+if [ $fail == 0 ]; then rm -rf "$data"; else echo "kept: $data"; fi
+exit $fail
