@@ -3,7 +3,7 @@
 # store through the drawn interface and quits with status 0, and a screenshot taken 30 seconds
 # into the run shows the game in play as a player sees it: the window's size, a shaded 3D scene
 # (many colours), the status panel at the top left with its green health line, yellow level and
-# fund lines and blue experience bar.
+# fund lines and blue experience bar, and the aiming cross in the middle with no pop-up over it.
 # Skips (77) when Xvfb is not installed.
 set -u
 exe=$1
@@ -64,6 +64,9 @@ dark = sum(n for (r, g, b), n in panel.items() if max(r, g, b) < 100)   # Transl
 bar = sum(n for (r, g, b), n in panel.items() if b > 220 and 130 < g < 200 and r < 130)
 yellow = sum(n for (r, g, b), n in panel.items() if r > 200 and 150 < g < 235 and b < 120)
 green = sum(n for (r, g, b), n in panel.items() if g > 180 and r < 170 and b < 170)
+# The aiming cross in the middle of the screen: a few white strokes, covered by every pop-up.
+cross = sum(1 for y in range(height // 2 - 30, height // 2 + 30) for x in range(width // 2 - 30, width // 2 + 30)
+            if min(rows[y][x * channels:x * channels + 3]) > 225)
 checks = [
     ("size", width == 1280 and height == 720 and channels == 3, "%dx%d, %d channels" % (width, height, channels)),
     ("many-colours", len(everything) >= 1000, "%d colours" % len(everything)),
@@ -72,6 +75,7 @@ checks = [
     ("experience-bar", bar >= 500, "%d blue pixels" % bar),
     ("fund-and-level-text", yellow >= 300, "%d yellow pixels" % yellow),
     ("health-text", green >= 300, "%d green pixels" % green),
+    ("aiming-cross", 20 <= cross <= 200, "%d white pixels in the middle" % cross),
     ("shaded-world", len(world) >= 200, "%d colours in the middle" % len(world)),
 ]
 for name, ok, detail in checks:
