@@ -65,8 +65,13 @@ bar = sum(n for (r, g, b), n in panel.items() if b > 220 and 130 < g < 200 and r
 yellow = sum(n for (r, g, b), n in panel.items() if r > 200 and 150 < g < 235 and b < 120)
 green = sum(n for (r, g, b), n in panel.items() if g > 180 and r < 170 and b < 170)
 # The aiming cross in the middle of the screen: a few white strokes, covered by every pop-up.
-cross = sum(1 for y in range(height // 2 - 30, height // 2 + 30) for x in range(width // 2 - 30, width // 2 + 30)
-            if min(rows[y][x * channels:x * channels + 3]) > 225)
+# Light grey or white, anti-aliased: about a hundred such pixels in an 80-pixel square.
+def whitish(p):
+    return min(p) > 190 and max(p) - min(p) < 30
+
+
+cross = sum(1 for y in range(height // 2 - 40, height // 2 + 40) for x in range(width // 2 - 40, width // 2 + 40)
+            if whitish(rows[y][x * channels:x * channels + 3]))
 checks = [
     ("size", width == 1280 and height == 720 and channels == 3, "%dx%d, %d channels" % (width, height, channels)),
     ("many-colours", len(everything) >= 1000, "%d colours" % len(everything)),
@@ -75,7 +80,7 @@ checks = [
     ("experience-bar", bar >= 500, "%d blue pixels" % bar),
     ("fund-and-level-text", yellow >= 300, "%d yellow pixels" % yellow),
     ("health-text", green >= 300, "%d green pixels" % green),
-    ("aiming-cross", 20 <= cross <= 200, "%d white pixels in the middle" % cross),
+    ("aiming-cross", 40 <= cross <= 250, "%d white pixels in the middle" % cross),
     ("shaded-world", len(world) >= 200, "%d colours in the middle" % len(world)),
 ]
 for name, ok, detail in checks:
