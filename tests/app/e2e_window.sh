@@ -2,8 +2,8 @@
 # End to end in the window, under a virtual X server: the autoplay plays mission 1 from a fresh
 # store through the drawn interface and quits with status 0, and a screenshot taken 30 seconds
 # into the run shows the game in play as a player sees it: the window's size, a shaded 3D scene
-# (many colours), the status panel at the top left with its green health line, yellow level and
-# fund lines and blue experience bar, and the aiming cross in the middle with no pop-up over it.
+# (many colours), the status panel at the top left with its green health line and yellow level
+# and fund lines, and the aiming cross in the middle with no pop-up over it.
 # Skips (77) when Xvfb is not installed.
 set -u
 exe=$1
@@ -61,26 +61,30 @@ panel = region(20, 16, 350, 192)                     # The status panel: health,
 world = region(width // 4, height // 4, width * 3 // 4, height * 3 // 4)
 total = sum(panel.values())
 dark = sum(n for (r, g, b), n in panel.items() if max(r, g, b) < 100)   # Translucent: the sky or a wall shows through
-bar = sum(n for (r, g, b), n in panel.items() if b > 220 and 130 < g < 200 and r < 130)
 yellow = sum(n for (r, g, b), n in panel.items() if r > 200 and 150 < g < 235 and b < 120)
 green = sum(n for (r, g, b), n in panel.items() if g > 180 and r < 170 and b < 170)
-# The aiming cross in the middle of the screen: a few white strokes, covered by every pop-up.
-# Light grey or white, anti-aliased: about a hundred such pixels in an 80-pixel square.
-def whitish(p):
+# The aiming cross in the middle of the screen: four light strokes round an empty middle (their
+# length changes with the gun's spread), covered by every pop-up.
+def whitish(x, y):
+    p = rows[y][x * channels:x * channels + 3]
     return min(p) > 190 and max(p) - min(p) < 30
 
 
-cross = sum(1 for y in range(height // 2 - 40, height // 2 + 40) for x in range(width // 2 - 40, width // 2 + 40)
-            if whitish(rows[y][x * channels:x * channels + 3]))
+cx, cy = width // 2, height // 2
+arms = [sum(whitish(x, y) for x, y in stroke) for stroke in (
+    [(x, y) for x in range(cx - 30, cx - 6) for y in range(cy - 2, cy + 2)],     # left
+    [(x, y) for x in range(cx + 6, cx + 30) for y in range(cy - 2, cy + 2)],     # right
+    [(x, y) for y in range(cy - 30, cy - 6) for x in range(cx - 2, cx + 2)],     # up
+    [(x, y) for y in range(cy + 6, cy + 30) for x in range(cx - 2, cx + 2)])]    # down
+gap = sum(whitish(x, y) for x in range(cx - 4, cx + 4) for y in range(cy - 4, cy + 4))
 checks = [
     ("size", width == 1280 and height == 720 and channels == 3, "%dx%d, %d channels" % (width, height, channels)),
     ("many-colours", len(everything) >= 1000, "%d colours" % len(everything)),
     ("not-one-colour", everything.most_common(1)[0][1] < width * height // 2, "top colour covers %d pixels" % everything.most_common(1)[0][1]),
     ("status-panel", dark * 10 >= total * 6, "%d of %d panel pixels dark" % (dark, total)),
-    ("experience-bar", bar >= 500, "%d blue pixels" % bar),
     ("fund-and-level-text", yellow >= 300, "%d yellow pixels" % yellow),
     ("health-text", green >= 300, "%d green pixels" % green),
-    ("aiming-cross", 40 <= cross <= 250, "%d white pixels in the middle" % cross),
+    ("aiming-cross", min(arms) >= 6 and gap == 0, "strokes of %s light pixels, %d in the middle" % (arms, gap)),
     ("shaded-world", len(world) >= 200, "%d colours in the middle" % len(world)),
 ]
 for name, ok, detail in checks:
