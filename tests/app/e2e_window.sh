@@ -20,6 +20,24 @@ shot=$data/in-play.png
 fail=0
 bad() { echo "FAIL $1"; fail=1; }
 
+# --screenshot-at: refused without a screenshot or with a bad time; a run shorter than the time
+# writes its last frame instead.
+while read -r name args; do
+  # shellcheck disable=SC2086
+  "$exe" --headless --frames 1 --data-dir "$data" $args >/dev/null 2>&1
+  [ $? == 2 ] && echo "ok   refuses-$name" || bad "--screenshot-at: $name was not refused"
+done <<ROWS
+no-screenshot --screenshot-at 5
+negative-time --screenshot $data/x.png --screenshot-at -1
+not-a-number --screenshot $data/x.png --screenshot-at soon
+ROWS
+xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 20 --size 320x180 --data-dir "$data" \
+  --screenshot "$data/short.png" --screenshot-at 1000 >/dev/null 2>&1
+status=$?
+if [ $status == 0 ] && [ -f "$data/short.png" ]; then echo "ok   short-run-writes-its-last-frame"
+else bad "a run shorter than --screenshot-at exited $status without its screenshot"; fi
+rm -rf "${data:?}"/*   # The play below starts from a fresh store
+
 start=$(date +%s)
 xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --autoplay-missions 1 --seed 7 --data-dir "$data" --size 1280x720 \
   --screenshot "$shot" --screenshot-at 30 >"$data/run.txt" 2>"$data/err.txt"
