@@ -19,7 +19,8 @@
 #                   "autoplay: bought ... with money ...", or the fund its mission lines show
 #                   falling from one mission to the next within one process. The fund only rises
 #                   with kills and only falls with a purchase, but a game over restarts the scene
-#                   and its fund, so the fall counts only in a run where every death was revived.
+#                   and its fund, so a fall counts only into a mission the bot played without a
+#                   death, or in a run where every death was revived.
 set -u
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
   echo "usage: e2e_checks.sh DATA_DIR [death|revive|money-purchase|video-purchase ...]" >&2
@@ -61,18 +62,21 @@ video_lines=$(count_log "Upgrade: video purchase")
 switch_gun=$(stored SwitchGun)
 money_lines=0
 fund_falls=0
+clean_falls=0
 if [ -f "$data/run.txt" ]; then
   money_lines=$(grep -c '^autoplay: bought .*with money' "$data/run.txt")
   # Each process ends with one summary line (done, stuck or stopped); a new one starts at no fund.
-  fund_falls=$(awk '
+  # Prints the falls into missions without a death, then all falls.
+  read -r clean_falls fund_falls < <(awk '
     BEGIN { prev = -1 }
     /^autoplay: (done|stuck|stopped):/ { prev = -1; next }
     /^autoplay: mission [0-9]+ done in .*"Fund: -?[0-9]+ \$"/ {
       match($0, /"Fund: -?[0-9]+ \$"/); f = substr($0, RSTART + 7, RLENGTH - 10) + 0
-      if (prev >= 0 && f < prev) n++
+      match($0, /deaths [0-9]+/); d = substr($0, RSTART + 7, RLENGTH - 7) + 0
+      if (prev >= 0 && f < prev) { all++; if (d == 0) clean++ }
       prev = f
     }
-    END { print n + 0 }' "$data/run.txt")
+    END { print clean + 0, all + 0 }' "$data/run.txt")
 fi
 game_overs=$((died - revived))
 
@@ -84,8 +88,8 @@ happened[revive]=$([ "$revived" -gt 0 ] && [ "$revived" -le "$died" ] && [ "$rev
 detail[revive]="\"Revived using Rewarded Ad\" x$revived, \"RV_revive 1\" rewards in the log x$revive_rewards"
 happened[video-purchase]=$([ "$reward_upgrade" == 0 ] && echo 1 || echo 0)
 detail[video-purchase]="stored reward_Upgrade '${reward_upgrade}', \"Upgrade: video purchase\" x$video_lines in the log, stored SwitchGun '${switch_gun}'"
-happened[money-purchase]=$({ [ "$money_lines" -gt 0 ] || { [ "$fund_falls" -gt 0 ] && [ "$game_overs" -le 0 ]; }; } && echo 1 || echo 0)
-detail[money-purchase]="\"autoplay: bought ... with money\" x$money_lines in run.txt; the fund fell between mission lines x$fund_falls, deaths not revived $game_overs"
+happened[money-purchase]=$({ [ "$money_lines" -gt 0 ] || [ "$clean_falls" -gt 0 ] || { [ "$fund_falls" -gt 0 ] && [ "$game_overs" -le 0 ]; }; } && echo 1 || echo 0)
+detail[money-purchase]="\"autoplay: bought ... with money\" x$money_lines in run.txt; the fund fell between mission lines x$fund_falls (into a mission without a death x$clean_falls), deaths not revived $game_overs"
 
 fail=0
 for e in "${all[@]}"; do
