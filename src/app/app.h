@@ -11,6 +11,7 @@ struct Options {
   std::uint64_t seed = 12345;  // Random generator seed
   std::string dataDir;         // Settings store and logs; empty: the user's data folder
   std::string screenshot;      // Write the last drawn frame here as PNG before quitting
+  double screenshotAt = -1.0;  // Window: write it instead at the first frame this many seconds into the run; < 0 the last frame
   int width = 1280;            // Window size in pixels
   int height = 720;
   bool help = false;

@@ -2,7 +2,8 @@
 //
 //   poll SDL events -> input (and focus / background changes -> app events)
 //   measure the real frame time -> engine.step(dt)
-//   on the last frame, write the screenshot before the buffers swap -> swap -> the frame-rate cap
+//   on the last frame (or the --screenshot-at one), write the screenshot before the buffers swap
+//   -> swap -> the frame-rate cap
 #include <SDL.h>
 
 #include <cstdio>
@@ -83,6 +84,7 @@ int runWindowed(const Options& options) {
   double busySeconds = 0.0;   // Stepping and drawing, before the swap (a software renderer draws in the swap)
   int frames = 0;
   bool screenshotOk = true;
+  bool screenshotTaken = false;   // --screenshot-at takes it once, in the middle of the run
   bool open = true;
   while (open && !engine.quitRequested() && !replay.done() && (options.frames < 0 || frames < options.frames)) {
     SDL_Event e;
@@ -103,7 +105,11 @@ int runWindowed(const Options& options) {
     }
     if ((bot && bot->finished()) || replay.done()) open = false;
     const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
-    if (lastFrame && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
+    const bool shotDue = options.screenshotAt >= 0.0 ? Time::unscaledTime() >= options.screenshotAt : lastFrame;
+    if (!options.screenshot.empty() && !screenshotTaken && (shotDue || lastFrame)) {
+      screenshotOk = writePng(options.screenshot, captureFrame());
+      screenshotTaken = true;
+    }
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
     window.swap();
     pacer.waitForNextFrame();
