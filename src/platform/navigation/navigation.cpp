@@ -36,7 +36,7 @@ constexpr int kMaxStraightCorners = 64;
 // 8 radii where the agent is alone. In a crowd a smaller circle holds as many, so the search
 // shrinks to just beyond the kCrowded-th nearest (never below 4 radii) and grows back by a
 // quarter a frame once fewer stand inside it; a crowded agent also samples one ring of
-// velocities instead of two. Without this the cost of an agent rose with the crowd round it.
+// velocities instead of two. Without this an agent's steering work rose with the crowd round it.
 constexpr float kNeighbourRange = 8.0f;      // Search radius of an agent alone [agent radii]
 constexpr float kCrowdedRange = 4.0f;        // Smallest search radius [agent radii]
 constexpr int kCrowded = 4;                  // This many neighbours in the circle make a crowd
