@@ -11,13 +11,9 @@
 // mesh is baked once and read from a cache folder afterwards.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
-#include <vector>
+
+#include "crowd_fixture.h"
 
 #include "platform/core/engine.h"
 #include "platform/navigation/navigation.h"
@@ -25,85 +21,15 @@
 #include "support/engine_fixture.h"
 
 namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-// Every allocation of this program is counted. (GCC takes the replaced operators for a mismatched
-// pair once they are inlined; they are not.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace ob;
+using bench::g_allocations;
+using bench::Lcg;
 
-constexpr float kMapHalf = 100.0f;     // [metres]
-constexpr int kBlocks = 15;            // Street grid: kBlocks x kBlocks blocks
-constexpr float kBlock = 2.0f * kMapHalf / kBlocks;
+constexpr bench::StreetMap kMap{.half = 100.0f, .blocks = 15, .buildingGrowth = 2.5f};
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmupFrames = 180;
 constexpr int kMeasuredFrames = 900;
-
-// A repeatable stream of numbers in [0, 1), independent of the game's random generator.
-struct Lcg {
-  std::uint32_t state = 12345;
-  float next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 16777216.0f;
-  }
-};
-
-void box(const char* name, Vec3 centre, Vec3 size) {
-  GameObject* o = createObject(name);
-  o->transform().setPosition(centre);
-  o->addComponent<BoxCollider>(size);
-}
-
-// Ground, four walls and a building in most blocks, each kept 2 m or more off the streets.
-int buildMap() {
-  box("Ground", {0, -0.5f, 0}, {2 * kMapHalf, 1, 2 * kMapHalf});
-  box("WallN", {0, 1.5f, kMapHalf}, {2 * kMapHalf, 3, 1});
-  box("WallS", {0, 1.5f, -kMapHalf}, {2 * kMapHalf, 3, 1});
-  box("WallE", {kMapHalf, 1.5f, 0}, {1, 3, 2 * kMapHalf});
-  box("WallW", {-kMapHalf, 1.5f, 0}, {1, 3, 2 * kMapHalf});
-  Lcg rng;
-  int buildings = 0;
-  for (int gx = 0; gx < kBlocks; ++gx)
-    for (int gz = 0; gz < kBlocks; ++gz) {
-      if (rng.next() < 0.12f) continue;   // An open square
-      const float hx = 2.0f + 2.5f * rng.next();
-      const float hz = 2.0f + 2.5f * rng.next();
-      const float height = 3.0f + 8.0f * rng.next();
-      const float cx = -kMapHalf + (static_cast<float>(gx) + 0.5f) * kBlock + (rng.next() - 0.5f) * (kBlock / 2 - hx - 2);
-      const float cz = -kMapHalf + (static_cast<float>(gz) + 0.5f) * kBlock + (rng.next() - 0.5f) * (kBlock / 2 - hz - 2);
-      box("Building", {cx, height / 2, cz}, {2 * hx, height, 2 * hz});
-      ++buildings;
-    }
-  return buildings;
-}
-
-// The chased player: walks a loop of streets, the fifth from each wall, at 4 m/s.
-class Runner : public Component {
- public:
-  void update() override {
-    const float c = kMapHalf - 4.0f * kBlock;
-    const float side = 2.0f * c;
-    travelled_ += 4.0f * Time::deltaTime();
-    const float s = std::fmod(travelled_, 4.0f * side);
-    const int leg = static_cast<int>(s / side);
-    const Vec3 corners[] = {{-c, 0, -c}, {c, 0, -c}, {c, 0, c}, {-c, 0, c}};
-    transform().setPosition(lerp(corners[leg], corners[(leg + 1) % 4], (s - side * static_cast<float>(leg)) / side));
-  }
-
- private:
-  float travelled_ = 0.0f;
-};
 
 // Sets its agent's destination to the player (or a point at a fixed offset from it) every frame.
 class Chaser : public Component {
@@ -136,17 +62,15 @@ void runChase(benchmark::State& state, bool capsules, NavAvoidance avoidance, bo
   engine.addSystem(&nav);
   int buildings = 0;
   engine.registerScene(1, [&] {
-    buildings = buildMap();
+    buildings = bench::buildStreetMap(kMap);
     GameObject* player = createObject("Player");
-    player->addComponent<Runner>();
+    bench::StreetRunner* runner = player->addComponent<bench::StreetRunner>();
+    runner->map = kMap;
+    runner->street = 4;
     Lcg rng{777};
     for (int i = 0; i < agents; ++i) {
-      // At a street crossing, a little apart from others that start there.
-      const int gx = static_cast<int>(rng.next() * kBlocks);
-      const int gz = static_cast<int>(rng.next() * kBlocks);
       GameObject* o = createObject("Zombie");
-      o->transform().setPosition({-kMapHalf + kBlock * static_cast<float>(gx) + rng.next() - 0.5f, 0,
-                                  -kMapHalf + kBlock * static_cast<float>(gz) + rng.next() - 0.5f});
+      o->transform().setPosition(kMap.crossing(rng, 0.5f));   // A little apart from others starting there
       if (capsules) o->addComponent<CapsuleCollider>(0.4f, 1.8f, Vec3{0, 0.9f, 0});
       NavMeshAgent* agent = o->addComponent<NavMeshAgent>();
       agent->speed = 3.0f + rng.next();
@@ -196,7 +120,7 @@ void BM_BakeGameMap(benchmark::State& state) {
   NavigationSystem nav;
   engine.addSystem(&physics);
   engine.addSystem(&nav);
-  engine.registerScene(1, [] { buildMap(); });
+  engine.registerScene(1, [] { bench::buildStreetMap(kMap); });
   for (auto _ : state) engine.loadSceneNow(1);
   state.counters["polygons"] = nav.meshInfo().polygons;
 }

@@ -15,13 +15,10 @@
 // allocs_per_frame counts heap allocations by anyone during the measured frames.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
+
+#include "crowd_fixture.h"
 
 #include "enemies/bullet.h"
 #include "enemies/chasing.h"
@@ -44,27 +41,14 @@
 #include "support/engine_fixture.h"
 
 namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace ob;
 using namespace ob::game;
+using bench::g_allocations;
+using bench::Lcg;
 using Clock = std::chrono::steady_clock;
 
-constexpr float kMapHalf = 60.0f;   // [metres]
-constexpr int kBlocks = 9;
-constexpr float kBlock = 2.0f * kMapHalf / kBlocks;
+constexpr bench::StreetMap kMap{.half = 60.0f, .blocks = 9, .buildingGrowth = 2.0f};
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmupFrames = 180;
 constexpr int kMeasuredFrames = 900;
@@ -123,59 +107,6 @@ class FrameMark : public Component {
     g_split.logicStart = Clock::now();
     g_split.inFrame = true;
   }
-};
-
-struct Lcg {
-  std::uint32_t state = 12345;
-  float next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 16777216.0f;
-  }
-};
-
-void box(const char* name, Vec3 centre, Vec3 size) {
-  GameObject* o = createObject(name);
-  o->transform().setPosition(centre);
-  o->addComponent<BoxCollider>(size);
-}
-
-int buildMap() {
-  box("Ground", {0, -0.5f, 0}, {2 * kMapHalf, 1, 2 * kMapHalf});
-  box("WallN", {0, 1.5f, kMapHalf}, {2 * kMapHalf, 3, 1});
-  box("WallS", {0, 1.5f, -kMapHalf}, {2 * kMapHalf, 3, 1});
-  box("WallE", {kMapHalf, 1.5f, 0}, {1, 3, 2 * kMapHalf});
-  box("WallW", {-kMapHalf, 1.5f, 0}, {1, 3, 2 * kMapHalf});
-  Lcg rng;
-  int buildings = 0;
-  for (int gx = 0; gx < kBlocks; ++gx)
-    for (int gz = 0; gz < kBlocks; ++gz) {
-      if (rng.next() < 0.12f) continue;   // An open square
-      const float hx = 2.0f + 2.0f * rng.next();
-      const float hz = 2.0f + 2.0f * rng.next();
-      const float height = 3.0f + 8.0f * rng.next();
-      const float cx = -kMapHalf + (static_cast<float>(gx) + 0.5f) * kBlock + (rng.next() - 0.5f) * (kBlock / 2 - hx - 2);
-      const float cz = -kMapHalf + (static_cast<float>(gz) + 0.5f) * kBlock + (rng.next() - 0.5f) * (kBlock / 2 - hz - 2);
-      box("Building", {cx, height / 2, cz}, {2 * hx, height, 2 * hz});
-      ++buildings;
-    }
-  return buildings;
-}
-
-// The player: walks a loop of streets, the third from each wall, at 4 m/s.
-class Runner : public Component {
- public:
-  void update() override {
-    const float c = kMapHalf - 3.0f * kBlock;
-    const float side = 2.0f * c;
-    travelled_ += 4.0f * Time::deltaTime();
-    const float s = std::fmod(travelled_, 4.0f * side);
-    const int leg = static_cast<int>(s / side);
-    const Vec3 corners[] = {{-c, 0, -c}, {c, 0, -c}, {c, 0, c}, {-c, 0, c}};
-    transform().setPosition(lerp(corners[leg], corners[(leg + 1) % 4], (s - side * static_cast<float>(leg)) / side));
-  }
-
- private:
-  float travelled_ = 0.0f;
 };
 
 std::shared_ptr<const AnimatorController> enemyController() {
@@ -262,7 +193,7 @@ void BM_EnemyFrame(benchmark::State& state) {
   int buildings = 0;
   engine.registerScene(1, [&] {
     createObject("FrameMark")->addComponent<FrameMark>();
-    buildings = buildMap();
+    buildings = bench::buildStreetMap(kMap);
     GameManager* gm = createObject("GameManager")->addComponent<GameManager>();
     gm->setEnabled(false);
     GameObject* flash = createObject("DamageEffect");
@@ -275,7 +206,9 @@ void BM_EnemyFrame(benchmark::State& state) {
     GameObject* player = createObject("Player");
     player->tag = std::string(tags::kPlayer);
     player->addComponent<CharacterController>(0.4f, 1.8f, Vec3{0, 0.9f, 0});
-    player->addComponent<Runner>();
+    bench::StreetRunner* runner = player->addComponent<bench::StreetRunner>();
+    runner->map = kMap;
+    runner->street = 3;
     player->addComponent<Player>()->noDamage = true;   // Strikes land, the player never dies
     const ClipPtr growl = AudioClip::silence("Growl", 0.3f);
     GameObject* kinds[] = {chaserTemplate<Chasing>("Zombie", 1.4f, growl), chaserTemplate<Chasing>("Spider", 2.2f, growl),
@@ -284,12 +217,7 @@ void BM_EnemyFrame(benchmark::State& state) {
     for (GameObject* k : {kinds[0], kinds[1], kinds[2]}) k->getComponent<Chasing>()->target = player;
     GameObject* drone = droneTemplate();
     Lcg rng{777};
-    auto crossing = [&] {
-      const int gx = static_cast<int>(rng.next() * kBlocks);
-      const int gz = static_cast<int>(rng.next() * kBlocks);
-      return Vec3{-kMapHalf + kBlock * static_cast<float>(gx) + 2.0f * (rng.next() - 0.5f), 0,
-                  -kMapHalf + kBlock * static_cast<float>(gz) + 2.0f * (rng.next() - 0.5f)};
-    };
+    auto crossing = [&] { return kMap.crossing(rng, 1.0f); };
     for (int i = 0; i < chasers; ++i) instantiate(*kinds[i % 5], crossing(), Quat::identity());
     for (int i = 0; i < kDrones; ++i) instantiate(*drone, crossing(), Quat::identity());
   });

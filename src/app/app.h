@@ -11,6 +11,7 @@ struct Options {
   std::uint64_t seed = 12345;  // Random generator seed
   std::string dataDir;         // Settings store and logs; empty: the user's data folder
   std::string screenshot;      // Write the last drawn frame here as PNG before quitting
+  double screenshotAt = -1.0;  // Window: write it instead at the first frame this many seconds into the run; < 0 the last frame
   int width = 1280;            // Window size in pixels
   int height = 720;
   bool help = false;
@@ -22,6 +23,8 @@ struct Options {
   bool stats = false;          // Window: print the renderer's counts and times once a second
   bool autoplay = false;       // A bot plays from the menu through the missions (autoplay.h)
   int autoplayMissions = 10;   // Missions it plays before quitting
+  std::string record;          // Record the run's input here (replay.h)
+  std::string replay;          // Play this recording back instead of taking input (replay.h)
 };
 
 // Parses the command line; on a bad option returns false with a message in error.
@@ -33,8 +36,11 @@ bool prepareDataFolder(Options& options, std::string& error);
 const char* usage();
 
 // Exit statuses: 0 done; 1 a screenshot could not be written, or another game uses the data
-// folder (nothing is run then); 2 a bad command line or data folder; 3 the autoplay got stuck or
-// stopped before its missions were played.
+// folder (nothing is run then); 2 a bad command line or data folder, or a --record file that
+// cannot be written; 3 the autoplay got stuck or stopped before its missions were played;
+// 4 (kReplayRefused) a recording that cannot be played back (damaged, or made by another build)
+// or whose replay went another way.
+constexpr int kReplayRefused = 4;
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/replay.h"
 #include "app/services.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -30,7 +32,7 @@ void logSoundRecord() {
 
 // The autoplay's run: until the bot is done (or --frames), with a progress line on a terminal and
 // the run's speed, slowest frame and peak memory at the end.
-int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
+int runAutoplay(const Options& options, Engine& engine, InputSystem& input, Replay& replay) {
   using Clock = std::chrono::steady_clock;
   constexpr float kFrame = 1.0f / 60.0f;
   Autoplay bot(input, options.autoplayMissions);
@@ -45,7 +47,7 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
     bot.beforeFrame();
     const bool loading = engine.sceneLoadPending();   // The load happens at the start of the step
     const Clock::time_point before = Clock::now();
-    engine.step(kFrame);
+    engine.step(replay.frameTime(kFrame));
     const Clock::time_point after = Clock::now();
     const auto ms = static_cast<float>(std::chrono::duration<double, std::milli>(after - before).count());
     frameMs.push_back(ms);
@@ -88,21 +90,25 @@ int runHeadless(const Options& options) {
   }
   registerScenes(options);
   startFirstScene(options);
+  Replay replay(options, engine, services.input(), nullptr);
   if (options.autoplay) {
     services.render().setHeadlessPlanning(false);   // Nothing reads the frame report here
-    const int status = runAutoplay(options, engine, services.input());
+    const int played = runAutoplay(options, engine, services.input(), replay);
+    const int recorded = replay.finish();
+    const int status = played != 0 ? played : recorded;
     engine.sendAppEvent(AppEvent::Quit);
     log::info("headless: autoplay ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
     return status;
   }
   constexpr float kFrame = 1.0f / 60.0f;
-  const int frames = options.frames >= 0 ? options.frames : 600;
-  for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.step(kFrame);
+  const int frames = options.frames >= 0 ? options.frames : replay.replaying() ? std::numeric_limits<int>::max() : 600;
+  for (int i = 0; i < frames && !engine.quitRequested() && !replay.done(); ++i) engine.step(replay.frameTime(kFrame));
   const bool screenshotOk = options.screenshot.empty() || writePng(options.screenshot, captureFrame());
+  const int replayStatus = replay.finish();
   engine.sendAppEvent(AppEvent::Quit);
   log::info("headless: ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
   logSoundRecord();
-  return screenshotOk ? 0 : 1;
+  return replayStatus != 0 ? replayStatus : screenshotOk ? 0 : 1;
 }
 
 }  // namespace ob::app

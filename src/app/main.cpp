@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/replay.h"
 
 int main(int argc, char** argv) {
   ob::app::Options options;
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(ob::app::usage(), stdout);
     return 0;
+  }
+  if (const int status = ob::app::prepareReplay(options, error); status != 0) {
+    std::fprintf(stderr, "outbreak: %s\n", error.c_str());
+    return status;
   }
   // A file-size limit makes a write fail (and be reported) instead of ending the game.
   std::signal(SIGXFSZ, SIG_IGN);

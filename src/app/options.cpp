@@ -24,6 +24,7 @@ const char* usage() {
          "  --seed S          seed of the random generator\n"
          "  --data-dir DIR    where the settings store and logs live (default: the user's data folder)\n"
          "  --screenshot FILE write the last drawn frame as PNG before quitting\n"
+         "  --screenshot-at S in the window, take the screenshot S seconds into the run (a shorter run: its last frame)\n"
          "  --size WxH        window size in pixels (default 1280x720)\n"
          "  --demo            start in the renderer demo instead of the main menu\n"
          "  --menu-panel P    open a menu panel at start: missions, settings, rateus or quit\n"
@@ -33,6 +34,8 @@ const char* usage() {
          "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
          "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
+         "  --record FILE     record the run's input to FILE, to be played back with --replay\n"
+         "  --replay FILE     play a recording back (headless or in the window) instead of taking input\n"
          "  --help            this text\n";
 }
 
@@ -72,6 +75,13 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       if (v.empty()) return error = "--screenshot needs a file name", false;
       out.screenshot = std::string(v);
+    } else if (arg == "--screenshot-at") {
+      if (!value(v)) return false;
+      double seconds = 0.0;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc() || end != v.data() + v.size() || !(seconds >= 0.0 && seconds <= 1e6))
+        return error = "--screenshot-at takes seconds from 0 to 1000000", false;
+      out.screenshotAt = seconds;
     } else if (arg == "--demo") {
       out.demo = true;
     } else if (arg == "--menu-panel") {
@@ -97,6 +107,10 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!parseInt(v, n) || n < 1 || n > 1000) return error = "--autoplay-missions takes a count from 1 to 1000", false;
       out.autoplay = true;
       out.autoplayMissions = static_cast<int>(n);
+    } else if (arg == "--record" || arg == "--replay") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = std::string(arg) + " needs a file name", false;
+      (arg == "--record" ? out.record : out.replay) = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');
@@ -111,6 +125,9 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       return false;
     }
   }
+  if (!out.replay.empty() && (!out.record.empty() || out.autoplay))
+    return error = "--replay plays the recorded input: it takes neither --record nor --autoplay", false;
+  if (out.screenshotAt >= 0.0 && out.screenshot.empty()) return error = "--screenshot-at needs --screenshot FILE", false;
   return true;
 }
 

@@ -2,7 +2,8 @@
 //
 //   poll SDL events -> input (and focus / background changes -> app events)
 //   measure the real frame time -> engine.step(dt)
-//   on the last frame, write the screenshot before the buffers swap -> swap -> the frame-rate cap
+//   on the last frame (or the --screenshot-at one), write the screenshot before the buffers swap
+//   -> swap -> the frame-rate cap
 #include <SDL.h>
 
 #include <cstdio>
@@ -11,8 +12,8 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/replay.h"
 #include "app/services.h"
-#include "game/player_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
@@ -40,7 +41,7 @@ bool handleEvent(const SDL_Event& e, Engine& engine, InputSystem& input, Window&
       engine.sendAppEvent(AppEvent::EnteredForeground);
       break;
     case SDL_KEYDOWN:
-      if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) game::PlayerSettings::SetFullscreen(!window.fullscreen());
+      if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen(&window);
       break;
     default:
       break;
@@ -74,6 +75,7 @@ int runWindowed(const Options& options) {
   registerScenes(options);
   startFirstScene(options);
   std::unique_ptr<Autoplay> bot = options.autoplay ? std::make_unique<Autoplay>(input, options.autoplayMissions) : nullptr;
+  Replay replay(options, engine, input, &window);
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
@@ -82,16 +84,18 @@ int runWindowed(const Options& options) {
   double busySeconds = 0.0;   // Stepping and drawing, before the swap (a software renderer draws in the swap)
   int frames = 0;
   bool screenshotOk = true;
+  bool screenshotTaken = false;   // --screenshot-at takes it once, in the middle of the run
   bool open = true;
-  while (open && !engine.quitRequested() && (options.frames < 0 || frames < options.frames)) {
+  while (open && !engine.quitRequested() && !replay.done() && (options.frames < 0 || frames < options.frames)) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) open = handleEvent(e, engine, input, window) && open;
+    while (SDL_PollEvent(&e))   // A replay takes the recorded input instead of the window's
+      open = (replay.replaying() ? e.type != SDL_QUIT : handleEvent(e, engine, input, window)) && open;
     const Uint64 now = SDL_GetPerformanceCounter();
     const float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
     last = now;
 
     if (bot) bot->beforeFrame();
-    engine.step(dt);
+    engine.step(replay.frameTime(dt));
     ++frames;
     if (options.stats && static_cast<double>(now - lastStats) >= ticksPerSecond) {
       lastStats = now;
@@ -99,9 +103,13 @@ int runWindowed(const Options& options) {
       log::info("render: %d draw calls, %d instances, %lld triangles, %.2f ms submitting (%.2f ms in draw calls)",
                 r.drawCalls, r.instances, r.triangles, r.submitMilliseconds, r.driverDrawMilliseconds);
     }
-    if (bot && bot->finished()) open = false;
+    if ((bot && bot->finished()) || replay.done()) open = false;
     const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
-    if (lastFrame && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
+    const bool shotDue = options.screenshotAt >= 0.0 ? Time::unscaledTime() >= options.screenshotAt : lastFrame;
+    if (!options.screenshot.empty() && !screenshotTaken && (shotDue || lastFrame)) {
+      screenshotOk = writePng(options.screenshot, captureFrame());
+      screenshotTaken = true;
+    }
     busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
     window.swap();
     pacer.waitForNextFrame();
@@ -109,6 +117,7 @@ int runWindowed(const Options& options) {
   // No frame at all: the picture as it stands, as the headless run writes it.
   if (frames == 0 && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
   const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first) / ticksPerSecond;
+  const int replayStatus = replay.finish();
   engine.sendAppEvent(AppEvent::Quit);
   if (frames > 0) {
     const Vec2 size = window.drawableSize();
@@ -117,6 +126,7 @@ int runWindowed(const Options& options) {
               1000.0 * busySeconds / frames, window.glDescription().c_str());
   }
   if (bot) bot->printSummary(stdout);
+  if (replayStatus != 0) return replayStatus;
   if (!screenshotOk) return 1;
   if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played
   return bot ? bot->exitStatus() : 0;

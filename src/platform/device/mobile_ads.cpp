@@ -135,7 +135,12 @@ std::shared_ptr<RewardedAd> MobileAdsService::CreateRewarded(const std::string& 
   return std::make_shared<RewardedAd>(network_, unitId);
 }
 
-void MobileAdsService::onUpdate(float) { network_->thread().advanceTo(Time::unscaledTime()); }
+// The events due by now are all reported before the frame goes on, so what the game sees on a
+// frame never hangs on how fast the service thread ran: the same frames give the same game.
+void MobileAdsService::onUpdate(float) {
+  network_->thread().advanceTo(Time::unscaledTime());
+  network_->thread().flush();
+}
 
 bool MobileAdsService::fullScreenShowing() const { return network_->view().fullScreen; }
 bool MobileAdsService::bannerShowing() const { return network_->view().banner; }

@@ -80,7 +80,11 @@ void PlacementAdsService::makeReady(const std::string& placement, double delay) 
   });
 }
 
-void PlacementAdsService::onUpdate(float) { network_->thread().advanceTo(Time::unscaledTime()); }
+// As the other advertising service: every event due by now is reported before the frame goes on.
+void PlacementAdsService::onUpdate(float) {
+  network_->thread().advanceTo(Time::unscaledTime());
+  network_->thread().flush();
+}
 
 bool PlacementAdsService::bannerShowing() const { return network_->view().banner; }
 bool PlacementAdsService::fullScreenShowing() const { return network_->view().fullScreen; }

@@ -57,6 +57,10 @@ void ShareSheetService::finish(ShareResult result, const std::string& target) {
   if (callback) thread_.post(0.0, [callback = std::move(callback), result, target] { callback(result, target); });
 }
 
-void ShareSheetService::onUpdate(float) { thread_.advanceTo(Time::unscaledTime()); }
+// Every answer due by now is given before the frame goes on, so the same frames give the same game.
+void ShareSheetService::onUpdate(float) {
+  thread_.advanceTo(Time::unscaledTime());
+  thread_.flush();
+}
 
 }  // namespace ob

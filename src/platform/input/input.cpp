@@ -102,6 +102,75 @@ void InputSystem::Impl::focusLost() {
   for (auto& [id, pad] : pads) pad.held.fill(false);   // Pressed again by the next press
 }
 
+// ---- What comes from outside: recorded, then applied ----
+
+void InputSystem::Impl::take(InputRecord r) {
+  if (!r.takenByInput()) return;   // The app's own records are the app's to act on
+  if (recorder) {
+    const Engine* engine = Engine::currentOrNull();
+    r.frame = engine ? engine->clock().frame : 0;
+    recorder->add(r);
+  }
+  applyRecord(r);
+}
+
+void InputSystem::Impl::applyRecord(const InputRecord& r) {
+  using K = InputRecord::Kind;
+  switch (r.kind) {
+    case K::Finger: sdlFinger(r); return;
+    case K::TouchDown: touchDown(r.id, r.a); return;
+    case K::TouchMove: touchMove(r.id, r.a); return;
+    case K::TouchUp: touchUp(r.id); return;
+    case K::MouseMotion: mouseMotion(r.a, r.b); return;
+    case K::MouseButton: mouseButton(r.id, r.down, r.a); return;
+    case K::Key:
+      if (r.id >= 0 && r.id < kKeyCount) key(static_cast<Key>(r.id), r.down);
+      return;
+    case K::FocusLost: focusLost(); return;
+    case K::PadAdded:
+      if (!pads.count(r.id)) padAdded(r.id, nullptr);   // The SDL backend hands its controller in afterwards
+      return;
+    case K::PadRemoved: padRemoved(r.id); return;
+    case K::PadButton:
+      if (r.code >= 0 && r.code < kPadButtons) padButton(r.id, static_cast<PadButton>(r.code), r.down);
+      return;
+    case K::PadAxis:
+      if (r.code > 0 && r.code < kPadAxes) padAxis(r.id, static_cast<PadAxis>(r.code), r.a.x);
+      return;
+    case K::ScreenSize: screen = r.a; return;
+    default: return;
+  }
+}
+
+// An SDL finger (normalised, y down) as a touch with a small stable id.
+void InputSystem::Impl::sdlFinger(const InputRecord& r) {
+  const std::pair<std::int64_t, std::int64_t> key{r.device, r.finger};
+  const Vec2 p{r.a.x * screen.x, (1.0f - r.a.y) * screen.y};
+  const auto it = sdlFingers.find(key);
+  switch (r.code) {
+    case 0: {
+      if (it != sdlFingers.end()) {
+        touchMove(it->second, p);
+        return;
+      }
+      const int id = freeFingerId();
+      sdlFingers[key] = id;
+      touchDown(id, p);
+      return;
+    }
+    case 1:
+      if (it != sdlFingers.end()) touchMove(it->second, p);
+      return;
+    case 2:
+      if (it == sdlFingers.end()) return;   // Cancelled by a focus loss meanwhile
+      touchMove(it->second, p);
+      touchUp(it->second);
+      sdlFingers.erase(it);
+      return;
+    default: return;
+  }
+}
+
 // ---- Controllers ----
 
 Vec2 deadZoned(Vec2 stick) {
@@ -379,29 +448,44 @@ void InputSystem::onAppEvent(AppEvent e) {
   if (e == AppEvent::FocusLost || e == AppEvent::EnteringBackground) impl_->focusLost();
 }
 
-void InputSystem::setScreenSize(Vec2 pixels) { impl_->screen = pixels; }
+void InputSystem::setScreenSize(Vec2 pixels) { take(InputRecord{.kind = InputRecord::Kind::ScreenSize, .a = pixels}); }
 void InputSystem::setLookOnLeft(bool left) { impl_->lookOnLeft = left; }
 void InputSystem::setBindings(InputBindings bindings) { impl_->bindings = std::move(bindings); }
 const InputBindings& InputSystem::bindings() const { return impl_->bindings; }
 
-void InputSystem::scriptTouchDown(int fingerId, Vec2 position) { impl_->touchDown(fingerId, position); }
-void InputSystem::scriptTouchMove(int fingerId, Vec2 position) { impl_->touchMove(fingerId, position); }
-void InputSystem::scriptTouchUp(int fingerId) { impl_->touchUp(fingerId); }
+void InputSystem::setRecorder(InputRecorder* recorder) { impl_->recorder = recorder; }
+void InputSystem::take(const InputRecord& record) { impl_->take(record); }
+
+using RecordKind = InputRecord::Kind;
+
+void InputSystem::scriptTouchDown(int fingerId, Vec2 position) {
+  take(InputRecord{.kind = RecordKind::TouchDown, .id = fingerId, .a = position});
+}
+void InputSystem::scriptTouchMove(int fingerId, Vec2 position) {
+  take(InputRecord{.kind = RecordKind::TouchMove, .id = fingerId, .a = position});
+}
+void InputSystem::scriptTouchUp(int fingerId) { take(InputRecord{.kind = RecordKind::TouchUp, .id = fingerId}); }
 void InputSystem::scriptKey(Key k, bool down) {
   assert(k != Key::Count && "Key::Count is no key");
-  impl_->key(k, down);
+  take(InputRecord{.kind = RecordKind::Key, .id = static_cast<int>(k), .down = down});
 }
-void InputSystem::scriptMouseButton(int button, bool down, Vec2 position) { impl_->mouseButton(button, down, position); }
-void InputSystem::scriptMouseMove(Vec2 position) { impl_->mouseMotion(position, position - impl_->lastMouse); }
-void InputSystem::scriptMouseDelta(Vec2 pixels) { impl_->mouseMotion(impl_->lastMouse, pixels); }
-void InputSystem::scriptFocusLost() { impl_->focusLost(); }
+void InputSystem::scriptMouseButton(int button, bool down, Vec2 position) {
+  take(InputRecord{.kind = RecordKind::MouseButton, .id = button, .down = down, .a = position});
+}
+void InputSystem::scriptMouseMove(Vec2 position) {
+  take(InputRecord{.kind = RecordKind::MouseMotion, .a = position, .b = position - impl_->lastMouse});
+}
+void InputSystem::scriptMouseDelta(Vec2 pixels) {
+  take(InputRecord{.kind = RecordKind::MouseMotion, .a = impl_->lastMouse, .b = pixels});
+}
+void InputSystem::scriptFocusLost() { take(InputRecord{.kind = RecordKind::FocusLost}); }
 void InputSystem::scriptPadButton(PadButton b, bool down) {
-  if (!impl_->pads.count(kScriptedPad)) impl_->padAdded(kScriptedPad, nullptr);
-  impl_->padButton(kScriptedPad, b, down);
+  if (!impl_->pads.count(kScriptedPad)) take(InputRecord{.kind = RecordKind::PadAdded, .id = kScriptedPad});
+  take(InputRecord{.kind = RecordKind::PadButton, .id = kScriptedPad, .code = static_cast<int>(b), .down = down});
 }
 void InputSystem::scriptPadAxis(PadAxis a, float value) {
-  if (!impl_->pads.count(kScriptedPad)) impl_->padAdded(kScriptedPad, nullptr);
-  impl_->padAxis(kScriptedPad, a, value);
+  if (!impl_->pads.count(kScriptedPad)) take(InputRecord{.kind = RecordKind::PadAdded, .id = kScriptedPad});
+  take(InputRecord{.kind = RecordKind::PadAxis, .id = kScriptedPad, .code = static_cast<int>(a), .a = {value, 0.0f}});
 }
 
 // ---- Queries ----

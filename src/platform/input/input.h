@@ -42,6 +42,9 @@ union SDL_Event;
 
 namespace ob {
 
+struct InputRecord;
+class InputRecorder;
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -170,6 +173,12 @@ class InputSystem : public System {
   void scriptFocusLost();                  // As when the window loses focus
   void scriptPadButton(PadButton b, bool down);   // On a scripted controller, plugged in on first use
   void scriptPadAxis(PadAxis a, float value);     // The same controller's axis
+
+  // Recording and replay (input_record.h): everything above that comes from outside (SDL events,
+  // the scripted calls, screen sizes) goes through take() and on to the recorder, when one is set;
+  // a replay feeds the recorded records back through take() on their frames.
+  void setRecorder(InputRecorder* recorder);   // Not owned; null stops recording
+  void take(const InputRecord& record);
 
   struct Impl;                             // Internals (input_internal.h)
   const Impl& impl() const { return *impl_; }

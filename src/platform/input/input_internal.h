@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/input/input_record.h"
 
 namespace ob {
 
@@ -63,6 +64,13 @@ struct InputSystem::Impl {
   bool controllersStarted = false;   // This service started SDL's game controller interface
   int padFinger = -1;                // The look stick's own finger, -1 while none
   Vec2 padFingerPosition;
+
+  InputRecorder* recorder = nullptr;
+
+  // Every input from outside arrives here (input_record.h): recorded, then applied.
+  void take(InputRecord r);
+  void applyRecord(const InputRecord& r);
+  void sdlFinger(const InputRecord& r);               // The SDL finger's small id, then the touch
 
   void push(InputEvent e) { queue.push_back(e); }
   void touchDown(int id, Vec2 p) { push({InputEvent::Kind::TouchDown, id, p, {}, false}); }

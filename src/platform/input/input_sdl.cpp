@@ -65,31 +65,8 @@ Vec2 mousePixels(const InputSystem::Impl& s, Uint32 windowId, int x, int y) {
 
 void finger(InputSystem::Impl& s, const SDL_TouchFingerEvent& f) {
   if (f.touchId == SDL_MOUSE_TOUCHID) return;   // Made from the mouse; the mouse arrives by itself
-  const std::pair<std::int64_t, std::int64_t> key{f.touchId, f.fingerId};
-  const Vec2 p{f.x * s.screen.x, (1.0f - f.y) * s.screen.y};
-  const auto it = s.sdlFingers.find(key);
-  switch (f.type) {
-    case SDL_FINGERDOWN: {
-      if (it != s.sdlFingers.end()) {
-        s.touchMove(it->second, p);
-        return;
-      }
-      const int id = s.freeFingerId();
-      s.sdlFingers[key] = id;
-      s.touchDown(id, p);
-      return;
-    }
-    case SDL_FINGERMOTION:
-      if (it != s.sdlFingers.end()) s.touchMove(it->second, p);
-      return;
-    case SDL_FINGERUP:
-      if (it == s.sdlFingers.end()) return;   // Cancelled by a focus loss meanwhile
-      s.touchMove(it->second, p);
-      s.touchUp(it->second);
-      s.sdlFingers.erase(it);
-      return;
-    default: return;
-  }
+  const int code = f.type == SDL_FINGERDOWN ? 0 : f.type == SDL_FINGERMOTION ? 1 : 2;
+  s.take(InputRecord{.kind = InputRecord::Kind::Finger, .code = code, .device = f.touchId, .finger = f.fingerId, .a = {f.x, f.y}});
 }
 
 bool padButtonFrom(Uint8 sdlButton, PadButton& out) {
@@ -136,7 +113,8 @@ void controllerAdded(InputSystem::Impl& s, int deviceIndex) {
     log::warning("input: a game controller could not be opened (%s)", SDL_GetError());
     return;
   }
-  s.padAdded(id, pad);
+  s.take(InputRecord{.kind = InputRecord::Kind::PadAdded, .id = id});
+  s.pads[id].controller = pad;
   const char* name = SDL_GameControllerName(pad);
   log::info("input: game controller \"%s\" plugged in", name ? name : "?");
 }
@@ -145,7 +123,7 @@ void controllerRemoved(InputSystem::Impl& s, int instanceId) {
   const auto it = s.pads.find(instanceId);
   if (it == s.pads.end() || !it->second.controller) return;
   SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.controller));
-  s.padRemoved(instanceId);
+  s.take(InputRecord{.kind = InputRecord::Kind::PadRemoved, .id = instanceId});
   log::info("input: game controller pulled out");
 }
 
@@ -190,7 +168,7 @@ void InputSystem::handleEvent(const SDL_Event& e) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       const Vec2 k = pixelsPerPoint(e.motion.windowID);
       const Vec2 rel{static_cast<float>(e.motion.xrel) * k.x, -static_cast<float>(e.motion.yrel) * k.y};
-      s.mouseMotion(mousePixels(s, e.motion.windowID, e.motion.x, e.motion.y), rel);
+      s.take(InputRecord{.kind = InputRecord::Kind::MouseMotion, .a = mousePixels(s, e.motion.windowID, e.motion.x, e.motion.y), .b = rel});
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -198,32 +176,37 @@ void InputSystem::handleEvent(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       const int b = buttonIndex(e.button.button);
       if (b < 0) break;
-      s.mouseButton(b, e.type == SDL_MOUSEBUTTONDOWN, mousePixels(s, e.button.windowID, e.button.x, e.button.y));
+      s.take(InputRecord{.kind = InputRecord::Kind::MouseButton, .id = b, .down = e.type == SDL_MOUSEBUTTONDOWN,
+                         .a = mousePixels(s, e.button.windowID, e.button.x, e.button.y)});
       break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.repeat) break;
       Key k = Key::Count;
-      if (keyFromScancode(e.key.keysym.scancode, k)) s.key(k, e.type == SDL_KEYDOWN);
+      if (keyFromScancode(e.key.keysym.scancode, k))
+        s.take(InputRecord{.kind = InputRecord::Kind::Key, .id = static_cast<int>(k), .down = e.type == SDL_KEYDOWN});
       break;
     }
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focusLost();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.take(InputRecord{.kind = InputRecord::Kind::FocusLost});
       break;
-    case SDL_APP_WILLENTERBACKGROUND: s.focusLost(); break;
+    case SDL_APP_WILLENTERBACKGROUND: s.take(InputRecord{.kind = InputRecord::Kind::FocusLost}); break;
     case SDL_CONTROLLERDEVICEADDED: controllerAdded(s, e.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: controllerRemoved(s, e.cdevice.which); break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       PadButton b = PadButton::Count;
-      if (padButtonFrom(e.cbutton.button, b)) s.padButton(e.cbutton.which, b, e.type == SDL_CONTROLLERBUTTONDOWN);
+      if (padButtonFrom(e.cbutton.button, b))
+        s.take(InputRecord{.kind = InputRecord::Kind::PadButton, .id = e.cbutton.which, .code = static_cast<int>(b),
+                           .down = e.type == SDL_CONTROLLERBUTTONDOWN});
       break;
     }
     case SDL_CONTROLLERAXISMOTION: {
       PadAxis a = PadAxis::None;
       float v = 0.0f;
-      if (padAxisFrom(e.caxis.axis, e.caxis.value, a, v)) s.padAxis(e.caxis.which, a, v);
+      if (padAxisFrom(e.caxis.axis, e.caxis.value, a, v))
+        s.take(InputRecord{.kind = InputRecord::Kind::PadAxis, .id = e.caxis.which, .code = static_cast<int>(a), .a = {v, 0.0f}});
       break;
     }
     default: break;

@@ -32,6 +32,17 @@ constexpr float kTurnMinSpeed = 0.1f;       // Slower than this, an agent keeps 
 constexpr float kHandMoveEpsilon = 1e-3f;   // Object moves larger than this by others teleport the agent [metres]
 constexpr int kMaxPathPolys = 256;          // Polygons in a crowd path (DetourCrowd's own limit)
 constexpr int kMaxStraightCorners = 64;
+// Neighbours. The crowd steers each agent round its 6 nearest others within its search radius,
+// 8 radii where the agent is alone. In a crowd a smaller circle holds as many, so the search
+// shrinks to just beyond the kCrowded-th nearest (never below 4 radii) and grows back by a
+// quarter a frame once fewer stand inside it; a crowded agent also samples one ring of
+// velocities instead of two. Without this an agent's steering work rose with the crowd round it.
+constexpr float kNeighbourRange = 8.0f;      // Search radius of an agent alone [agent radii]
+constexpr float kCrowdedRange = 4.0f;        // Smallest search radius [agent radii]
+constexpr int kCrowded = 4;                  // This many neighbours in the circle make a crowd
+constexpr float kCrowdedMargin = 0.3f;       // Kept beyond the kCrowded-th nearest [metres]
+constexpr float kRangeRegrow = 1.25f;        // Growth a frame once the circle holds fewer
+constexpr int kCrowdedSlots = 4;             // Avoidance slots 4 .. 7: the qualities for a crowded agent
 
 const dtQueryFilter& walkFilter() {
   static const dtQueryFilter filter;   // Every polygon with a flag set, all at the same cost
@@ -51,7 +62,8 @@ bool planning(unsigned char targetState) {
          targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
-// Avoidance qualities Low .. High, as crowd obstacle-avoidance slots 0 .. 3.
+// Avoidance qualities Low .. High, as crowd obstacle-avoidance slots 0 .. 3; the same with one
+// ring of samples, for agents in a crowd, as slots 4 .. 7.
 void setAvoidanceQualities(dtCrowd& crowd) {
   struct Quality {
     unsigned char divs, rings, depth;
@@ -64,23 +76,46 @@ void setAvoidanceQualities(dtCrowd& crowd) {
     p.adaptiveRings = kQualities[i].rings;
     p.adaptiveDepth = kQualities[i].depth;
     crowd.setObstacleAvoidanceParams(i, &p);
+    p.adaptiveRings = 1;
+    crowd.setObstacleAvoidanceParams(kCrowdedSlots + i, &p);
   }
+}
+
+struct Neighbourhood {
+  float range = 0.0f;     // Search radius for neighbours and nearby walls [metres]
+  bool crowded = false;   // Samples the crowded pattern
+};
+
+// From last frame's neighbours; `range` is the agent's own, kept from frame to frame (0: not yet set).
+Neighbourhood neighbourhood(const dtCrowdAgent& ag, float radius, float& range) {
+  const float widest = radius * kNeighbourRange;
+  const bool crowded = ag.nneis >= kCrowded;
+  if (range <= 0.0f) {
+    range = widest;
+  } else if (crowded) {
+    range = std::sqrt(ag.neis[kCrowded - 1].dist) + kCrowdedMargin;   // dist is squared
+  } else {
+    range *= kRangeRegrow;
+  }
+  range = clamp(range, radius * kCrowdedRange, widest);
+  return {range, crowded};
 }
 
 // `avoid`: sample velocities round other agents and walls. Detour keeps an avoiding agent a whole
 // radius from the mesh's edge, though the bake has already kept it that far from the walls, so an
 // agent on its last stretch stops avoiding or it could never reach a goal by a wall.
-void fillParams(const NavMeshAgent& a, bool avoid, dtCrowdAgentParams& p) {
+void fillParams(const NavMeshAgent& a, bool avoid, Neighbourhood around, dtCrowdAgentParams& p) {
   p.radius = std::max(0.01f, a.radius);
   p.height = std::max(0.01f, a.height);
   p.maxAcceleration = std::max(0.0f, a.acceleration);
-  p.collisionQueryRange = p.radius * 8.0f;
+  p.collisionQueryRange = around.range > 0.0f ? around.range : p.radius * kNeighbourRange;
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
   if (avoid && a.avoidance != NavAvoidance::None) {
     p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.avoidance) - 1);
+    p.obstacleAvoidanceType =
+        static_cast<unsigned char>(static_cast<int>(a.avoidance) - 1 + (around.crowded ? kCrowdedSlots : 0));
   } else {
     p.obstacleAvoidanceType = 0;
   }
@@ -291,7 +326,7 @@ bool NavigationSystem::Impl::seat(NavMeshAgent& a) {
     return false;
   }
   dtCrowdAgentParams params{};
-  fillParams(a, true, params);
+  fillParams(a, true, {}, params);
   params.maxSpeed = std::max(0.0f, a.speed);
   float pos[3];
   toDt(onMesh, pos);
@@ -299,6 +334,7 @@ bool NavigationSystem::Impl::seat(NavMeshAgent& a) {
   if (slot < 0 && grow()) slot = crowd_->addAgent(pos, &params);
   if (slot < 0) return false;
   a.state_->slot = slot;
+  a.state_->neighbourRange = 0.0f;
   slots_[static_cast<std::size_t>(slot)] = &a;
   a.state_->partial = false;
   a.state_->retargetWhenPlanned = false;
@@ -336,13 +372,14 @@ bool NavigationSystem::Impl::grow() {
   if (!crowd_) return false;
   for (auto& [a, p] : seated) {
     dtCrowdAgentParams params{};
-    fillParams(*a, true, params);
+    fillParams(*a, true, {}, params);
     params.maxSpeed = std::max(0.0f, a->speed);
     float pos[3];
     toDt(p, pos);
     const int slot = crowd_->addAgent(pos, &params);
     if (slot < 0) continue;
     a->state_->slot = slot;
+    a->state_->neighbourRange = 0.0f;
     slots_[static_cast<std::size_t>(slot)] = a;
     if (a->state_->hasDestination) requestDestination(*a);
   }
@@ -361,6 +398,7 @@ bool NavigationSystem::Impl::teleport(NavMeshAgent& a, Vec3 meshPoint) {
   toDt(onMesh, pos);
   const int slot = crowd_->addAgent(pos, &params);
   a.state_->slot = slot;
+  a.state_->neighbourRange = 0.0f;
   a.state_->partial = false;
   a.state_->retargetWhenPlanned = false;
   if (slot < 0) return false;
@@ -542,7 +580,8 @@ void NavigationSystem::Impl::prepare(NavMeshAgent& a) {
   const bool valid = ag->targetState == DT_CROWDAGENT_TARGET_VALID;
   const float remaining = valid ? cornerDistance(link.slot) : std::numeric_limits<float>::infinity();
   const float stopAt = std::max(0.0f, a.stoppingDistance);
-  fillParams(a, remaining > stopAt + 2.0f * a.radius, ag->params);
+  fillParams(a, remaining > stopAt + 2.0f * a.radius, neighbourhood(*ag, std::max(0.01f, a.radius), link.neighbourRange),
+             ag->params);
   float top = std::max(0.0f, a.speed);
   if (a.isStopped) {
     top = 0.0f;

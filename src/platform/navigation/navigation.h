@@ -196,6 +196,7 @@ class NavMeshAgent : public Component {
     bool retargetWhenPlanned = false;  // Destination moved a little while its path was being planned
     bool partial = false;              // The planned destination lies out of reach
     unsigned int unreachableRef = 0;   // Its polygon, while partial
+    float neighbourRange = 0.0f;       // Crowd search radius for neighbours, shrunk in a crowd; 0 until set
     Vec3 requested;                    // Mesh point of the last destination planned for
     Vec3 written;                      // Object position written last frame, or where joining was last
                                        // tried: a change means someone else moved the object

@@ -212,6 +212,9 @@ class LongSessionTest : public testing::TestWithParam<LongSessionCase> {};
 
 TEST_P(LongSessionTest, AnHourOfWritesEveryFrameKeepsTheLogBoundedWithoutASyncOnTheGameThread) {
   const LongSessionCase& c = GetParam();
+  // Unpaced, the log's size follows how long the disk takes to sync, which other tests writing
+  // at the same time stretch many times over: that case runs on its own (settings.commits_alone).
+  if (!c.paced && !std::getenv("OB_RUN_ALONE")) GTEST_SKIP() << "runs alone, as settings.commits_alone";
   TempFolder folder;
   const std::string path = folder.file("settings.db");
   { SettingsStore().open(path); }
