@@ -28,10 +28,14 @@ TEST(LogFileTest, StartUpLinesReachTheFileAndNoLineIsCut) {
   ob::log::setFile("");
   ob::log::info("audio: %s", "after the file was closed");
   ob::log::setEcho(true);
-  EXPECT_EQ(contents(dir / "outbreak.log"),
-            "warning: settings: early.db cannot be used; kept aside\n"
-            "warning: settings: " + longPath + " is too long\n"
-            "audio: later\n");
+  // Lines of tests run before this one in the same process were kept for the file too: the
+  // file ends with ours, whole and in order.
+  const std::string ours = "warning: settings: early.db cannot be used; kept aside\n"
+                           "warning: settings: " + longPath + " is too long\n"
+                           "audio: later\n";
+  const std::string file = contents(dir / "outbreak.log");
+  ASSERT_GE(file.size(), ours.size());
+  EXPECT_EQ(file.substr(file.size() - ours.size()), ours);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
