@@ -22,6 +22,7 @@ struct Options {
   bool stats = false;          // Window: print the renderer's counts and times once a second
   bool autoplay = false;       // A bot plays from the menu through the missions (autoplay.h)
   int autoplayMissions = 10;   // Missions it plays before quitting
+  int autoplayEndless = 120;   // Seconds of game time it plays on after mission 10; 0 none
 };
 
 // Parses the command line; on a bad option returns false with a message in error.

@@ -32,14 +32,18 @@ void logSoundRecord() {
 int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
   using Clock = std::chrono::steady_clock;
   constexpr float kFrame = 1.0f / 60.0f;
-  Autoplay bot(input, options.autoplayMissions);
+  Autoplay bot(input, options.autoplayMissions, options.autoplayEndless);
   const bool terminal = isatty(STDERR_FILENO) != 0;
   const Clock::time_point start = Clock::now();
   Clock::time_point lastProgress = start;
   std::vector<float> frameMs;   // Each frame's stepping time
+  frameMs.reserve(options.frames > 0 ? static_cast<std::size_t>(options.frames) : 1u << 18);
+  double botMs = 0.0;           // The bot's own looking and input, over the run
   for (int i = 0; (options.frames < 0 || i < options.frames) && !bot.finished() && !engine.quitRequested(); ++i) {
+    const Clock::time_point botStart = Clock::now();
     bot.beforeFrame();
     const Clock::time_point before = Clock::now();
+    botMs += std::chrono::duration<double, std::milli>(before - botStart).count();
     engine.step(kFrame);
     const Clock::time_point after = Clock::now();
     frameMs.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(after - before).count()));
@@ -59,6 +63,7 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input) {
   std::printf("autoplay: %.1f s of game time in %.1f s (%.1fx real time), slowest frame %.1f ms, 99%% of frames under %.2f ms, peak memory %.1f MB\n",
               Time::time(), wall, wall > 0.0 ? Time::time() / wall : 0.0, slowest, p99,
               static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("autoplay: the bot took %.4f ms a frame on average\n", frameMs.empty() ? 0.0 : botMs / static_cast<double>(frameMs.size()));
   const bool done = bot.finished() && bot.exitStatus() == 0;
   if (!bot.finished()) std::printf("autoplay: the run ended before its missions were played\n");
   return done ? 0 : (bot.exitStatus() != 0 ? bot.exitStatus() : 3);
