@@ -220,6 +220,7 @@ void Autoplay::advertisementStep() {
 }
 
 void Autoplay::missionDone() {
+  objective_ = labelText("UI/InGameUI/MissionCompletePop/Window/ObjectiveText");
   const int counter = readKills();
   if (counter > lastCounter_) kills_ += counter - lastCounter_, missionKills_ += counter - lastCounter_;
   lastCounter_ = 0;
@@ -295,6 +296,7 @@ void Autoplay::playStep() {
     }
   }
   if (errand_.item) runErrand(feet, eye);
+  else if (objective_.find("bridge") != std::string::npos) toTheBridge(feet, eye);
   else fight(feet);
 }
 
@@ -530,13 +532,7 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
     return;
   }
   if (d > 0.5f) {
-    if (nearestDistance_ < 6.0f && d > 3.0f) {   // Round the enemies in the way
-      if (thinkIn_ % 15 == 0 || goal_.length() < 0.1f) goal_ = steer(feet, stand);
-      if (thinkIn_ % 6 == 0) heading_ = kiteDirection(feet, goal_);
-      walk(heading_);
-    } else {
-      goTo(feet, stand);
-    }
+    travel(feet, stand);
     if (target_ && d > 4.0f) look(aimPoint(*target_));
     else look(d < 6.0f ? at + Vec3{0.0f, 0.25f, 0.0f} : eye + heading_);
     return;
@@ -591,10 +587,10 @@ void Autoplay::shopStep() {
 
 void Autoplay::trace(Vec3 eye) const {
   std::fprintf(stderr,
-               "autoplay trace: t=%.0f mission %d eye=(%.1f %.1f %.1f) kills=%d hp=%d fund=%d ammo=%d/%d gun=%s enemies=%zu nearest=%.1f m "
+               "autoplay trace: t=%.0f mission %d eye=(%.1f %.1f %.1f) kills=%d hp=%d fund=%d ammo=%d/%d gun=%s enemies=%zu nearest=%.1f m at (%.1f %.1f %.1f) "
                "target=%s errand=%s\n",
                Time::time(), mission_, eye.x, eye.y, eye.z, lastCounter_, hud_.health, hud_.fund, hud_.loaded, hud_.reserve,
-               hud_.gun.c_str(), enemies_.size(), nearestDistance_, target_ ? target_->name.c_str() : "-",
+               hud_.gun.c_str(), enemies_.size(), nearestDistance_, nearestAt_.x, nearestAt_.y, nearestAt_.z, target_ ? target_->name.c_str() : "-",
                errand_.item ? errand_.item->name.c_str() : "-");
 }
 
@@ -615,6 +611,30 @@ void Autoplay::checkStuck() {
 void Autoplay::pressKey(int key) {
   input_.scriptKey(static_cast<Key>(key), true);
   keyUp_ = key;
+}
+
+// Walks toward a place along the mesh, round the enemies near the way.
+void Autoplay::travel(Vec3 feet, Vec3 to) {
+  if (nearestDistance_ < 6.0f && flat(to - feet).length() > 3.0f) {
+    if (thinkIn_ % 15 == 0 || goal_.length() < 0.1f) goal_ = steer(feet, to);
+    if (thinkIn_ % 6 == 0) heading_ = kiteDirection(feet, goal_);
+    walk(heading_);
+  } else {
+    goTo(feet, to);
+  }
+}
+
+// The bridge mission: it walks onto the bridge, where the fight starts (and holds it still), and
+// shoots what comes over it.
+void Autoplay::toTheBridge(Vec3 feet, Vec3 eye) {
+  const GameObject* deck = object("Map/Statics/BridgeDeck");
+  if (!deck) {
+    fight(feet);
+    return;
+  }
+  travel(feet, deck->transform().position());
+  if (target_) look(aimPoint(*target_));
+  else look(eye + (heading_.length() > 0.1f ? heading_ : Vec3{0.0f, 0.0f, 1.0f}));
 }
 
 void Autoplay::goTo(Vec3 feet, Vec3 to) {

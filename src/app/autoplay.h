@@ -103,7 +103,9 @@ class Autoplay {
   void look(Vec3 target);              // Drags the look finger toward the target
   void releaseAll();
   Vec3 steer(Vec3 from, Vec3 to);      // A direction that shortens the path on the mesh
-  void goTo(Vec3 feet, Vec3 to);       // Walks there along the mesh, stopping on the spot
+  void goTo(Vec3 feet, Vec3 to);
+  void travel(Vec3 feet, Vec3 to);
+  void toTheBridge(Vec3 feet, Vec3 eye);       // Walks there along the mesh, stopping on the spot
   int readKills() const;               // The kill counter label's leading number
 
   InputSystem& input_;
@@ -135,6 +137,7 @@ class Autoplay {
   Place lastPlace_ = Place::Elsewhere;
 
   // What it sees in play.
+  std::string objective_;              // The next mission's objective, read on the mission-complete pop-up
   Hud hud_;
   std::vector<Ref<GameObject>> enemies_;
   Ref<GameObject> target_;             // The enemy it aims at
