@@ -148,6 +148,7 @@ Autoplay::Place Autoplay::place() const {
   if (shown("UI/InGameUI/RevivePop")) return Place::Down;
   if (shown("UI/InGameUI/GameOverPop")) return Place::GameOver;
   if (shown(kShopPop)) return Place::Shop;
+  if (shown("UI/InGameUI/PausePop")) return Place::Paused;
   if (shown("UI/InGameUI")) return Place::Play;
   return Place::Elsewhere;
 }
@@ -164,10 +165,15 @@ void Autoplay::beforeFrame() {
   if (now != lastPlace_) {
     if (now == Place::Play && lastPlace_ == Place::Menu) missionStart_ = Time::time(), lastKillTime_ = Time::time();
     if (now == Place::Play && (lastPlace_ == Place::Lobby || lastPlace_ == Place::Menu || lastPlace_ == Place::Elsewhere))
-      lastCounter_ = readKills(), enemies_.clear(), target_ = nullptr, errand_ = Errand{};
+      lastCounter_ = readKills(), enemies_.clear(), target_ = nullptr, errand_ = Errand{}, dryGuns_ = 0,
+      std::fill(std::begin(damageUpgrades_), std::end(damageUpgrades_), 0);   // A fresh scene: fresh guns
     if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_, standingStill_ = false;
     if (lastPlace_ == Place::Down && now == Place::Play) ++revives_;
-    if (lastPlace_ == Place::Shop && shopStage_ == 2 && now == Place::Play) ++videoPurchases_, errand_ = Errand{};
+    if (lastPlace_ == Place::Shop && shopStage_ == 2 && now == Place::Play) {
+      ++videoPurchases_;
+      if (errand_.item) ownedGuns_ |= 1 << gunRank(errand_.item->name.substr(std::strlen("Shop_WEAPON_")));
+      errand_ = Errand{};
+    }
     if (lastPlace_ == Place::Shop && now == Place::Play) leaveShop();
     if (now != Place::Play) releaseAll();
     if (now == Place::Shop) shopStage_ = 0, shopFrames_ = 0;
@@ -183,6 +189,10 @@ void Autoplay::beforeFrame() {
     case Place::MissionComplete: popUpStep("UI/InGameUI/MissionCompletePop/Window/ContinueButton"); break;
     case Place::Down: popUpStep("UI/InGameUI/RevivePop/Window/ReviveButton"); break;
     case Place::GameOver: popUpStep("UI/InGameUI/GameOverPop/Window/RestartButton"); break;
+    case Place::Paused:
+      if (restartWanted_) restartWanted_ = false, tap("UI/InGameUI/PausePop/Window/RestartButton");
+      else tap("UI/InGameUI/PausePop/Window/ResumeButton");
+      break;
     case Place::Lobby:
     case Place::Elsewhere: break;
   }
@@ -220,6 +230,9 @@ void Autoplay::advertisementStep() {
 }
 
 void Autoplay::missionDone() {
+  // Won on the bridge, the player stands behind gates that no longer open, far from every shop:
+  // the next mission is started again from the pause pop-up, which begins it in the laboratory.
+  if (objective_.find("bridge") != std::string::npos) restartWanted_ = true;
   objective_ = labelText("UI/InGameUI/MissionCompletePop/Window/ObjectiveText");
   const int counter = readKills();
   if (counter > lastCounter_) kills_ += counter - lastCounter_, missionKills_ += counter - lastCounter_;
@@ -259,6 +272,10 @@ void Autoplay::playStep() {
       finished_ = true;
       return;
     }
+  }
+  if (restartWanted_) {
+    tap("UI/InGameUI/PauseButton");
+    return;
   }
   if (Time::frameCount() % 8 == 0 || hud_.gun.empty()) readHud();
   const Vec3 eye = cam->transform().position();
@@ -457,8 +474,11 @@ bool Autoplay::unstick(Vec3 feet) {
 void Autoplay::handleGun() {
   if (reloadWait_ > 0) --reloadWait_;
   if (hud_.loaded < 0 || reloadWait_ > 0) return;
-  if (hud_.loaded == 0 && hud_.reserve == 0 && shown("UI/InGameUI/SwitchWeaponButton") && videoPurchases_ > 0) {
-    tap("UI/InGameUI/SwitchWeaponButton");
+  const int rank = gunRank(hud_.gun);
+  if (hud_.loaded > 0 || hud_.reserve > 0) dryGuns_ &= ~(1 << rank);
+  else dryGuns_ |= 1 << rank;
+  if (hud_.loaded == 0 && hud_.reserve == 0 && (ownedGuns_ & ~dryGuns_) != 0 && shown("UI/InGameUI/SwitchWeaponButton")) {
+    tap("UI/InGameUI/SwitchWeaponButton");   // On to a gun that still has rounds
     reloadWait_ = 120;
     hud_.gun.clear();
     return;
@@ -599,7 +619,7 @@ void Autoplay::checkStuck() {
   if (Time::time() - lastKillTime_ < kStuckSeconds) return;
   const Camera* cam = camera();
   const Vec3 at = cam ? cam->transform().position() : Vec3{};
-  static constexpr const char* kPlaces[] = {"menu", "lobby", "play", "shop", "mission complete", "down", "game over", "advertisement", "elsewhere"};
+  static constexpr const char* kPlaces[] = {"menu", "lobby", "play", "shop", "mission complete", "down", "game over", "paused", "advertisement", "elsewhere"};
   std::printf("autoplay: stuck in mission %d (%s): no kill for %.0f s of game time, at (%.1f, %.1f, %.1f), kill counter \"%s\"\n",
               mission_, kPlaces[static_cast<int>(lastPlace_)], kStuckSeconds, at.x, at.y, at.z, labelText("UI/InGameUI/KillsText").c_str());
   std::fflush(stdout);

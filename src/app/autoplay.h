@@ -48,7 +48,7 @@ class Autoplay {
   std::string progressLine(double wallSeconds) const;   // Missions done, simulated time, speed
 
  private:
-  enum class Place { Menu, Lobby, Play, Shop, MissionComplete, Down, GameOver, Advertisement, Elsewhere };
+  enum class Place { Menu, Lobby, Play, Shop, MissionComplete, Down, GameOver, Paused, Advertisement, Elsewhere };
   enum class Buy { None, Money, Video };
   struct Errand {                      // The next thing to buy at the shop
     Ref<GameObject> item;
@@ -150,6 +150,9 @@ class Autoplay {
   int unstickFrames_ = 0;
   Vec3 unstickDirection_;
   int reloadWait_ = 0;
+  int ownedGuns_ = 1;                  // By rank: the pistol, and the guns taken by video (the switch cycles through them)
+  int dryGuns_ = 0;                    // By rank: guns seen with no rounds left
+  bool restartWanted_ = false;         // Starts the mission again from the pause pop-up
   int magazine_ = 0;                   // The most rounds seen in the current gun's magazine
   std::string lastFund_, lastGun_;
 
