@@ -190,7 +190,8 @@ void Autoplay::beforeFrame() {
     case Place::Down: popUpStep("UI/InGameUI/RevivePop/Window/ReviveButton"); break;
     case Place::GameOver: popUpStep("UI/InGameUI/GameOverPop/Window/RestartButton"); break;
     case Place::Paused:
-      if (restartWanted_) restartWanted_ = false, tap("UI/InGameUI/PausePop/Window/RestartButton");
+      if (closing_) tap("UI/InGameUI/PausePop/Window/MenuButton");
+      else if (restartWanted_) restartWanted_ = false, tap("UI/InGameUI/PausePop/Window/RestartButton");
       else tap("UI/InGameUI/PausePop/Window/ResumeButton");
       break;
     case Place::Lobby:
@@ -201,6 +202,10 @@ void Autoplay::beforeFrame() {
 
 // The menu: the play button opens the missions; the newest one open is tapped.
 void Autoplay::menuStep() {
+  if (closing_) {   // A few frames for the menu's first frame and the store
+    if (++menuFrames_ > 10) finished_ = true;
+    return;
+  }
   if (!shown("UI/MissionPanel")) {
     tap("UI/MenuUI/Column/PlayButton");
     return;
@@ -256,8 +261,8 @@ void Autoplay::missionDone() {
 }
 
 void Autoplay::playStep() {
-  if (closing_) {
-    finished_ = true;
+  if (closing_) {   // Done: back to the main menu, which also notes the newest mission reached
+    tap("UI/InGameUI/PauseButton");
     return;
   }
   const Camera* cam = camera();
@@ -269,7 +274,7 @@ void Autoplay::playStep() {
                   Time::time() - missionStart_, missionKills_, missionDeaths_, lastFund_.c_str(), lastGun_.c_str());
       std::fflush(stdout);
       releaseAll();
-      finished_ = true;
+      closing_ = true;
       return;
     }
   }

@@ -125,7 +125,8 @@ class Autoplay {
   float missionStart_ = 0.0f;
   bool endless_ = false;               // Mission 10 is won: plays on until endlessEnd_
   float endlessEnd_ = -1.0f;
-  bool closing_ = false;               // The last mission is won: ends once play is back
+  bool closing_ = false;               // The last mission is won: ends in the main menu
+  int menuFrames_ = 0;
   bool finished_ = false;
   int status_ = 0;
   int fingerUpIn_ = -1;                // Frames until the tapping finger lifts
