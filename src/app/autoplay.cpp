@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "game/shared_types.h"
 #include "platform/core/engine.h"
@@ -96,7 +97,10 @@ float freeAhead(Vec3 feet, Vec3 direction, float reach) {
 }  // namespace
 
 Autoplay::Autoplay(InputSystem& input, int missions, int endlessSeconds)
-    : input_(input), missionsWanted_(std::max(1, missions)), endlessSeconds_(static_cast<float>(std::max(0, endlessSeconds))) {
+    : input_(input),
+      missionsWanted_(std::max(1, missions)),
+      endlessSeconds_(static_cast<float>(std::max(0, endlessSeconds))),
+      tracing_(std::getenv("OB_AUTOPLAY_TRACE") != nullptr) {
   enemies_.reserve(64);
 }
 
@@ -286,7 +290,7 @@ void Autoplay::playStep() {
   const Vec3 eye = cam->transform().position();
   const Vec3 feet = eye - Vec3{0.0f, 1.6f, 0.0f};
   seeEnemies(eye);
-  if (std::getenv("OB_AUTOPLAY_TRACE") && Time::frameCount() % 120 == 0) trace(eye);
+  if (tracing_ && Time::frameCount() % 120 == 0) trace(eye);
   handleGun();
 
   // Once in a run, when no death has come by itself, it stands still in the open until it goes down.
@@ -311,11 +315,7 @@ void Autoplay::playStep() {
   if (unstick(feet)) return;
   if (--thinkIn_ <= 0) {
     thinkIn_ = 30;
-    if (!errand_.item) {
-      errand_ = nextErrand();
-      if (errand_.item)
-        atItemSeconds_ = 0.0f, errandStart_ = errandCheck_ = Time::time(), errandDistance_ = 1e9f, goal_ = Vec3{};
-    }
+    if (!errand_.item) startErrand(nextErrand());
   }
   if (errand_.item) runErrand(feet, eye);
   else if (objective_.find("bridge") != std::string::npos) toTheBridge(feet, eye);
@@ -326,9 +326,8 @@ void Autoplay::playStep() {
 // next item opens the pop-up again), or a few steps away from the counter.
 void Autoplay::leaveShop() {
   readHud();
-  errand_ = nextErrand();
+  startErrand(nextErrand());
   if (errand_.item) {
-    atItemSeconds_ = 0.0f, errandStart_ = errandCheck_ = Time::time(), errandDistance_ = 1e9f, goal_ = Vec3{};
     lookAwayFrames_ = 20;
     return;
   }
@@ -514,6 +513,14 @@ Autoplay::Errand Autoplay::nextErrand() const {
   if (calm && upgrades < 10 && hud_.fund >= gun.upgradeBase * (upgrades + 1) + gun.ammoPrice + 60)
     return {shopItem("UPGRADE_DAMAGE", feet), Buy::Money};
   return {};
+}
+
+void Autoplay::startErrand(Errand errand) {
+  errand_ = std::move(errand);
+  atItemSeconds_ = 0.0f;
+  errandStart_ = errandCheck_ = Time::time();
+  errandDistance_ = 1e9f;
+  goal_ = Vec3{};
 }
 
 // The nearest shop item of a kind on show, by its name ("Shop_AMMO_Item").

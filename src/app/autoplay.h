@@ -92,6 +92,7 @@ class Autoplay {
   void handleGun();
   Vec3 kiteDirection(Vec3 feet, Vec3 goal) const;   // goal: the way of an errand, or none
   Errand nextErrand() const;
+  void startErrand(Errand errand);
   GameObject* shopItem(const char* kind, Vec3 from) const;
   bool unstick(Vec3 feet);
   void trace(Vec3 eye) const;
@@ -114,6 +115,7 @@ class Autoplay {
   mutable long long cameraAt_ = 0;
   int missionsWanted_ = 10;
   float endlessSeconds_ = 120.0f;
+  bool tracing_ = false;               // OB_AUTOPLAY_TRACE: what it sees, every two seconds
   int missionsDone_ = 0;
   int mission_ = 0;                    // The mission tapped in the menu, then counted on
   int kills_ = 0;                      // Over the run
