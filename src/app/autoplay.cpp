@@ -85,6 +85,9 @@ float aimHeight(const GameObject& enemy) {
   return 1.1f;
 }
 
+// Fast enemies are shot first: a dog counts as nearer than it is.
+float threatFactor(const GameObject& enemy) { return enemy.name.find("Dog") != std::string::npos ? 0.6f : 1.0f; }
+
 Vec3 aimPoint(const GameObject& enemy) { return enemy.transform().position() + Vec3{0.0f, aimHeight(enemy), 0.0f}; }
 
 // Free ground along a direction at knee height, up to `reach` metres.
@@ -304,7 +307,7 @@ void Autoplay::playStep() {
     if (Time::time() - lastKillTime_ > 60.0f) standingStill_ = false;
     return;
   }
-  if (Time::frameCount() % 30 == 0) checkFooting(eye);
+  if (Time::frameCount() % 30 == 0) checkFooting(eye), checkFiring(eye);
   if (leaveFrames_ > 0) {   // Steps back from the counter so the shop does not open again at once
     --leaveFrames_;
     walk(leaveDirection_);
@@ -337,11 +340,30 @@ void Autoplay::leaveShop() {
   leaveFrames_ = 45;
 }
 
-// Standing lower than the eye height (pressed into the ground in a crowd): a jump frees the feet.
+// Standing lower than the eye height (revived inside a crowd, the player can end up half in the
+// ground, where the gun's sight meets the ground): a jump, at most every three seconds.
 void Autoplay::checkFooting(Vec3 eye) {
   RaycastHit hit;
-  if (!Physics::raycast(eye, Vec3{0.0f, -1.0f, 0.0f}, hit, 3.0f, TriggerMode::Ignore) || !hit.object) return;
-  if (hit.distance < 1.35f && !hit.object->compareTag(game::tags::kEnemy)) pressKey(static_cast<int>(Key::Space));
+  const bool low = Physics::raycast(eye, Vec3{0.0f, -1.0f, 0.0f}, hit, 3.0f, TriggerMode::Ignore) && hit.object &&
+                   hit.distance < 1.35f && !hit.object->compareTag(game::tags::kEnemy);
+  if (low && Time::time() - lastJump_ > 3.0f) pressKey(static_cast<int>(Key::Space)), lastJump_ = Time::time();
+}
+
+// A gun with rounds that has not fired through fifteen seconds of enemies near or in sight
+// cannot fire from where the player stands: the mission is started again from the pause pop-up.
+void Autoplay::checkFiring(Vec3 eye) {
+  if (hud_.loaded != lastLoaded_ || hud_.loaded <= 0) {
+    lastLoaded_ = hud_.loaded;
+    notFiring_ = 0.0f;
+    return;
+  }
+  if (target_ || nearestDistance_ < 12.0f) notFiring_ += 0.5f;   // Checked every half second
+  if (notFiring_ < 15.0f) return;
+  std::printf("autoplay: mission %d: the gun has not fired for 15 s with enemies about, at (%.1f, %.1f, %.1f); starting the mission again\n",
+              mission_, eye.x, eye.y, eye.z);
+  std::fflush(stdout);
+  notFiring_ = 0.0f;
+  restartWanted_ = true;
 }
 
 void Autoplay::readHud() {
@@ -389,7 +411,7 @@ void Autoplay::seeEnemies(Vec3 eye) {
   for (const Ref<GameObject>& r : enemies_) {
     GameObject* e = r.get();
     if (!e || !e->activeInHierarchy()) continue;
-    const float d = (e->transform().position() - eye).length();
+    const float d = (e->transform().position() - eye).length() * threatFactor(*e);
     if (d >= bestDistance || (d > nearestDistance_ + 8.0f && checked > 2)) continue;
     ++checked;
     if (inSight(eye, *e)) best = e, bestDistance = d;
@@ -704,6 +726,9 @@ void Autoplay::walk(Vec3 worldDirection) {
   }
   for (int i = 0; i < 4; ++i)
     if (want[i] != keys_[i]) input_.scriptKey(kWalkKeys[i], want[i]), keys_[i] = want[i];
+  // It runs (shift) when enemies are close or the way is long.
+  const bool run = (want[0] || want[1] || want[2] || want[3]) && (nearestDistance_ < 8.0f || (errand_.item && lookAwayFrames_ == 0));
+  if (run != running_) input_.scriptKey(Key::LeftShift, run), running_ = run;
 }
 
 void Autoplay::look(Vec3 target) {

@@ -85,6 +85,7 @@ class Autoplay {
   void readHud();
   void leaveShop();
   void checkFooting(Vec3 eye);
+  void checkFiring(Vec3 eye);
   void seeEnemies(Vec3 eye);           // Refreshes the enemies in view and picks the one to aim at
   bool inSight(Vec3 eye, const GameObject& enemy) const;
   void fight(Vec3 feet);
@@ -137,6 +138,7 @@ class Autoplay {
   bool lookDown_ = false;
   Vec2 lookAt_;
   bool keys_[4] = {false, false, false, false};   // W A S D
+  bool running_ = false;               // Shift held
   Place lastPlace_ = Place::Elsewhere;
 
   // What it sees in play.
@@ -156,6 +158,9 @@ class Autoplay {
   int ownedGuns_ = 1;                  // By rank: the pistol, and the guns taken by video (the switch cycles through them)
   int dryGuns_ = 0;                    // By rank: guns seen with no rounds left
   bool restartWanted_ = false;         // Starts the mission again from the pause pop-up
+  float lastJump_ = 0.0f;
+  int lastLoaded_ = -1;                // The magazine as last seen
+  float notFiring_ = 0.0f;             // Seconds with enemies about since the magazine last changed
   int magazine_ = 0;                   // The most rounds seen in the current gun's magazine
   std::string lastFund_, lastGun_;
 
