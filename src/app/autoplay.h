@@ -9,15 +9,19 @@
 //
 // From the menu it opens the mission list and taps the newest mission open to it. In play it
 // fights like a careful player: it walks toward enemies that are far, and keeps its distance from
-// those that are near, backing off into open ground while the gun fires by itself at the one it
-// aims at. It reloads in quiet moments, and walks to the shop when it can afford a better gun
-// (taken free through a rewarded video), ammunition or a damage upgrade (paid with money), or
-// when it runs dry. It taps continue on the mission-complete pop-up, the revive (a test
-// advertisement) when it goes down, "try again" on game over, and the close button of a test
-// advertisement drawn in the window once it may be closed. Once in a run it stands still until it
-// goes down, so the revive is played too. After mission 10 it plays the endless game for a while.
-// One line a mission on standard output, a summary at the end. With OB_AUTOPLAY_TRACE set it
-// also writes what it sees every two seconds to standard error.
+// those that are near, backing off (running when they are close) into open ground while the gun
+// fires by itself at the one it aims at, dogs first. It reloads in quiet moments, changes to a
+// gun that still has rounds, and walks to the shop when it can afford a better gun (taken free
+// through a rewarded video), ammunition or a damage upgrade (paid with money), or when it runs
+// dry. It walks onto the bridge when the objective says so. It taps continue on the
+// mission-complete pop-up, the revive (a test advertisement) when it goes down, "try again" on
+// game over, and the close button of a test advertisement drawn in the window once its countdown
+// is over. From the pause pop-up it starts a mission again when its gun cannot fire where it
+// stands, and the mission after the bridge (the gates behind it stay shut, far from every shop).
+// Once in a run, when no death came by itself, it stands still until it goes down, so that the
+// revive is played too. After mission 10 it plays the endless game for a while; at the end it
+// goes back to the main menu. One line a mission on standard output, a summary at the end. With
+// OB_AUTOPLAY_TRACE set it also writes what it sees every two seconds to standard error.
 #pragma once
 #include <cstdio>
 #include <string>
