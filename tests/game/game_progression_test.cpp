@@ -13,8 +13,15 @@ namespace {
 
 class GameProgressionTest : public GameTest {
  protected:
-  // Plays the current mission to its target kill.
-  void completeMission() { kill(gp->MissionTarget()); }
+  // Plays the current mission to its target kill; the bridge mission is won by ending its fight.
+  void completeMission() {
+    if (gp->Level != game::GameProgression::kBridgeMission) {
+      kill(gp->MissionTarget());
+      return;
+    }
+    gm->CanMove = false;
+    gp->BridgeSequenceEnd();
+  }
   std::string objectiveShown() const { return gp->ObjectiveText->getComponent<Text>()->text; }
 };
 
