@@ -527,7 +527,8 @@ Autoplay::Errand Autoplay::nextErrand() const {
     if (GameObject* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item, Buy::Video};
   const bool low = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6) * 2;
   const bool dry = hud_.reserve == 0 && hud_.loaded <= std::max(1, magazine_ / 4);
-  if ((low && calm) || dry) {
+  const bool lastMagazine = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6);
+  if ((low && calm) || lastMagazine || dry) {
     if (hud_.fund >= gun.ammoPrice) return {shopItem("AMMO", feet), Buy::Money};
     if (dry) return {shopItem("AMMO", feet), Buy::Video};
   }
