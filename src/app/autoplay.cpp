@@ -346,20 +346,22 @@ void Autoplay::checkFooting(Vec3 eye) {
   RaycastHit hit;
   const bool low = Physics::raycast(eye, Vec3{0.0f, -1.0f, 0.0f}, hit, 3.0f, TriggerMode::Ignore) && hit.object &&
                    hit.distance < 1.35f && !hit.object->compareTag(game::tags::kEnemy);
+  standingLow_ = low;
   if (low && Time::time() - lastJump_ > 3.0f) pressKey(static_cast<int>(Key::Space)), lastJump_ = Time::time();
 }
 
-// A gun with rounds that has not fired through fifteen seconds of enemies near or in sight
-// cannot fire from where the player stands: the mission is started again from the pause pop-up.
+// A gun with rounds that has not fired through fifteen seconds of enemies in reach, while the
+// player stands too low or with an enemy at arm's length, cannot fire from where the player
+// stands: the mission is started again from the pause pop-up.
 void Autoplay::checkFiring(Vec3 eye) {
   if (hud_.loaded != lastLoaded_ || hud_.loaded <= 0) {
     lastLoaded_ = hud_.loaded;
     notFiring_ = 0.0f;
     return;
   }
-  if (target_ || nearestDistance_ < 12.0f) notFiring_ += 0.5f;   // Checked every half second
+  if ((standingLow_ && nearestDistance_ < 15.0f) || nearestDistance_ < 4.0f) notFiring_ += 0.5f;   // Checked every half second
   if (notFiring_ < 15.0f) return;
-  std::printf("autoplay: mission %d: the gun has not fired for 15 s with enemies about, at (%.1f, %.1f, %.1f); starting the mission again\n",
+  std::printf("autoplay: mission %d: the gun has not fired for 15 s with enemies in reach, at (%.1f, %.1f, %.1f); starting the mission again\n",
               mission_, eye.x, eye.y, eye.z);
   std::fflush(stdout);
   notFiring_ = 0.0f;

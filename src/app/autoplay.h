@@ -163,6 +163,7 @@ class Autoplay {
   int dryGuns_ = 0;                    // By rank: guns seen with no rounds left
   bool restartWanted_ = false;         // Starts the mission again from the pause pop-up
   float lastJump_ = 0.0f;
+  bool standingLow_ = false;           // The eye stands lower above the ground than it should
   int lastLoaded_ = -1;                // The magazine as last seen
   float notFiring_ = 0.0f;             // Seconds with enemies about since the magazine last changed
   int magazine_ = 0;                   // The most rounds seen in the current gun's magazine
