@@ -25,6 +25,7 @@ struct Options {
   int autoplayMissions = 10;   // Missions it plays before quitting
   std::string record;          // Record the run's input here (replay.h)
   std::string replay;          // Play this recording back instead of taking input (replay.h)
+  int autoplayEndless = 120;   // Seconds of game time it plays on after mission 10; 0 none
 };
 
 // Parses the command line; on a bad option returns false with a message in error.

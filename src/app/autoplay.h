@@ -3,23 +3,37 @@
 // Each frame, before the engine steps, it looks at what a player could see (the main camera,
 // the positions of visible objects, the texts of labels, which buttons are on screen) and feeds
 // the scripted input: taps on buttons by their on-screen rectangles, W/A/S/D to walk, a drag on
-// the look half of the screen to turn. It plans its walk with path queries on the navigation
-// mesh (the map knowledge a player has) and never reads or changes game state otherwise.
+// the look half of the screen to turn, F to buy. It plans its walk with path queries on the
+// navigation mesh and rays against the walls (the map knowledge a player has) and never reads or
+// changes game state otherwise.
 //
-// From the menu it opens the mission list and taps the newest mission open to it; in play it
-// walks to the nearest enemy and turns toward it so the gun fires by itself; it taps continue
-// on the mission-complete pop-up, the revive (a test advertisement) when it goes down, and
-// "try again" on game over. One line a mission on standard output, a summary at the end.
-// With OB_AUTOPLAY_TRACE set it also writes what it sees every two seconds to standard error.
+// From the menu it opens the mission list and taps the newest mission open to it. In play it
+// fights like a careful player: it walks toward enemies that are far, and keeps its distance from
+// those that are near, backing off (running when they are close) into open ground while the gun
+// fires by itself at the one it aims at, dogs first. It reloads in quiet moments, changes to a
+// gun that still has rounds, and walks to the shop when it can afford a better gun (taken free
+// through a rewarded video), ammunition or a damage upgrade (paid with money), or when it runs
+// dry. It walks onto the bridge when the objective says so. It taps continue on the
+// mission-complete pop-up, the revive (a test advertisement) when it goes down, "try again" on
+// game over, and the close button of a test advertisement drawn in the window once its countdown
+// is over. From the pause pop-up it starts a mission again when its gun cannot fire where it
+// stands, and the mission after the bridge (the gates behind it stay shut, far from every shop).
+// Once in a run, when no death came by itself, it stands still until it goes down, so that the
+// revive is played too. After mission 10 it plays the endless game for a while; at the end it
+// goes back to the main menu. One line a mission on standard output, a summary at the end. With
+// OB_AUTOPLAY_TRACE set it also writes what it sees every two seconds to standard error.
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/object.h"
 
 namespace ob {
 class InputSystem;
 class GameObject;
+class Camera;
 }
 
 namespace ob::app {
@@ -28,7 +42,8 @@ class Autoplay {
  public:
   static constexpr float kStuckSeconds = 180.0f;   // Game time without a kill that counts as stuck
 
-  Autoplay(InputSystem& input, int missions);
+  // missions: missions to play; endlessSeconds: game time of endless play after mission 10 (0: none).
+  Autoplay(InputSystem& input, int missions, int endlessSeconds = 120);
 
   void beforeFrame();                  // Looks at the screen and feeds this frame's input
   bool finished() const { return finished_; }
@@ -37,27 +52,75 @@ class Autoplay {
   std::string progressLine(double wallSeconds) const;   // Missions done, simulated time, speed
 
  private:
-  enum class Place { Menu, Lobby, Play, Shop, MissionComplete, Down, GameOver, Elsewhere };
+  enum class Place { Menu, Lobby, Play, Shop, MissionComplete, Down, GameOver, Paused, Advertisement, Elsewhere };
+  enum class Buy { None, Money, Video };
+  struct Errand {                      // The next thing to buy at the shop
+    Ref<GameObject> item;
+    Buy how = Buy::None;
+  };
+  struct Hud {                         // The labels of the in-game interface, read a few times a second
+    int health = 100;
+    int fund = 0;
+    int loaded = -1;                   // Rounds in the magazine; -1 unknown
+    int reserve = -1;
+    std::string gun;
+  };
 
+  struct Cached {
+    const char* path = nullptr;
+    Ref<GameObject> object;
+    long long retryAt = 0;
+  };
+
+  GameObject* object(const char* path) const;   // An interface object by path, inactive ones too
+  bool shown(const char* path) const;
+  std::string labelText(const char* path) const;
+  Camera* camera() const;
   Place place() const;
   void menuStep();
   void playStep();
   void popUpStep(const char* button);
+  void advertisementStep();
   void shopStep();
-  GameObject* ammoStall(Vec3 from) const;   // The nearest ammunition stall in view of the map
   void missionDone();
   void checkStuck();
 
+  // Playing.
+  void readHud();
+  void leaveShop();
+  void checkFooting(Vec3 eye);
+  void checkFiring(Vec3 eye);
+  void seeEnemies(Vec3 eye);           // Refreshes the enemies in view and picks the one to aim at
+  bool inSight(Vec3 eye, const GameObject& enemy) const;
+  void fight(Vec3 feet);
+  void runErrand(Vec3 feet, Vec3 eye);
+  void handleGun();
+  Vec3 kiteDirection(Vec3 feet, Vec3 goal) const;   // goal: the way of an errand, or none
+  Errand nextErrand() const;
+  void startErrand(Errand errand);
+  GameObject* shopItem(const char* kind, Vec3 from) const;
+  bool unstick(Vec3 feet);
+  void trace(Vec3 eye) const;
+
   bool tap(const char* path);          // A finger lands on the button's middle this frame, lifts the next
+  bool tapObject(const GameObject* button);
+  void pressKey(int key);              // A key goes down this frame and up the next
   void walk(Vec3 worldDirection);      // Holds the keys nearest that direction in the view
   void look(Vec3 target);              // Drags the look finger toward the target
   void releaseAll();
   Vec3 steer(Vec3 from, Vec3 to);      // A direction that shortens the path on the mesh
+  void goTo(Vec3 feet, Vec3 to);
+  void travel(Vec3 feet, Vec3 to);
+  void toTheBridge(Vec3 feet, Vec3 eye);       // Walks there along the mesh, stopping on the spot
   int readKills() const;               // The kill counter label's leading number
-  bool outOfAmmo() const;              // The ammunition label shows no spare rounds and a low magazine
 
   InputSystem& input_;
+  mutable std::vector<Cached> cache_;
+  mutable Ref<Camera> camera_;
+  mutable long long cameraAt_ = 0;
   int missionsWanted_ = 10;
+  float endlessSeconds_ = 120.0f;
+  bool tracing_ = false;               // OB_AUTOPLAY_TRACE: what it sees, every two seconds
   int missionsDone_ = 0;
   int mission_ = 0;                    // The mission tapped in the menu, then counted on
   int kills_ = 0;                      // Over the run
@@ -67,26 +130,68 @@ class Autoplay {
   int lastCounter_ = 0;
   float lastKillTime_ = 0.0f;
   float missionStart_ = 0.0f;
-  bool closing_ = false;               // The last mission is won: ends once play is back
+  bool endless_ = false;               // Mission 10 is won: plays on until endlessEnd_
+  float endlessEnd_ = -1.0f;
+  bool closing_ = false;               // The last mission is won: ends in the main menu
+  int menuFrames_ = 0;
   bool finished_ = false;
   int status_ = 0;
   int fingerUpIn_ = -1;                // Frames until the tapping finger lifts
+  int keyUp_ = -1;                     // The pressed key, lifted on the next frame
   int waitFrames_ = 0;                 // Frames to wait before looking again (after a tap)
   bool lookDown_ = false;
   Vec2 lookAt_;
   bool keys_[4] = {false, false, false, false};   // W A S D
-  Vec3 heading_;
-  int steerIn_ = 0;
+  bool running_ = false;               // Shift held
+  Place lastPlace_ = Place::Elsewhere;
+
+  // What it sees in play.
+  std::string objective_;              // The next mission's objective, read on the mission-complete pop-up
+  Hud hud_;
+  std::vector<Ref<GameObject>> enemies_;
+  Ref<GameObject> target_;             // The enemy it aims at
+  float nearestDistance_ = 1e9f;
+  Vec3 nearestAt_;
+  Vec3 heading_;                       // The walking direction, chosen a few times a second
+  int thinkIn_ = 0;
   Vec3 lastPosition_;
   float stillSeconds_ = 0.0f;
   int unstickFrames_ = 0;
   Vec3 unstickDirection_;
-  Place lastPlace_ = Place::Elsewhere;
+  int reloadWait_ = 0;
+  int ownedGuns_ = 1;                  // By rank: the pistol, and the guns taken by video (the switch cycles through them)
+  int dryGuns_ = 0;                    // By rank: guns seen with no rounds left
+  bool restartWanted_ = false;         // Starts the mission again from the pause pop-up
+  float lastJump_ = 0.0f;
+  bool standingLow_ = false;           // The eye stands lower above the ground than it should
+  int lastLoaded_ = -1;                // The magazine as last seen
+  float notFiring_ = 0.0f;             // Seconds with enemies about since the magazine last changed
+  int magazine_ = 0;                   // The most rounds seen in the current gun's magazine
   std::string lastFund_, lastGun_;
+
+  // Shopping.
+  Errand errand_;
+  int leaveFrames_ = 0;                // Steps away from the counter after a visit
+  Vec3 leaveDirection_;
+  int lookAwayFrames_ = 0;             // Looks off the counter so the next item opens the pop-up again
+  float atItemSeconds_ = 0.0f;
   int shopStage_ = 0;                  // Steps through a visit to the shop pop-up
   int shopFrames_ = 0;
-  float atStallSeconds_ = 0.0f;
-  int purchases_ = 0;                  // Ammunition bought, with money or a video
+  int fundBefore_ = 0;                 // The fund before a purchase with money
+  float errandStart_ = 0.0f;
+  float errandCheck_ = 0.0f;           // When the progress toward the item was last measured
+  float errandDistance_ = 1e9f;
+  Vec3 goal_;                          // The way along the mesh to the item
+  Ref<GameObject> avoid_;              // An item it could not get to, left alone until avoidUntil_
+  float avoidUntil_ = 0.0f;
+  float noErrandsUntil_ = 0.0f;
+  int damageUpgrades_[4] = {0, 0, 0, 0};   // Bought for each gun, by its rank
+  int videoTries_ = 0;
+  int moneyPurchases_ = 0;
+  int videoPurchases_ = 0;
+  int revives_ = 0;
+  bool fallenOnPurpose_ = false;       // The one time it stands still until it goes down
+  bool standingStill_ = false;
 };
 
 }  // namespace ob::app

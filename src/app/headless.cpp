@@ -35,7 +35,7 @@ void logSoundRecord() {
 int runAutoplay(const Options& options, Engine& engine, InputSystem& input, Replay& replay) {
   using Clock = std::chrono::steady_clock;
   constexpr float kFrame = 1.0f / 60.0f;
-  Autoplay bot(input, options.autoplayMissions);
+  Autoplay bot(input, options.autoplayMissions, options.autoplayEndless);
   const bool terminal = isatty(STDERR_FILENO) != 0;
   const Clock::time_point start = Clock::now();
   Clock::time_point lastProgress = start;
@@ -43,10 +43,14 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input, Repl
   std::vector<float> playMs;    // The same, less the frames that began with a scene load
   float slowestLoadMs = 0.0f;
   int loads = 0;
+  frameMs.reserve(options.frames > 0 ? static_cast<std::size_t>(options.frames) : 1u << 18);
+  double botMs = 0.0;           // The bot's own looking and input, over the run
   for (int i = 0; (options.frames < 0 || i < options.frames) && !bot.finished() && !engine.quitRequested(); ++i) {
+    const Clock::time_point botStart = Clock::now();
     bot.beforeFrame();
     const bool loading = engine.sceneLoadPending();   // The load happens at the start of the step
     const Clock::time_point before = Clock::now();
+    botMs += std::chrono::duration<double, std::milli>(before - botStart).count();
     engine.step(replay.frameTime(kFrame));
     const Clock::time_point after = Clock::now();
     const auto ms = static_cast<float>(std::chrono::duration<double, std::milli>(after - before).count());
@@ -74,6 +78,7 @@ int runAutoplay(const Options& options, Engine& engine, InputSystem& input, Repl
               static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::printf("autoplay: %d scene loads, the slowest %.1f ms; in play the slowest frame %.1f ms, 99%% of frames under %.2f ms\n",
               loads, slowestLoadMs, slowestPlay, p99Play);
+  std::printf("autoplay: the bot took %.4f ms a frame on average\n", frameMs.empty() ? 0.0 : botMs / static_cast<double>(frameMs.size()));
   const bool done = bot.finished() && bot.exitStatus() == 0;
   if (!bot.finished()) std::printf("autoplay: the run ended before its missions were played\n");
   return done ? 0 : (bot.exitStatus() != 0 ? bot.exitStatus() : 3);

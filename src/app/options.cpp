@@ -34,6 +34,7 @@ const char* usage() {
          "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
          "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
+         "  --autoplay-endless S   seconds of game time the bot plays on after mission 10 (default 120; 0 none)\n"
          "  --record FILE     record the run's input to FILE, to be played back with --replay\n"
          "  --replay FILE     play a recording back (headless or in the window) instead of taking input\n"
          "  --help            this text\n";
@@ -111,6 +112,11 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       if (v.empty()) return error = std::string(arg) + " needs a file name", false;
       (arg == "--record" ? out.record : out.replay) = std::string(v);
+    } else if (arg == "--autoplay-endless") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 0 || n > 1000000) return error = "--autoplay-endless takes seconds from 0 to 1000000", false;
+      out.autoplay = true;
+      out.autoplayEndless = static_cast<int>(n);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');

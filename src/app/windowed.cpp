@@ -74,7 +74,7 @@ int runWindowed(const Options& options) {
 
   registerScenes(options);
   startFirstScene(options);
-  std::unique_ptr<Autoplay> bot = options.autoplay ? std::make_unique<Autoplay>(input, options.autoplayMissions) : nullptr;
+  std::unique_ptr<Autoplay> bot = options.autoplay ? std::make_unique<Autoplay>(input, options.autoplayMissions, options.autoplayEndless) : nullptr;
   Replay replay(options, engine, input, &window);
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -9,6 +9,7 @@
 #include "game/scene_util.h"
 #include "game/shared_types.h"
 #include "ads/google_ad_manager.h"
+#include "enemies/chasing.h"
 #include "player/mobile_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -169,9 +170,18 @@ void GameProgression::BridgeSpawnSequence() {
   startRoutine(SpawnOnBridge());
 }
 
+// The bridge enemies are placed in the scene before the player is made, so a released one is
+// given the player to chase; without it a zombie would stand where it was put, out of reach.
+void GameProgression::ReleaseBridgeEnemy(const Ref<GameObject>& enemy) {
+  const GameManager* gm = GameManager::Instance.get();
+  if (Chasing* chasing = enemy ? enemy->getComponent<Chasing>() : nullptr; chasing && !chasing->target && gm)
+    chasing->target = gm->Player;
+  setActive(enemy, true);
+}
+
 Routine GameProgression::SpawnOnBridge() {
   for (std::size_t i = 0; i < BridgeEnemies.size(); ++i) {
-    setActive(BridgeEnemies[i], true);
+    ReleaseBridgeEnemy(BridgeEnemies[i]);
     if (i > 0) {
       co_await waitSeconds(kBridgeEnemyInterval);
       continue;
@@ -219,6 +229,10 @@ void GameProgression::CountKill(const GameObject& enemy) {
   }
   ++gm->Kills;
   if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) Device::vibrate();
+  // The bridge mission is won on the bridge. Enemies left over from mission 4 still count as
+  // kills but complete nothing: completing it here would leave spawning off for good, and no
+  // laboratory mission could be played to its end.
+  if (Level == kBridgeMission && !BridgeClear) return;
   const int target = MissionTarget();
   if (UnlimitedEnemies || target <= 0 || gm->tempKills < target - 1) {
     ++gm->tempKills;

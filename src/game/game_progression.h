@@ -93,6 +93,7 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   void UnlockGun();
   void PlayNewCreatureCue();
   Routine SpawnOnBridge();
+  void ReleaseBridgeEnemy(const Ref<GameObject>& enemy);
 
   // ---- Mission shop and gun unlocks ----
   // The between-missions shop and the guns: which gun and ammunition shop items show, the shop

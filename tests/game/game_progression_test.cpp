@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
+#include "enemies/chasing.h"
 #include "platform/render/camera.h"
 #include "platform/render/tween_fov.h"
 
@@ -12,8 +13,15 @@ namespace {
 
 class GameProgressionTest : public GameTest {
  protected:
-  // Plays the current mission to its target kill.
-  void completeMission() { kill(gp->MissionTarget()); }
+  // Plays the current mission to its target kill; the bridge mission is won by ending its fight.
+  void completeMission() {
+    if (gp->Level != game::GameProgression::kBridgeMission) {
+      kill(gp->MissionTarget());
+      return;
+    }
+    gm->CanMove = false;
+    gp->BridgeSequenceEnd();
+  }
   std::string objectiveShown() const { return gp->ObjectiveText->getComponent<Text>()->text; }
 };
 
@@ -301,6 +309,18 @@ class BridgeTest : public GameProgressionTest {
   GameObject& bridgeEnemy(int i) { return *gp->BridgeEnemies[static_cast<std::size_t>(i)]; }
 };
 
+TEST_F(BridgeTest, AReleasedEnemyChasesThePlayer) {
+  game::Chasing* chasing = bridgeEnemy(0).addComponent<game::Chasing>();
+  GameObject* other = createObject("SomeoneElse");
+  game::Chasing* aimed = bridgeEnemy(1).addComponent<game::Chasing>();
+  aimed->target = other;   // A target the scene set is kept
+  gp->BridgeSpawnSequence();
+  EXPECT_EQ(chasing->target.get(), playerObject);
+  advance(13.0f);
+  EXPECT_TRUE(on(1));
+  EXPECT_EQ(aimed->target.get(), other);
+}
+
 TEST_F(BridgeTest, ReleasesTheEnemiesInScaledTimeAfterTheSlowDown) {
   const double start = Time::unscaledTime();
   const auto until = [&](double realSeconds) { advance(static_cast<float>(start + realSeconds - Time::unscaledTime())); };
@@ -370,6 +390,23 @@ TEST_F(BridgeTest, OnlyBridgeEnemiesCountTowardTheFight) {
   gp->CountKill(bridgeEnemy(1));
   gp->CountKill(bridgeEnemy(2));
   EXPECT_TRUE(gp->BridgeClear);
+}
+
+TEST_F(BridgeTest, KillsBeforeTheFightCountButCompleteNothing) {
+  GameObject* leftOver = enemy("LeftOverFromMissionFour");
+  for (int i = 0; i < 10; ++i) gp->CountKill(*leftOver);   // More than the mission's target of kills
+  EXPECT_EQ(gm->Kills, 10);
+  EXPECT_EQ(gm->tempKills, 0);
+  advance(1.5f);
+  EXPECT_FALSE(gp->MissionCompletePop->activeSelf());
+  EXPECT_EQ(gp->Level, 5);
+  gp->BridgeSpawnSequence();   // The fight still decides the mission
+  for (int i = 0; i < 3; ++i) gp->CountKill(bridgeEnemy(i));
+  EXPECT_TRUE(gp->BridgeClear);
+  EXPECT_TRUE(gm->CanSpawn);
+  advance(1.1f);
+  EXPECT_TRUE(gp->MissionCompletePop->activeSelf());
+  EXPECT_EQ(gp->Level, 6);
 }
 
 TEST_F(BridgeTest, EndingWithoutAFightDoesNothing) {
