@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/player_settings.h"
@@ -169,8 +171,10 @@ void Replay::feed(std::int64_t frame) {
 bool Replay::done() const { return player_ && (divergedAt_ >= 0 || player_->done(Time::frameCount())); }
 
 void Replay::onFrameEnd() {
-  if (!recorder_) return;
+  if (!recorder_ && !player_) return;
   const std::int64_t frame = Time::frameCount();
+  if (frame % kCheckFrames == 0) noteLabels();
+  if (!recorder_) return;
   if (frame % kCheckFrames == 0) recorder_->add({.kind = InputRecord::Kind::Check, .frame = frame, .value = fingerprint()});
   if (frame % kSaveFrames == 0) save();
 }
@@ -187,6 +191,11 @@ std::uint64_t Replay::fingerprint() const {
   return copy.bits() ^ (std::bit_cast<std::uint64_t>(Time::time()) * 0x9e3779b97f4a7c15ull);
 }
 
+void Replay::noteLabels() {
+  if (std::string k = shownText("UI/InGameUI/KillsText"); k != "-") kills_ = std::move(k);
+  if (std::string f = shownText("UI/InGameUI/CharacterStatus/FundText"); f != "-") fund_ = std::move(f);
+}
+
 void Replay::save() {
   recorder_->setFrames(Time::frameCount());
   std::string error;
@@ -196,10 +205,10 @@ void Replay::save() {
 
 int Replay::finish() {
   if (!recorder_ && !player_) return 0;
+  noteLabels();
   char summary[512];
   std::snprintf(summary, sizeof summary, "%lld frames, %.1f s of game time, kills \"%s\", fund \"%s\", state %016llx",
-                static_cast<long long>(Time::frameCount()), Time::time(), shownText("UI/InGameUI/KillsText").c_str(),
-                shownText("UI/InGameUI/CharacterStatus/FundText").c_str(),
+                static_cast<long long>(Time::frameCount()), Time::time(), kills_.c_str(), fund_.c_str(),
                 static_cast<unsigned long long>(fingerprint()));
   if (recorder_) {
     recorder_->setFrames(Time::frameCount());

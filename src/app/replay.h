@@ -14,7 +14,8 @@
 // otherwise stops and says on which frame. A recording from another build is refused before
 // anything runs, as is a damaged one (exit status kReplayRefused).
 //
-// Both runs end with one line on standard output, the same for the recording and its replay:
+// Both runs end with one line on standard output, the same for the recording and its replay (the
+// labels as they were last on screen, also when the run ends in the menu):
 //   record: 4321 frames, 72.0 s of game time, kills "11", fund "Fund: 108 $", state 0123456789abcdef
 //   replay: 4321 frames, ...
 // While recording, the file is written every 30 s of frames as well as at the end, so a run that
@@ -71,6 +72,7 @@ class Replay : public System {
   void feed(std::int64_t frame);         // The records of that frame
   void save();
   std::uint64_t fingerprint() const;
+  void noteLabels();                     // Keeps the kill and fund labels as last shown
 
   Engine& engine_;
   InputSystem& input_;
@@ -80,6 +82,8 @@ class Replay : public System {
   std::unique_ptr<InputPlayer> player_;
   float lastTime_ = -1.0f;               // The frame time last noted (recording) or read (replay)
   std::int64_t divergedAt_ = -1;         // Replay: the frame whose check failed
+  std::string kills_ = "-";              // The kill label as last shown ("-": never shown)
+  std::string fund_ = "-";               // The fund label as last shown
 };
 
 }  // namespace ob::app
