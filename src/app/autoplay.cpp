@@ -244,7 +244,7 @@ void Autoplay::advertisementStep() {
 void Autoplay::missionDone() {
   // Won on the bridge, the player stands behind gates that no longer open, far from every shop:
   // the next mission is started again from the pause pop-up, which begins it in the laboratory.
-  if (objective_.find("bridge") != std::string::npos) restartWanted_ = true;
+  if (bridgeMission()) restartWanted_ = true;
   objective_ = labelText("UI/InGameUI/MissionCompletePop/Window/ObjectiveText");
   const int counter = readKills();
   if (counter > lastCounter_) kills_ += counter - lastCounter_, missionKills_ += counter - lastCounter_;
@@ -321,7 +321,7 @@ void Autoplay::playStep() {
     if (!errand_.item) startErrand(nextErrand());
   }
   if (errand_.item) runErrand(feet, eye);
-  else if (objective_.find("bridge") != std::string::npos) toTheBridge(feet, eye);
+  else if (bridgeMission()) toTheBridge(feet, eye);
   else fight(feet);
 }
 
@@ -679,6 +679,12 @@ void Autoplay::travel(Vec3 feet, Vec3 to) {
   } else {
     goTo(feet, to);
   }
+}
+
+// The fifth mission is the bridge fight, as the mission list and the last objective tell a player
+// (the objective is not shown again when the game starts anew at that mission).
+bool Autoplay::bridgeMission() const {
+  return mission_ == kBridgeMission || objective_.find("bridge") != std::string::npos;
 }
 
 // The bridge mission: it walks onto the bridge, where the fight starts (and holds it still), and

@@ -111,6 +111,7 @@ class Autoplay {
   Vec3 steer(Vec3 from, Vec3 to);      // A direction that shortens the path on the mesh
   void goTo(Vec3 feet, Vec3 to);
   void travel(Vec3 feet, Vec3 to);
+  bool bridgeMission() const;
   void toTheBridge(Vec3 feet, Vec3 eye);       // Walks there along the mesh, stopping on the spot
   int readKills() const;               // The kill counter label's leading number
 
@@ -122,6 +123,7 @@ class Autoplay {
   float endlessSeconds_ = 120.0f;
   bool tracing_ = false;               // OB_AUTOPLAY_TRACE: what it sees, every two seconds
   int missionsDone_ = 0;
+  static constexpr int kBridgeMission = 5;
   int mission_ = 0;                    // The mission tapped in the menu, then counted on
   int kills_ = 0;                      // Over the run
   int missionKills_ = 0;
