@@ -194,6 +194,7 @@ ShopItems buildShop(const MapLayout& map, const Tuning& tuning) {
   const std::string prefix(anchors::kShopPrefix);
   items.ammo.emplace_back(shopItem(map, prefix + "AMMO", tuning, ShopType::AMMO));
   items.ammo.emplace_back(shopItem(map, prefix + "AMMO_Lab", tuning, ShopType::AMMO));
+  items.ammo.emplace_back(shopItem(map, prefix + "AMMO_Bridge", tuning, ShopType::AMMO));
   for (ShopType kind : {ShopType::WEAPON_MP5K, ShopType::WEAPON_M870, ShopType::WEAPON_AKM}) {
     GameObject* gun = shopItem(map, prefix + std::string(kShopTypes[static_cast<int>(kind)]), tuning, kind);
     gun->setActive(false);   // Shown once unlocked
@@ -540,7 +541,7 @@ void buildGameScene(const GameSceneOptions& options) {
   need(gp->MissionCompletePop != nullptr && gp->ShopPop != nullptr && gp->ObjectiveText != nullptr &&
            gp->GunUnlockedText != nullptr && gp->UpgradeButton != nullptr,
        "a part of the mission-complete or shop pop-up");
-  need(gp->shop_Ammo.size() == 2 && gp->Guns.size() == 3, "the ammunition boxes or the three gun displays");
+  need(gp->shop_Ammo.size() == 3 && gp->Guns.size() == 3, "the three ammunition boxes or the three gun displays");
   need(mobile->v_Joystick != nullptr, "the on-screen joystick");
 }
 

@@ -220,6 +220,10 @@ void buildShop(Builder& b) {
   // The laboratory keeps its own ammunition box.
   b.solid("LabShopCounter", {-55, 0.5f, 25}, {3.0f, 1.0f, 1.2f}, Color{0.6f, 0.62f, 0.66f});
   b.anchor(std::string(anchors::kShopPrefix) + "AMMO_Lab", {-55, 1.0f, 25}, 180.0f);
+  // So does the near bank of the river: once the bridge is won its gates stay shut, and the
+  // missions after it are fought on this side.
+  b.solid("BridgeShopCounter", {16, 0.5f, 23.5f}, {3.0f, 1.0f, 1.2f}, Color{0.42f, 0.3f, 0.2f});
+  b.anchor(std::string(anchors::kShopPrefix) + "AMMO_Bridge", {16, 1.0f, 23.5f}, 180.0f);
 }
 
 void buildLab(Builder& b) {

@@ -43,7 +43,8 @@ constexpr std::string_view kLabArrow = "LabArrow";                // Where an ar
 constexpr std::string_view kEnemySpawn = "EnemySpawn";
 constexpr std::string_view kLabSpawn = "LabSpawn";
 constexpr std::string_view kBridgeEnemy = "BridgeEnemy";
-// Shop items: "Shop_" + the kind's name ("Shop_AMMO", "Shop_WEAPON_MP5K", ...); "Shop_AMMO_Lab" in the laboratory.
+// Shop items: "Shop_" + the kind's name ("Shop_AMMO", "Shop_WEAPON_MP5K", ...); "Shop_AMMO_Lab" in the laboratory,
+// "Shop_AMMO_Bridge" on the near bank of the river.
 constexpr std::string_view kShopPrefix = "Shop_";
 }  // namespace anchors
 
