@@ -378,6 +378,11 @@ void Autoplay::readHud() {
   const std::string ammo = labelText("UI/InGameUI/WeaponStatus/AmmoText");
   if (std::sscanf(ammo.c_str(), "%d / %d", &hud_.loaded, &hud_.reserve) != 2) hud_.loaded = -1, hud_.reserve = -1;
   magazine_ = std::max(magazine_, hud_.loaded);
+  // A kill counter without a target is endless play (a game started at it, as the benchmark does).
+  if (!endless_ && !closing_ && endlessSeconds_ > 0.0f) {
+    const std::string counterText = labelText("UI/InGameUI/KillsText");
+    if (!counterText.empty() && counterText.find('/') == std::string::npos) endless_ = true;
+  }
   const int counter = readKills();
   if (counter < lastCounter_) lastCounter_ = counter;   // A fresh scene after "try again"
   if (counter > lastCounter_) {
