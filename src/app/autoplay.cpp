@@ -248,7 +248,11 @@ void Autoplay::missionDone() {
   objective_ = labelText("UI/InGameUI/MissionCompletePop/Window/ObjectiveText");
   const int counter = readKills();
   if (counter > lastCounter_) kills_ += counter - lastCounter_, missionKills_ += counter - lastCounter_;
+  // The winning kill starts the counter over at once, so it is never shown: the target tells it.
+  if (const int unseen = lastTarget_ - lastShownKills_; lastTarget_ > 0 && unseen > 0) kills_ += unseen, missionKills_ += unseen;
   lastCounter_ = 0;
+  lastTarget_ = 0;
+  lastShownKills_ = 0;
   ++missionsDone_;
   std::printf("autoplay: mission %d done in %.1f s of game time, kills %d, deaths %d, \"%s\", gun \"%s\"\n", mission_,
               Time::time() - missionStart_, missionKills_, missionDeaths_, lastFund_.c_str(), lastGun_.c_str());
@@ -384,6 +388,10 @@ void Autoplay::readHud() {
     if (!counterText.empty() && counterText.find('/') == std::string::npos) endless_ = true;
   }
   const int counter = readKills();
+  if (const int target = readTarget(); target > 0) {   // The most shown of this target, across tries
+    lastShownKills_ = target == lastTarget_ ? std::max(lastShownKills_, counter) : counter;
+    lastTarget_ = target;
+  }
   if (counter < lastCounter_) lastCounter_ = counter;   // A fresh scene after "try again"
   if (counter > lastCounter_) {
     kills_ += counter - lastCounter_;
@@ -805,6 +813,12 @@ Vec3 Autoplay::steer(Vec3 from, Vec3 to) {
     if (rest >= 0.0f && rest + reach * 0.5f < bestLength) bestLength = rest + reach * 0.5f, best = flat(point - start).normalized();
   }
   return best;
+}
+
+int Autoplay::readTarget() const {
+  const std::string text = labelText("UI/InGameUI/KillsText");
+  const std::size_t slash = text.find('/');
+  return slash == std::string::npos ? 0 : std::atoi(text.c_str() + slash + 1);
 }
 
 int Autoplay::readKills() const {

@@ -114,6 +114,7 @@ class Autoplay {
   bool bridgeMission() const;
   void toTheBridge(Vec3 feet, Vec3 eye);       // Walks there along the mesh, stopping on the spot
   int readKills() const;               // The kill counter label's leading number
+  int readTarget() const;              // The kill counter's target after the slash; 0 without one
 
   InputSystem& input_;
   mutable std::vector<Cached> cache_;
@@ -130,6 +131,8 @@ class Autoplay {
   int deaths_ = 0;
   int missionDeaths_ = 0;
   int lastCounter_ = 0;
+  int lastTarget_ = 0;                 // The kill counter's target as last shown (0: none)
+  int lastShownKills_ = 0;             // The highest count shown against it
   float lastKillTime_ = 0.0f;
   float missionStart_ = 0.0f;
   bool endless_ = false;               // Mission 10 is won: plays on until endlessEnd_
