@@ -3,6 +3,8 @@
 // spent bullet cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "player_fixture.h"
 
 namespace ob::test {
@@ -302,6 +304,37 @@ TEST_F(LabTest, LeavingWhileNotMarkedAsInsideDoesNothing) {
   step(5);
   EXPECT_TRUE(voicesOf("BG_Default").empty());
   EXPECT_EQ(footstepPair(), "lab0 lab1");
+}
+
+// Revived where the enemies closed in while the player was down: the capsule is pushed out of
+// their bodies and heads, never into the floor, and the eye stays at its height above the feet.
+TEST_F(PlayerTest, ARevivedPlayerInsideACrowdKeepsStandingOnTheFloorAtEyeHeight) {
+  build();
+  step(30);
+  auto feet = [&] { return s.player->transform().position().y - 1.0f; };
+  const float standing = feet();
+  ASSERT_TRUE(s.motor->IsGrounded());
+  s.player->setActive(false);
+  const Vec3 around[] = {{0.1f, 0, 0}, {-0.4f, 0, 0.3f}, {0.2f, 0, -0.45f}};
+  for (const Vec3 at : around) {
+    GameObject* body = createObject("Zombie");
+    body->transform().setPosition(at + Vec3{0, 0.9f, 0});
+    body->addComponent<CapsuleCollider>(0.35f, 1.8f);
+    GameObject* head = createObject("Head", body);
+    head->transform().setLocalPosition({0, 0.72f, 0.05f});
+    head->addComponent<SphereCollider>(0.17f);
+  }
+  step(100);
+  s.player->setActive(true);
+  s.game->isRevived = true;
+  float lowest = feet();
+  for (int i = 0; i < 60; ++i) {
+    step();
+    lowest = std::min(lowest, feet());
+  }
+  EXPECT_GT(lowest, standing - 0.02f);
+  EXPECT_TRUE(s.motor->IsGrounded());
+  EXPECT_NEAR(s.camera->transform().position().y - feet(), 1.8f, 0.1f);
 }
 
 TEST_F(LabTest, TheLabStateSurvivesADeathAndARevive) {

@@ -1,7 +1,10 @@
 // The character capsule: landing, steps, slopes, walls, ignored pairs and the touches it reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -287,6 +290,67 @@ TEST_F(PhysicsTest, ACapsuleThatSomethingMovedIntoIsPushedOut) {
   cc->move({0, -0.01f, 0});
   EXPECT_NEAR(cc->transform().position().z, -0.1f, 0.01f);
 }
+
+// ---- Switched back on inside a crowd ----
+
+// What stands where the capsule is switched back on, placed relative to its feet: an enemy's
+// body capsule, its head sphere, or a flying frame (a box).
+struct Intruder {
+  Vec3 at;
+  float radius;     // A box: half its width and depth
+  float height;     // 0: a sphere
+  float centreY;
+  bool box = false;
+};
+
+struct CrowdCase {
+  const char* name;
+  std::vector<Intruder> intruders;
+};
+
+class CrowdTest : public PhysicsTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(CrowdTest, ACapsuleSwitchedOnInsideOthersIsPushedOutAndKeepsStandingOnTheFloor) {
+  floor();
+  GameObject* player = place("Player", {0, 0, 0});
+  CharacterController* cc = player->addComponent<CharacterController>(0.4f, 1.8f, Vec3{0, 0.9f, 0});
+  auto feet = [&] { return cc->transform().position().y; };
+  walk(*cc, {0, -10, 0}, 30);
+  ASSERT_TRUE(cc->isGrounded());
+  const float standing = feet();
+  player->setActive(false);
+  int n = 0;
+  for (const Intruder& in : GetParam().intruders) {
+    GameObject* o = place("Enemy" + std::to_string(n++), in.at + Vec3{0, in.centreY, 0});
+    if (in.box) o->addComponent<BoxCollider>(Vec3{2 * in.radius, in.height, 2 * in.radius});
+    else if (in.height > 0.0f) o->addComponent<CapsuleCollider>(in.radius, in.height);
+    else o->addComponent<SphereCollider>(in.radius);
+  }
+  step(60);
+  player->setActive(true);
+  float lowest = feet();
+  for (int i = 0; i < 60; ++i) {
+    walk(*cc, {0, -10, 0}, 1);
+    lowest = std::min(lowest, feet());
+  }
+  EXPECT_GT(lowest, standing - 0.02f) << "never below the floor it stood on";
+  EXPECT_NEAR(feet(), standing, 0.05f);
+  EXPECT_TRUE(cc->isGrounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, CrowdTest,
+    ::testing::Values(
+        CrowdCase{"AHeadJustAboveTheCapsule", {{{0.05f, 0, 0}, 0.17f, 0.0f, 1.62f}}},
+        CrowdCase{"AFlyingFrameOverTheHead", {{{0.1f, 0, 0}, 0.4f, 0.3f, 1.65f, true}}},
+        CrowdCase{"ALowBodyAtTheFeet", {{{0.1f, 0, 0.05f}, 0.45f, 0.9f, 0.45f}}},
+        CrowdCase{"ABodyOnTheSameSpot", {{{0.02f, 0, 0.01f}, 0.35f, 1.8f, 0.9f}, {{0.07f, 0, 0.01f}, 0.17f, 0.0f, 1.62f}}},
+        CrowdCase{"APackAllAround",
+                  {{{0.5f, 0, 0}, 0.35f, 1.8f, 0.9f}, {{0.5f, 0, 0.05f}, 0.17f, 0.0f, 1.62f},
+                   {{-0.45f, 0, 0.2f}, 0.35f, 1.8f, 0.9f}, {{-0.45f, 0, 0.25f}, 0.17f, 0.0f, 1.62f},
+                   {{0, 0, -0.5f}, 0.6f, 2.6f, 1.3f}, {{0.1f, 0, 0.3f}, 0.45f, 0.9f, 0.45f},
+                   {{0.15f, 0, 0.1f}, 0.17f, 0.0f, 1.62f}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, MovingAnInactiveCapsuleDoesNothing) {
   floor();
