@@ -169,6 +169,9 @@ void GameManager::Revive() {
   reviveEndsAt_ = -1.0;
   setActive(RevivePop, false);
   setActive(Player, true);
+  // The game-over view goes with the game over: left on, it would draw the whole scene a second
+  // time under the player's view and hear it with a second listener.
+  setActive(LobbyCam, false);
   if (auto* player = findComponent<game::Player>()) player->noDamage = true;
   isInvincible = true;
   invoke("NoDamage", kInvincibleSeconds);

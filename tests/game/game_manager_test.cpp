@@ -179,6 +179,7 @@ TEST_P(ReviveTest, GrantOnTheFrameLoopAndThreeScaledSecondsOfProtection) {
   EXPECT_FALSE(ads->RV_revive);
   EXPECT_FALSE(gm->RevivePop->activeSelf());
   EXPECT_TRUE(playerObject->activeSelf());
+  EXPECT_FALSE(gm->LobbyCam->activeSelf());   // The player's view alone again
   // The grant raised isRevived; the player, switched on again, took it up in the same frame.
   EXPECT_FALSE(gm->isRevived);
   EXPECT_EQ(health->health, 100.0f);
