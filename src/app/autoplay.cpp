@@ -172,7 +172,7 @@ void Autoplay::beforeFrame() {
   if (now != lastPlace_) {
     if (now == Place::Play && lastPlace_ == Place::Menu) missionStart_ = Time::time(), lastKillTime_ = Time::time();
     if (now == Place::Play && (lastPlace_ == Place::Lobby || lastPlace_ == Place::Menu || lastPlace_ == Place::Elsewhere))
-      lastCounter_ = readKills(), enemies_.clear(), target_ = nullptr, errand_ = Errand{}, dryGuns_ = 0,
+      lastCounter_ = readCounter().count, enemies_.clear(), target_ = nullptr, errand_ = Errand{}, dryGuns_ = 0,
       std::fill(std::begin(damageUpgrades_), std::end(damageUpgrades_), 0);   // A fresh scene: fresh guns
     if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_, standingStill_ = false;
     if (lastPlace_ == Place::Down && now == Place::Play) ++revives_;
@@ -246,7 +246,7 @@ void Autoplay::missionDone() {
   // the next mission is started again from the pause pop-up, which begins it in the laboratory.
   if (bridgeMission()) restartWanted_ = true;
   objective_ = labelText("UI/InGameUI/MissionCompletePop/Window/ObjectiveText");
-  const int counter = readKills();
+  const int counter = readCounter().count;
   if (counter > lastCounter_) kills_ += counter - lastCounter_, missionKills_ += counter - lastCounter_;
   // The winning kill starts the counter over at once, so it is never shown: the target tells it.
   if (const int unseen = lastTarget_ - lastShownKills_; lastTarget_ > 0 && unseen > 0) kills_ += unseen, missionKills_ += unseen;
@@ -382,13 +382,11 @@ void Autoplay::readHud() {
   const std::string ammo = labelText("UI/InGameUI/WeaponStatus/AmmoText");
   if (std::sscanf(ammo.c_str(), "%d / %d", &hud_.loaded, &hud_.reserve) != 2) hud_.loaded = -1, hud_.reserve = -1;
   magazine_ = std::max(magazine_, hud_.loaded);
+  const KillCounter shownCounter = readCounter();
   // A kill counter without a target is endless play (a game started at it, as the benchmark does).
-  if (!endless_ && !closing_ && endlessSeconds_ > 0.0f) {
-    const std::string counterText = labelText("UI/InGameUI/KillsText");
-    if (!counterText.empty() && counterText.find('/') == std::string::npos) endless_ = true;
-  }
-  const int counter = readKills();
-  if (const int target = readTarget(); target > 0) {   // The most shown of this target, across tries
+  if (!endless_ && !closing_ && endlessSeconds_ > 0.0f && shownCounter.shown && shownCounter.target == 0) endless_ = true;
+  const int counter = shownCounter.count;
+  if (const int target = shownCounter.target; target > 0) {   // The most shown of this target, across tries
     lastShownKills_ = target == lastTarget_ ? std::max(lastShownKills_, counter) : counter;
     lastTarget_ = target;
   }
@@ -815,17 +813,16 @@ Vec3 Autoplay::steer(Vec3 from, Vec3 to) {
   return best;
 }
 
-int Autoplay::readTarget() const {
+// "Kills: 11/12" in a mission, "Kills: 11" in endless play; nothing when the label is not shown.
+Autoplay::KillCounter Autoplay::readCounter() const {
   const std::string text = labelText("UI/InGameUI/KillsText");
-  const std::size_t slash = text.find('/');
-  return slash == std::string::npos ? 0 : std::atoi(text.c_str() + slash + 1);
-}
-
-int Autoplay::readKills() const {
-  const std::string text = labelText("UI/InGameUI/KillsText");
+  KillCounter c;
+  c.shown = !text.empty();
   std::size_t i = 0;
   while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  return i < text.size() ? std::atoi(text.c_str() + i) : 0;
+  if (i < text.size()) c.count = std::atoi(text.c_str() + i);
+  if (const std::size_t slash = text.find('/'); slash != std::string::npos) c.target = std::atoi(text.c_str() + slash + 1);
+  return c;
 }
 
 void Autoplay::printSummary(std::FILE* out) const {

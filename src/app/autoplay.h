@@ -113,8 +113,12 @@ class Autoplay {
   void travel(Vec3 feet, Vec3 to);
   bool bridgeMission() const;
   void toTheBridge(Vec3 feet, Vec3 eye);       // Walks there along the mesh, stopping on the spot
-  int readKills() const;               // The kill counter label's leading number
-  int readTarget() const;              // The kill counter's target after the slash; 0 without one
+  struct KillCounter {
+    bool shown = false;                // The label is on screen
+    int count = 0;                     // Its leading number
+    int target = 0;                    // The number after the slash; 0 without one (endless play)
+  };
+  KillCounter readCounter() const;     // The kill counter label, read once
 
   InputSystem& input_;
   mutable std::vector<Cached> cache_;
