@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/shown_label.h"
 #include "game/shared_types.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -131,8 +132,7 @@ bool Autoplay::shown(const char* path) const {
 }
 
 std::string Autoplay::labelText(const char* path) const {
-  const GameObject* o = object(path);
-  const Text* t = o && o->activeInHierarchy() ? o->getComponent<Text>() : nullptr;
+  const Text* t = shownLabel(object(path));
   return t ? t->text : std::string();
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shown_label.h"
 #include "game/player_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -76,8 +77,7 @@ bool takeStartOptions(const Recording& r, Options& options, std::string& error) 
 
 // A label's text as a player sees it; "-" when it is not on screen.
 std::string shownText(const char* path) {
-  const GameObject* o = findObject(path);
-  const Text* t = o && o->activeInHierarchy() ? o->getComponent<Text>() : nullptr;
+  const Text* t = shownLabel(findObject(path));
   return t ? t->text : "-";
 }
 
