@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/device/service_settings.h"
 
 namespace ob::game {
@@ -47,6 +48,19 @@ void GoogleAdManager::update() {
       case AdEvent::Opening: break;
     }
   }
+  GiveUpSlowLoad();
+}
+
+// A load the service never answers would leave its caller waiting for ever (the revive offer is
+// hidden while its video loads): after kRewardedLoadSeconds it ends as a failed load does.
+void GoogleAdManager::GiveUpSlowLoad() {
+  if (rewardedLoadEndsAt_ < 0.0 || Time::unscaledTime() < rewardedLoadEndsAt_) return;
+  rewardedLoadEndsAt_ = -1.0;
+  const std::shared_ptr<ads::RewardedAd> ad = rewardedAd.get();
+  if (!ad || !ad->loadPending()) return;
+  log::info("Ads: rewarded video failed to load: no answer in %.0f s", kRewardedLoadSeconds);
+  endedWithoutReward(*ad, "failed to load");
+  ad->destroy();   // A late answer must not open a page over a game that went on
 }
 
 void GoogleAdManager::onDestroy() {
@@ -78,6 +92,7 @@ void GoogleAdManager::RequestRewardedAd() {
   attachRewardedHandlers(*ad);
   rewardedAd = ad;
   ad->load(ads::AdRequest{});
+  rewardedLoadEndsAt_ = Time::unscaledTime() + kRewardedLoadSeconds;
   if (!service()) RV_ended_without_reward = true;   // Nothing will ever load it
 }
 

@@ -8,6 +8,10 @@
 // flag give_Revive or give_Upgrade; the caller's frame loop acts on a raised paid flag and lowers
 // it. A video that ends without a reward (it failed to load or to show, or was closed early)
 // raises RV_ended_without_reward instead, which the caller reads and lowers on its frame loop.
+// A video whose load has not been answered kRewardedLoadSeconds after the request fails as a
+// failed load does: the service may never answer, and the player must not wait on it for ever.
+// While the video's page is up the game is held (mobile_ads.h): the outcomes wait here and are
+// handled on the first frame after the page closes.
 //
 // Threads: the advertising service reports from its own thread (platform/device/mobile_ads.h).
 // The loaded handlers run there and only ask the current advertisement to show. The outcomes of
@@ -19,7 +23,8 @@
 // Lifecycle:
 //   awake   registers Instance by the singleton rule (a second manager removes its own object);
 //           empty unit identifiers are read from the settings (platform/device/service_settings.h).
-//   update  handles the rewarded outcomes reported since the last frame (it runs at time scale 0 too).
+//   update  handles the rewarded outcomes reported since the last frame, then gives up a load that
+//           took too long (it runs at time scale 0 too).
 //   start   keeps its object across scene loads, initialises the service, creates (without
 //           loading) the first interstitial and rewarded objects, and requests the banner.
 //   onDestroy  detaches every advertisement object it made, so no handler runs afterwards.
@@ -41,6 +46,7 @@ namespace ob::game {
 
 class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> {
  public:
+  static constexpr double kRewardedLoadSeconds = 5.0;   // Unscaled seconds a rewarded load may take
   // Instance (Singleton): the registered manager.
   ads::AdSlot<ads::BannerView> bannerView;     // The current banner; replaced by every RequestBanner
   ads::AdSlot<ads::RewardedAd> rewardedAd;     // The current rewarded video; replaced by every RequestRewardedAd
@@ -111,7 +117,9 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
   void keep(const std::shared_ptr<ads::AdObject>& ad);    // Remembered, to be detached on destroy
   void endedWithoutReward(const ads::AdObject& sender, const char* why);
   void handOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args);   // Service thread
+  void GiveUpSlowLoad();
   Outcomes outcomes_;
+  double rewardedLoadEndsAt_ = -1.0;   // Unscaled time the current rewarded load is given up at; negative when none waits
   std::vector<std::weak_ptr<ads::AdObject>> made_;        // Objects made and still alive (game thread only)
   bool warnedNoService_ = false;
 };

@@ -26,7 +26,13 @@ struct Options {
   std::string record;          // Record the run's input here (replay.h)
   std::string replay;          // Play this recording back instead of taking input (replay.h)
   int autoplayEndless = 120;   // Seconds of game time it plays on after mission 10; 0 none
+  // Not an option: how a replayed run's full-screen advertisements ended (kAdPages...); empty as
+  // this run's backend has them end (headless they close themselves, in a window the player does).
+  std::string adPages;
 };
+
+inline constexpr const char* kAdPagesCloseThemselves = "close-themselves";
+inline constexpr const char* kAdPagesWaitForClose = "wait-for-close";
 
 // Parses the command line; on a bad option returns false with a message in error.
 bool parseArgs(int argc, char** argv, Options& out, std::string& error);

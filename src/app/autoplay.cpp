@@ -148,7 +148,8 @@ Camera* Autoplay::camera() const {
 }
 
 Autoplay::Place Autoplay::place() const {
-  if (shown(kAdPage)) return Place::Advertisement;
+  // A page in front of the game; headless it is not drawn, but the game stands still behind it.
+  if (shown(kAdPage) || Engine::current().gameHeld()) return Place::Advertisement;
   if (shown("UI/MenuUI") || shown("UI/MissionPanel")) return Place::Menu;
   if (shown("UI/LobbyUI")) return Place::Lobby;
   if (shown("UI/InGameUI/MissionCompletePop")) return Place::MissionComplete;

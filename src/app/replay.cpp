@@ -37,7 +37,7 @@ int optionNumber(const Recording& r, const char* name, int fallback) {
 
 // The start options as the command line gives them ("--level", "3"; "--demo", ""), so a replay
 // reads them through the same checks; then what the run started on (not options).
-Recording headerFor(const Options& options, Vec2 screen) {
+Recording headerFor(const Options& options, Vec2 screen, bool window) {
   Recording r;
   r.build = buildIdentity();
   r.seed = options.seed;
@@ -50,6 +50,8 @@ Recording headerFor(const Options& options, Vec2 screen) {
   r.options.emplace_back("screen-width", std::to_string(static_cast<int>(screen.x)));
   r.options.emplace_back("screen-height", std::to_string(static_cast<int>(screen.y)));
   r.options.emplace_back("autoplay", options.autoplay ? std::to_string(options.autoplayMissions) : "0");
+  const bool byThePlayer = options.adPages.empty() ? window : options.adPages == kAdPagesWaitForClose;
+  r.options.emplace_back("ad-pages", byThePlayer ? kAdPagesWaitForClose : kAdPagesCloseThemselves);
   return r;
 }
 
@@ -61,6 +63,8 @@ bool takeStartOptions(const Recording& r, Options& options, std::string& error) 
   options.width = defaults.width, options.height = defaults.height;
   options.autoplay = false;   // The recorded input plays instead
   options.seed = r.seed;
+  const std::string pages = r.option("ad-pages");
+  options.adPages = pages == kAdPagesWaitForClose || pages == kAdPagesCloseThemselves ? pages : std::string();
   std::vector<std::string> args{"outbreak"};
   for (const auto& [name, value] : r.options) {
     if (name.rfind("--", 0) != 0) continue;   // Not an option: what the run started on
@@ -91,7 +95,7 @@ bool isAppEvent(int code) {
 int prepareReplay(Options& options, std::string& error) {
   if (!options.record.empty()) {
     std::string why;
-    if (!saveRecording(options.record, headerFor(options, {}), why))
+    if (!saveRecording(options.record, headerFor(options, {}, !options.headless), why))
       return error = "cannot write the recording " + options.record + " (" + why + ")", 2;
   }
   if (options.replay.empty()) return 0;
@@ -121,7 +125,7 @@ Replay::Replay(const Options& options, Engine& engine, InputSystem& input, const
       input_.take({.kind = InputRecord::Kind::ScreenSize, .a = screen});
     player_ = std::make_unique<InputPlayer>(std::move(r));
   } else if (!options.record.empty()) {
-    recorder_ = std::make_unique<InputRecorder>(headerFor(options, Input::screenSize()));
+    recorder_ = std::make_unique<InputRecorder>(headerFor(options, Input::screenSize(), window != nullptr));
     input_.setRecorder(recorder_.get());
     activeRecorder = recorder_.get();
   } else {

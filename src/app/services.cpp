@@ -18,6 +18,12 @@ NavigationOptions navigationOptions(const std::string& dataFolder) {
   return o;
 }
 
+AdPages adPagesOf(const Options& options) {
+  if (options.adPages == kAdPagesCloseThemselves) return AdPages::CloseThemselves;
+  if (options.adPages == kAdPagesWaitForClose) return AdPages::WaitForClose;
+  return AdPages::AsTheBackend;
+}
+
 Vec2 screenOf(const Options& options, Window* window) {
   return window ? window->drawableSize() : Vec2{static_cast<float>(options.width), static_cast<float>(options.height)};
 }
@@ -61,7 +67,7 @@ Services::Services(Engine& engine, const Options& options, Window* window)
                                                   &audio_, render_.get()})
     engine.addSystem(s);
   content::bindInput(input_, ui_);
-  outside_ = std::make_unique<DeviceServices>(engine, window != nullptr, dataFolder_);
+  outside_ = std::make_unique<DeviceServices>(engine, window != nullptr, dataFolder_, adPagesOf(options));
   // Taps on world sprites go through the main camera.
   ui_.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
     const Camera* cam = Camera::main();

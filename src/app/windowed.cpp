@@ -105,7 +105,7 @@ int runWindowed(const Options& options) {
     }
     if ((bot && bot->finished()) || replay.done()) open = false;
     const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
-    const bool shotDue = options.screenshotAt >= 0.0 ? Time::unscaledTime() >= options.screenshotAt : lastFrame;
+    const bool shotDue = options.screenshotAt >= 0.0 ? Time::realTime() >= options.screenshotAt : lastFrame;
     if (!options.screenshot.empty() && !screenshotTaken && (shotDue || lastFrame)) {
       screenshotOk = writePng(options.screenshot, captureFrame());
       screenshotTaken = true;

@@ -78,6 +78,42 @@ TEST_P(HandOffTest, RewardPaysOnlyWhatWasEarned) {
 INSTANTIATE_TEST_SUITE_P(Cases, HandOffTest, ::testing::ValuesIn(kHandOffCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A load the service answers late still shows its video; one it never answers (or answers after
+// the manager gave up) fails as a failed load does, and its late answer opens no page.
+struct SlowLoadCase {
+  const char* name;
+  const char* loadDelay;    // "AdTest.LoadDelay", seconds
+  bool shows;               // The video's page opens
+};
+void PrintTo(const SlowLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowLoadTest : public GoogleAdManagerTest, public ::testing::WithParamInterface<SlowLoadCase> {};
+
+TEST_P(SlowLoadTest, ALoadNotAnsweredInAFewSecondsFailsLikeAFailedLoad) {
+  knob(services::kAdTestLoadDelay, GetParam().loadDelay);
+  manager->UserChoseRewardedAd();
+  manager->RV_revive = true;
+  play(4.5f);
+  EXPECT_FALSE(manager->RV_ended_without_reward) << "still waiting, well within its time";
+  bool opened = false;
+  for (int i = 0; i < 60 * 5; ++i) {
+    play(kFrame);
+    opened = opened || mobileAds.fullScreenShowing();
+  }
+  EXPECT_EQ(opened, GetParam().shows);
+  EXPECT_EQ(manager->RV_ended_without_reward, !GetParam().shows);
+  EXPECT_EQ(manager->RV_revive, !GetParam().shows) << "paid when shown; a failed load leaves the request to its caller";
+  play(10.0f);
+  EXPECT_FALSE(mobileAds.fullScreenShowing());
+  EXPECT_EQ(manager->give_Revive, GetParam().shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlowLoadTest,
+                         ::testing::Values(SlowLoadCase{"AnsweredAfterFourSeconds", "4.8", true},
+                                           SlowLoadCase{"AnsweredTooLate", "7", false},
+                                           SlowLoadCase{"NeverAnswered", "1000000000", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GoogleAdManagerTest, AbandonedShopVideoIsNotPaidByTheNextRevive) {
   manager->UserChoseRewardedAd();
   manager->RV_upgrade = true;

@@ -181,6 +181,9 @@ class AudioSystem : public System {
   // In the background (EnteringBackground until EnteredForeground) every voice is muted and the
   // device paused; coming back restores the master volume.
   void onAppEvent(AppEvent e) override;
+  // While the game is held behind a service's page (engine.h) the same: muted, the device
+  // paused, and the voices standing with the game's clock.
+  void onHoldChanged(bool held) override;
 
   // Used by AudioSource.
   std::uint32_t startVoice(AudioSource& source, const ClipPtr& clip, float volumeScale, bool oneShot);

@@ -62,6 +62,7 @@ struct AudioSystem::Impl {
   std::unique_ptr<Mixer> mixer;                             // Device and offline backends
   float master = 1.0f;
   bool inBackground = false;                                // Muted until the app returns
+  bool held = false;                                        // Muted while the game is held
   std::array<float, kAudioChannels> channelVolumes{1.0f, 1.0f};   // By AudioChannel
   std::vector<Voice> voices;
   std::vector<Ref<AudioListener>> listeners;
@@ -71,6 +72,15 @@ struct AudioSystem::Impl {
   std::vector<MixCommand> pending;                          // Not yet taken by the queue
   std::unordered_map<std::uint32_t, ClipPtr> retained;      // Clips the mixer may be reading
   bool notedNoListener = false;
+
+  bool silenced() const { return inBackground || held; }
+  // Every voice muted or back at once, and the device paused or going again.
+  void applySilence() {
+    for (Voice& v : voices)
+      if (v.source) refresh(v, listener());
+    handOver();
+    if (device != 0) SDL_PauseAudioDevice(device, silenced() ? 1 : 0);
+  }
 
   VoiceRecord* recordOf(const Voice& v) {
     if (v.serial < recordBase || v.serial - recordBase >= record.size()) return nullptr;
@@ -112,7 +122,7 @@ struct AudioSystem::Impl {
     v.pitch = clamp(s.pitch, kMinPitch, kMaxPitch);
     if (!v.oneShot) v.loop = s.loop;
     const float volume = clamp01(s.volume) * clamp01(v.volumeScale);
-    float gain = s.mute ? 0.0f : volume * (inBackground ? 0.0f : master) * channelVolumes[static_cast<std::size_t>(s.channel)];
+    float gain = s.mute ? 0.0f : volume * (silenced() ? 0.0f : master) * channelVolumes[static_cast<std::size_t>(s.channel)];
     float pan = 0.0f;
     const float blend = clamp01(s.spatialBlend);
     if (blend > 0.0f && ear) {
@@ -265,13 +275,14 @@ void AudioSystem::onDraw() {
 // In the background every voice is silent at once, whether or not frames go on; the player's
 // master volume comes back with the app.
 void AudioSystem::onAppEvent(AppEvent e) {
-  Impl& m = *impl_;
   if (e != AppEvent::EnteringBackground && e != AppEvent::EnteredForeground) return;
-  m.inBackground = e == AppEvent::EnteringBackground;
-  for (Impl::Voice& v : m.voices)
-    if (v.source) m.refresh(v, m.listener());
-  m.handOver();
-  if (m.device != 0) SDL_PauseAudioDevice(m.device, m.inBackground ? 1 : 0);
+  impl_->inBackground = e == AppEvent::EnteringBackground;
+  impl_->applySilence();
+}
+
+void AudioSystem::onHoldChanged(bool held) {
+  impl_->held = held;
+  impl_->applySilence();
 }
 
 std::uint32_t AudioSystem::startVoice(AudioSource& source, const ClipPtr& clip, float volumeScale, bool oneShot) {

@@ -116,10 +116,17 @@ void Engine::doLoadScene(int index) {
 }
 
 void Engine::step(float realSeconds) {
-  if (pendingScene_ >= 0) doLoadScene(pendingScene_);
   Clock& c = clock_;
+  const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  c.realTime += real;
+  updateHold();
+  if (held_) {
+    heldStep(real);
+    return;
+  }
+  if (pendingScene_ >= 0) doLoadScene(pendingScene_);
   c.frame++;
-  c.unscaledDelta = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  c.unscaledDelta = real;
   c.delta = c.unscaledDelta * c.scale;
   c.unscaledTime += c.unscaledDelta;
   c.time += c.delta;
@@ -147,6 +154,32 @@ void Engine::step(float realSeconds) {
   world_->flushDestroyed();
 }
 
+// A frame behind a service's page: the page runs and the frame is drawn; nothing of the game moves.
+void Engine::heldStep(float realSeconds) {
+  Clock& c = clock_;
+  c.frame++;
+  c.unscaledDelta = 0.0f;
+  c.delta = 0.0f;
+  for (System* s : systems_) s->onInput();
+  for (System* s : systems_)
+    if (s->runsWhileHeld()) s->onUpdate(realSeconds);
+  for (System* s : systems_) s->onDraw();
+  for (System* s : systems_) s->onFrameEnd();
+  world_->flushDestroyed();
+}
+
+void Engine::updateHold() {
+  const bool held = std::any_of(systems_.begin(), systems_.end(), [](const System* s) { return s->holdsGame(); });
+  if (held == held_) return;
+  held_ = held;
+  for (System* s : systems_) s->onHoldChanged(held);
+  if (held) return;
+  // What changed behind the page, as it stands now.
+  if (app_.focused != told_.focused) tellComponents(app_.focused ? AppEvent::FocusGained : AppEvent::FocusLost);
+  if (app_.background != told_.background)
+    tellComponents(app_.background ? AppEvent::EnteringBackground : AppEvent::EnteredForeground);
+}
+
 void Engine::advance(float seconds, float frameSeconds) {
   const int frames = std::max(1, static_cast<int>(seconds / frameSeconds + 0.5f));
   runFrames(frames, frameSeconds);
@@ -157,7 +190,22 @@ void Engine::runFrames(int frames, float frameSeconds) {
 }
 
 void Engine::sendAppEvent(AppEvent e) {
+  switch (e) {
+    case AppEvent::FocusLost: app_.focused = false; break;
+    case AppEvent::FocusGained: app_.focused = true; break;
+    case AppEvent::EnteringBackground: app_.background = true; break;
+    case AppEvent::EnteredForeground: app_.background = false; break;
+    case AppEvent::Quit: break;
+  }
   // Components first, so what they save on the way out is in the commit the systems make.
+  if (!held_) tellComponents(e);
+  for (System* s : systems_) s->onAppEvent(e);
+  if (e == AppEvent::Quit) quitRequested_ = true;
+}
+
+void Engine::tellComponents(AppEvent e) {
+  if (e == AppEvent::FocusLost || e == AppEvent::FocusGained) told_.focused = e == AppEvent::FocusGained;
+  if (e == AppEvent::EnteringBackground || e == AppEvent::EnteredForeground) told_.background = e == AppEvent::EnteringBackground;
   world_->forEachRunning([e](Component& c) {
     switch (e) {
       case AppEvent::FocusLost: c.onApplicationFocus(false); break;
@@ -167,8 +215,6 @@ void Engine::sendAppEvent(AppEvent e) {
       case AppEvent::Quit: break;
     }
   });
-  for (System* s : systems_) s->onAppEvent(e);
-  if (e == AppEvent::Quit) quitRequested_ = true;
 }
 
 void loadScene(int index) { Engine::current().loadScene(index); }
@@ -185,6 +231,7 @@ float fixedDeltaTime() { return Engine::current().clock().fixedDelta; }
 void setFixedDeltaTime(float s) { Engine::current().clock_.fixedDelta = std::clamp(s, 0.001f, 1.0f); }
 double time() { return Engine::current().clock().time; }
 double unscaledTime() { return Engine::current().clock().unscaledTime; }
+double realTime() { return Engine::current().clock().realTime; }
 float timeScale() { return Engine::current().clock().scale; }
 void setTimeScale(float s) { Engine::current().clock_.scale = std::max(0.0f, s); }
 long long frameCount() { return Engine::current().clock().frame; }

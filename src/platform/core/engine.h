@@ -16,6 +16,17 @@
 //  10. Objects and components destroyed during the frame are freed.
 // Only one Engine exists at a time; the free functions of scene.h and time.h act on it.
 //
+// The hold. While a service puts a page of its own in front of the game (a full-screen
+// advertisement: System::holdsGame), the game does not advance at all. A held frame runs only
+// the systems' onInput, the onUpdate of the systems that run the page (System::runsWhileHeld),
+// onDraw and onFrameEnd, then frees what was destroyed: no hook, fixed step, scheduled call or
+// routine runs, no scene load happens, and neither scaled nor unscaled time moves (only
+// Time::realTime does, the outside services' clock). The frame is still drawn, so the held
+// scene stands as a still behind the page. Whether a frame is held is settled at its start,
+// from what the services report after the previous frame; systems hear of each change through
+// onHoldChanged first. Components hear of focus and background changes made during the hold
+// only when it ends, and then only where the app stands.
+//
 // What the engine owns, so that two engines one after another (or two tests in one process)
 // start clean: the world of objects, the clock, the seeded random generators, the texture
 // registry, and the state its services keep between frames (serial numbers, "said once"
@@ -51,6 +62,11 @@ class System {
   virtual void onSceneUnloading() {}     // Before the old scene's objects are destroyed
   virtual void onSceneLoaded(int /*index*/) {}   // After the new scene is built and awoken
   virtual void onAppEvent(AppEvent) {}
+  // The hold (top of this file): true while this service shows a page of its own in front of
+  // the game; the engine then holds the game's frames.
+  virtual bool holdsGame() const { return false; }
+  virtual bool runsWhileHeld() const { return false; }   // Its onUpdate runs in held frames too
+  virtual void onHoldChanged(bool /*held*/) {}   // At the start of the first held frame, and of the first after
 };
 
 using SceneBuilder = std::function<void()>;   // Creates the scene's objects with createObject()
@@ -102,7 +118,8 @@ class Engine {
   void advance(float seconds, float frameSeconds = 1.0f / 60.0f);   // Frames until that much real time has run
   void runFrames(int frames, float frameSeconds = 1.0f / 60.0f);
 
-  void sendAppEvent(AppEvent e);            // Lifecycle: to components' hooks, then to systems
+  void sendAppEvent(AppEvent e);            // Lifecycle: to components' hooks (after a hold), then to systems
+  bool gameHeld() const { return held_; }   // This frame is held (top of this file)
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -120,6 +137,7 @@ class Engine {
     float fixedDelta = Time::kDefaultFixedStep;
     double time = 0.0;
     double unscaledTime = 0.0;
+    double realTime = 0.0;      // Every frame's real time, held frames included
     double fixedTime = 0.0;
     double accumulator = 0.0;
     float scale = 1.0f;
@@ -133,7 +151,15 @@ class Engine {
  private:
   friend void Time::setFixedDeltaTime(float);
   friend void Time::setTimeScale(float);
+  // Where the app stands (focused, in the background), as it is and as the components last heard.
+  struct AppState {
+    bool focused = true;
+    bool background = false;
+  };
   void doLoadScene(int index);
+  void heldStep(float realSeconds);
+  void updateHold();
+  void tellComponents(AppEvent e);
   void warnMissing(const std::type_info& type) const;
   std::unique_ptr<detail::EngineStore> store_;   // Made first, gone last: the world's components use it
   std::unique_ptr<World> world_;
@@ -146,6 +172,9 @@ class Engine {
   int activeScene_ = -1;
   int pendingScene_ = -1;
   bool quitRequested_ = false;
+  bool held_ = false;
+  AppState app_;
+  AppState told_;
 };
 
 void loadScene(int index);    // Asynchronous scene load by number

@@ -18,7 +18,7 @@ TestKnobs TestKnobs::fromSettings() {
 bool AdNetwork::drawFill(double fillRate) {
   if (fillRate >= 1.0) return true;
   if (fillRate <= 0.0) return false;
-  return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < fillRate;
+  return rng_.unit() < fillRate;
 }
 
 bool AdNetwork::openFullScreen(std::string title, bool rewarded, const TestKnobs& knobs,
@@ -42,7 +42,7 @@ bool AdNetwork::openFullScreen(std::string title, bool rewarded, const TestKnobs
       view_.countdownOver = true;
     }
     if (end) end();
-    if (headless_) closeNow(token);
+    if (closesItself_) closeNow(token);
   });
   if (knobs.skips()) thread_.post(std::min(1.0, knobs.showSeconds * 0.5), [this, token] { closeNow(token); });
   return true;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 
+#include "platform/core/random.h"
 #include "platform/device/service_thread.h"
 
 namespace ob::ads {
@@ -40,15 +40,17 @@ struct ScreenView {
 
 class AdNetwork {
  public:
-  explicit AdNetwork(bool headless, std::uint32_t seed) : headless_(headless), rng_(seed) {}
+  // closesItself: each full-screen advertisement closes itself when its countdown ends, as
+  // nobody is there to close it (headless runs); otherwise it waits for requestClose().
+  AdNetwork(bool closesItself, std::uint32_t seed) : closesItself_(closesItself), rng_(seed) {}
 
   ServiceThread& thread() { return thread_; }
-  bool headless() const { return headless_; }
+  bool closesItself() const { return closesItself_; }
   bool drawFill(double fillRate);   // Game thread: true when this load gets an advertisement
 
   // Service thread: put a full-screen advertisement up. False when one is already up.
   // onCountdownEnd runs when the countdown ends; onClosed(early) when it is closed, early when
-  // before the end. Headless, it closes itself when the countdown ends.
+  // before the end. With closesItself, it closes itself when the countdown ends.
   bool openFullScreen(std::string title, bool rewarded, const TestKnobs& knobs, std::function<void()> onCountdownEnd,
                       std::function<void(bool early)> onClosed);
   void requestClose();   // Any thread: the close button
@@ -65,8 +67,8 @@ class AdNetwork {
  private:
   void closeNow(std::uint64_t token);
 
-  const bool headless_;
-  std::mt19937 rng_;   // Game thread only
+  const bool closesItself_;
+  Rng rng_;   // Game thread only
   mutable std::mutex mutex_;
   ScreenView view_;
   std::uint64_t token_ = 0;   // Which full-screen showing is up

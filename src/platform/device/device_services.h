@@ -3,6 +3,11 @@
 // overlay that draws them. Add it after the settings and interface services.
 //
 //   ob::DeviceServices outside(engine, window != nullptr, dataFolder);
+//
+// Full-screen advertisements close themselves at the end of their countdown in a headless run
+// and wait for their close button in a window; a replay asks for the recorded run's way, so the
+// same frames give the same game on either backend. Pages that wait for their button get the
+// overlay headless too (laid out, not drawn), so the recorded presses find the button.
 #pragma once
 #include <memory>
 #include <string>
@@ -16,16 +21,18 @@
 
 namespace ob {
 
+enum class AdPages { AsTheBackend, CloseThemselves, WaitForClose };
+
 class DeviceServices {
  public:
-  DeviceServices(Engine& engine, bool window, const std::string& dataFolder)
+  DeviceServices(Engine& engine, bool window, const std::string& dataFolder, AdPages pages = AdPages::AsTheBackend)
       : device_({.headless = !window, .dataFolder = dataFolder, .cacheFolder = {}}),
-        mobileAds_(!window),
-        placementAds_(!window),
+        mobileAds_(closeThemselves(pages, window)),
+        placementAds_(closeThemselves(pages, window)),
         share_(!window) {
     for (System* s : std::initializer_list<System*>{&device_, &mobileAds_, &placementAds_, &share_})
       engine.addSystem(s);
-    if (window) {
+    if (window || !closeThemselves(pages, window)) {
       overlay_ = std::make_unique<ServiceOverlay>(&mobileAds_, &placementAds_, &share_);
       engine.addSystem(overlay_.get());
     }
@@ -38,6 +45,9 @@ class DeviceServices {
   ShareSheetService& share() { return share_; }
 
  private:
+  static bool closeThemselves(AdPages pages, bool window) {
+    return pages == AdPages::CloseThemselves || (pages == AdPages::AsTheBackend && !window);
+  }
   DeviceSystem device_;
   ads::MobileAdsService mobileAds_;
   ads::PlacementAdsService placementAds_;

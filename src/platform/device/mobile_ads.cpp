@@ -35,10 +35,12 @@ void AdObject::load(const AdRequest&) {
   const bool failAll = knobs->failsLoads();
   const double delay = knobs->loadDelay;
   knobs_ = std::move(knobs);
+  loading_ = true;
   network_->thread().post(delay, [self = shared_from_this(), filled, failAll] { self->answerLoad(filled, failAll); });
 }
 
 void AdObject::answerLoad(bool filled, bool failAll) {
+  loading_ = false;
   if (destroyed_) return;
   if (failAll || !filled) {
     fire(AdEvent::FailedToLoad, {failAll ? "Load failed (test failure mode)" : "No fill", {}});
@@ -55,6 +57,7 @@ void AdObject::destroy() {
   for (AdHandler& h : handlers_) h = nullptr;
   if (kind_ == AdKind::Banner && loaded_ && network_) network_->setBanner(false);
   loaded_ = false;
+  loading_ = false;
 }
 
 void AdObject::showFullScreen() {
@@ -113,8 +116,8 @@ InterstitialAd::InterstitialAd(std::shared_ptr<AdNetwork> network, std::string u
 RewardedAd::RewardedAd(std::shared_ptr<AdNetwork> network, std::string unitId)
     : AdObject(std::move(network), AdKind::Rewarded, std::move(unitId)) {}
 
-MobileAdsService::MobileAdsService(bool headless, std::uint32_t seed)
-    : network_(std::make_shared<AdNetwork>(headless, seed)) {}
+MobileAdsService::MobileAdsService(bool pagesCloseThemselves, std::uint32_t seed)
+    : network_(std::make_shared<AdNetwork>(pagesCloseThemselves, seed)) {}
 
 MobileAdsService::~MobileAdsService() { network_->shutDown(); }
 
@@ -138,7 +141,7 @@ std::shared_ptr<RewardedAd> MobileAdsService::CreateRewarded(const std::string& 
 // The events due by now are all reported before the frame goes on, so what the game sees on a
 // frame never hangs on how fast the service thread ran: the same frames give the same game.
 void MobileAdsService::onUpdate(float) {
-  network_->thread().advanceTo(Time::unscaledTime());
+  network_->thread().advanceTo(Time::realTime());
   network_->thread().flush();
 }
 

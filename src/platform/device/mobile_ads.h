@@ -10,12 +10,17 @@
 // (service_overlay.h), and the player closes it; headless nothing is drawn, the advertisement
 // closes itself when its countdown ends, and every event comes at the same time.
 //
+// A full-screen advertisement is a page of its own in front of the game: while one is up the
+// service holds the game (holdsGame, engine.h), and only the service, its overlay and the page
+// go on. Its events still reach the handlers as they happen; the game acts on what they report
+// on the first frame after the page closes. The banner holds nothing.
+//
 // Threads. Like a real advertising library, the service reports every event from a thread of
 // its own, so handlers must only set flags that are safe to set from there (AtomicFlag), write
 // log lines or ask an advertisement to show. Create objects, attach handlers and load on the
-// game thread; show() may be called from a handler. Times follow the frame loop's unscaled
-// clock (advanced in onUpdate), so advertisements play on while the game is paused, and a request
-// made during a frame is answered no sooner than the next frame.
+// game thread; show() may be called from a handler. Times follow the frame loop's real clock
+// (Time::realTime, advanced in onUpdate), so advertisements play on while the game is paused or
+// held, and a request made during a frame is answered no sooner than the next frame.
 //
 // Showing an advertisement that has not loaded (or was destroyed, or was shown already) shows
 // nothing and writes one log line. Every object shows at most once; a new request needs a new
@@ -74,6 +79,7 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
   void on(AdEvent event, AdHandler handler);      // Attach before load(); one handler per event
   void load(const AdRequest& request);            // Game thread
   bool isLoaded() const { return loaded_.load(); }
+  bool loadPending() const { return loading_.load(); }   // load() was called and the service has not answered yet
   bool rewardEarned() const { return earned_.load(); }   // A rewarded showing reached its reward
   bool destroyed() const { return destroyed_.load(); }
   void destroy();   // No more events from it (once this returns, no handler of it runs); a banner leaves the screen
@@ -90,6 +96,7 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
   std::recursive_mutex handlersMutex_;   // Held while a handler runs, so destroy() waits for it
   AdHandler handlers_[6];
   std::atomic<bool> loaded_{false};
+  std::atomic<bool> loading_{false};
   std::atomic<bool> shown_{false};
   std::atomic<bool> earned_{false};
   std::atomic<bool> destroyed_{false};
@@ -123,7 +130,9 @@ class RewardedAd : public AdObject {
 
 class MobileAdsService : public System {
  public:
-  explicit MobileAdsService(bool headless = true, std::uint32_t seed = 1);
+  // pagesCloseThemselves: each full-screen advertisement closes itself at the end of its countdown
+  // (headless runs); otherwise it waits for its close button.
+  explicit MobileAdsService(bool pagesCloseThemselves = true, std::uint32_t seed = 1);
   ~MobileAdsService() override;   // Stops the service thread; objects still held answer nothing more
 
 
@@ -132,7 +141,9 @@ class MobileAdsService : public System {
   std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& unitId);
   std::shared_ptr<RewardedAd> CreateRewarded(const std::string& unitId);
 
-  void onUpdate(float dtSeconds) override;   // Moves the service clock to the unscaled time
+  void onUpdate(float dtSeconds) override;   // Moves the service clock to the real time
+  bool holdsGame() const override { return fullScreenShowing(); }
+  bool runsWhileHeld() const override { return true; }
 
   // For the overlay, tests and drivers.
   bool fullScreenShowing() const;

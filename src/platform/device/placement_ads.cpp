@@ -15,8 +15,8 @@ const char* showResultName(ShowResult r) {
   return "Failed";
 }
 
-PlacementAdsService::PlacementAdsService(bool headless, std::uint32_t seed)
-    : network_(std::make_shared<AdNetwork>(headless, seed)) {}
+PlacementAdsService::PlacementAdsService(bool pagesCloseThemselves, std::uint32_t seed)
+    : network_(std::make_shared<AdNetwork>(pagesCloseThemselves, seed)) {}
 
 PlacementAdsService::~PlacementAdsService() { network_->shutDown(); }
 
@@ -82,7 +82,7 @@ void PlacementAdsService::makeReady(const std::string& placement, double delay) 
 
 // As the other advertising service: every event due by now is reported before the frame goes on.
 void PlacementAdsService::onUpdate(float) {
-  network_->thread().advanceTo(Time::unscaledTime());
+  network_->thread().advanceTo(Time::realTime());
   network_->thread().flush();
 }
 

@@ -6,7 +6,8 @@
 // "AdTest.LoadDelay" seconds later, unless "AdTest.Failure" is "load" or "AdTest.FillRate" is 0.
 // A showing runs a countdown of "AdTest.ShowSeconds": closed before its end it is skipped,
 // otherwise finished; "show" makes every show fail. Results and the initialisation come from the
-// service's own thread, on the frame loop's unscaled clock; call everything else on the game thread.
+// service's own thread, on the frame loop's real clock; call everything else on the game thread.
+// A showing holds the game while it is up, as the other service's full-screen advertisements do.
 #pragma once
 #include <atomic>
 #include <functional>
@@ -32,7 +33,7 @@ struct ShowOptions {
 
 class PlacementAdsService : public System {
  public:
-  explicit PlacementAdsService(bool headless = true, std::uint32_t seed = 2);
+  explicit PlacementAdsService(bool pagesCloseThemselves = true, std::uint32_t seed = 2);   // As MobileAdsService's
   ~PlacementAdsService() override;
 
 
@@ -45,6 +46,8 @@ class PlacementAdsService : public System {
   void Show(const std::string& placement, ShowOptions options = {});
 
   void onUpdate(float dtSeconds) override;
+  bool holdsGame() const override { return fullScreenShowing(); }
+  bool runsWhileHeld() const override { return true; }
 
   // For the overlay, tests and drivers.
   BannerPosition bannerPosition() const { return bannerPosition_; }

@@ -102,6 +102,7 @@ void ServiceOverlay::build() {
   auto* canvas = root->addComponent<Canvas>();
   canvas->sortingOrder = kSortingOrder;
   canvas->matchWidthOrHeight = 0.5f;
+  canvas->answersWhileHeld = true;
   auto* buttons = root->addComponent<OverlayButtons>();
   parts_.root = Ref<GameObject>(root);
 

@@ -5,8 +5,10 @@
 // They are interface objects under one canvas drawn above every other ("ServiceOverlay", kept
 // across scene loads), made on first need and brought up to date in onUpdate from what the
 // services report, on the game thread. Add it after the services it draws; it takes presses
-// itself, so the game below a full-screen page or the share sheet gets none.
-// Headless runs leave it out: nothing is drawn and the services behave the same.
+// itself, so the game below a full-screen page or the share sheet gets none; its canvas is the one
+// that answers while a page holds the game (Canvas::answersWhileHeld).
+// Headless runs leave it out (nothing is drawn and the services behave the same), unless their
+// pages wait for the close button (device_services.h).
 #pragma once
 #include <string>
 
@@ -34,6 +36,7 @@ class ServiceOverlay : public System {
   ~ServiceOverlay() override;
 
   void onUpdate(float dtSeconds) override;
+  bool runsWhileHeld() const override { return true; }   // It draws and closes the page that holds the game
 
   // What the overlay's buttons call.
   void closeAdvertisement();

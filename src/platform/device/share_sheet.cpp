@@ -59,7 +59,7 @@ void ShareSheetService::finish(ShareResult result, const std::string& target) {
 
 // Every answer due by now is given before the frame goes on, so the same frames give the same game.
 void ShareSheetService::onUpdate(float) {
-  thread_.advanceTo(Time::unscaledTime());
+  thread_.advanceTo(Time::realTime());
   thread_.flush();
 }
 

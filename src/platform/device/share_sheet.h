@@ -52,7 +52,8 @@ class ShareSheetService : public System {
   void cancel();
   const std::string& copiedText() const { return copied_; }   // What "Copy path" put on the clipboard
 
-  void onUpdate(float dtSeconds) override;
+  void onUpdate(float dtSeconds) override;   // Moves the service clock to the real time
+  bool runsWhileHeld() const override { return true; }
   void flush() { thread_.flush(); }
 
  private:

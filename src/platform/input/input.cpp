@@ -448,6 +448,10 @@ void InputSystem::onAppEvent(AppEvent e) {
   if (e == AppEvent::FocusLost || e == AppEvent::EnteringBackground) impl_->focusLost();
 }
 
+void InputSystem::onHoldChanged(bool held) {
+  if (held) impl_->focusLost();
+}
+
 void InputSystem::setScreenSize(Vec2 pixels) { take(InputRecord{.kind = InputRecord::Kind::ScreenSize, .a = pixels}); }
 void InputSystem::setLookOnLeft(bool left) { impl_->lookOnLeft = left; }
 void InputSystem::setBindings(InputBindings bindings) { impl_->bindings = std::move(bindings); }

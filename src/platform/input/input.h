@@ -142,6 +142,7 @@ class InputSystem : public System {
 
   void onInput() override;                 // Turns the events gathered since the last frame into this frame's state
   void onAppEvent(AppEvent e) override;    // Focus lost or going to the background: cancels touches, releases keys
+  void onHoldChanged(bool held) override;  // A page in front of the game (engine.h) cancels and releases the same way
   // Real backend: the window loop passes every SDL event here. Finger events (normalised
   // coordinates) become touches with small stable ids; mouse events that SDL made from touches
   // (which == SDL_TOUCH_MOUSEID) and touches made from the mouse are ignored; key repeats are

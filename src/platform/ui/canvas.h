@@ -61,6 +61,7 @@ class Canvas : public UiComponent {
   float matchWidthOrHeight = 0.0f;             // 0 scales by width, 1 by height, between blends (in log space)
   float constantScale = 1.0f;                  // Pixels per canvas unit for ConstantPixelSize, > 0
   int sortingOrder = 0;                        // Higher canvases draw on top and are hit first
+  bool answersWhileHeld = false;               // Takes presses while the game is held (a service's own page)
 
   float scaleFactor() const { return scaleFactor_; }   // Pixels per canvas unit, from the latest layout
   Vec2 size() const { return size_; }                  // Canvas units, from the latest layout

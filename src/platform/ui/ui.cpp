@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "platform/input/input.h"
 
@@ -24,6 +25,12 @@ bool hasSelectable(const GameObject& o) {
   for (const auto& c : o.components())
     if (c->alive() && dynamic_cast<const Selectable*>(c.get())) return true;
   return false;
+}
+
+// While the game is held behind a service's page only that page's canvas answers.
+bool gameHeld() {
+  const Engine* e = Engine::currentOrNull();
+  return e && e->gameHeld();
 }
 
 bool underAnotherCanvas(const GameObject& o) {
@@ -74,9 +81,9 @@ void UiSystem::Impl::layout() {
     const auto first = static_cast<std::uint32_t>(members_.size());
     if (RectTransform* rt = collectMembers(o)) detail::UiLayout::place(*rt, root, toScreen, toScreen);   // The canvas fills the screen
     elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root), first,
-                         static_cast<std::uint32_t>(members_.size()) - first});
+                         static_cast<std::uint32_t>(members_.size()) - first, canvas->answersWhileHeld});
     const Transform& t = o.transform();
-    for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), root, toScreen);
+    for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), root, toScreen, canvas->answersWhileHeld);
   }
 }
 
@@ -111,7 +118,7 @@ RectTransform* UiSystem::Impl::collectMembers(GameObject& o) {
   return rt;
 }
 
-void UiSystem::Impl::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen) {
+void UiSystem::Impl::layoutTree(GameObject& o, Rect parentRect, const Affine2& parentToScreen, bool answersWhileHeld) {
   if (!o.activeInHierarchy()) return;
   const auto first = static_cast<std::uint32_t>(members_.size());
   RectTransform* rt = collectMembers(o);
@@ -122,9 +129,9 @@ void UiSystem::Impl::layoutTree(GameObject& o, Rect parentRect, const Affine2& p
   const Vec3 ls = o.transform().localScale();
   const Affine2 toScreen = parentToScreen.then(Affine2::scaleAbout(pivotAt, {ls.x, ls.y}));
   if (rt) detail::UiLayout::place(*rt, r, parentToScreen, toScreen);
-  elements_.push_back({Ref<GameObject>(&o), r, toScreen, toScreen.apply(r), first, count});
+  elements_.push_back({Ref<GameObject>(&o), r, toScreen, toScreen.apply(r), first, count, answersWhileHeld});
   const Transform& t = o.transform();
-  for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), r, toScreen);
+  for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), r, toScreen, answersWhileHeld);
 }
 
 // ---- Drawing ----
@@ -149,7 +156,9 @@ void UiSystem::Impl::onDraw() {
 // ---- Hit testing ----
 
 GameObject* UiSystem::Impl::raycast(Vec2 p) const {
+  const bool held = gameHeld();
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+    if (held && !it->answersWhileHeld) continue;
     GameObject* o = it->object.get();
     if (!o || !o->activeInHierarchy() || !it->screenRect.contains(p)) continue;
     if (catchesPointer(*o)) return o;
@@ -158,7 +167,7 @@ GameObject* UiSystem::Impl::raycast(Vec2 p) const {
 }
 
 GameObject* UiSystem::Impl::raycastWorld(Vec2 p) const {
-  if (!worldRay_ || !World::currentOrNull()) return nullptr;
+  if (!worldRay_ || !World::currentOrNull() || gameHeld()) return nullptr;
   Vec3 origin;
   Vec3 dir;
   if (!worldRay_(p, origin, dir)) return nullptr;
@@ -314,6 +323,7 @@ Vec2 centreOf(const GameObject& o) {
 }  // namespace
 
 void UiSystem::Impl::pressControls() {
+  if (gameHeld()) return;   // Every control is the game's; none was left held when the hold began
   for (std::size_t i = 0; i < heldControls_.size();) {
     if (!Input::buttonUp(heldControls_[i].first)) {
       ++i;
@@ -346,11 +356,27 @@ void UiSystem::Impl::onInput() {
   if (!detail::runningSystem<InputSystem>()) return;
   routeTouches();
   pressControls();
-  if (joystickAxes_[0].empty() && joystickAxes_[1].empty()) return;
+  if (gameHeld() || (joystickAxes_[0].empty() && joystickAxes_[1].empty())) return;
   const auto axis = [](const std::string& name) { return name.empty() ? 0.0f : Input::axis(name); };
   const Vec2 axes{axis(joystickAxes_[0]), axis(joystickAxes_[1])};
   for (const Ref<Joystick>& j : joysticks_)
     if (Joystick* stick = j.get()) stick->applyKeys(axes);
+}
+
+// A page coming up in front takes the fingers off the game, as a phone cancels the touches of a
+// screen that another covers: everything pressed lets go without a click.
+void UiSystem::Impl::onHoldChanged(bool held) {
+  if (held) releaseEverything();
+}
+
+void UiSystem::Impl::releaseEverything() {
+  std::vector<int> down;
+  for (const Pointer& s : pointers_)
+    if (!s.lifted) down.push_back(s.id);
+  for (int id : down) pointerCancel(id);
+  const auto controls = std::exchange(heldControls_, {});
+  for (const auto& [button, pressed] : controls)
+    if (GameObject* o = pressed.get()) deliver(*o, Hook::Up, {centreOf(*o), kInputButtonPointer});
 }
 
 void UiSystem::Impl::onSceneUnloading() {
@@ -370,6 +396,7 @@ UiSystem::~UiSystem() = default;
 void UiSystem::onInput() { impl_->onInput(); }
 void UiSystem::onDraw() { impl_->onDraw(); }
 void UiSystem::onSceneUnloading() { impl_->onSceneUnloading(); }
+void UiSystem::onHoldChanged(bool held) { impl_->onHoldChanged(held); }
 bool UiSystem::isPointerOverUi(Vec2 screen) const { return impl_->isPointerOverUi(screen); }
 bool UiSystem::isFingerOnUi(int fingerId) const { return impl_->isFingerOnUi(fingerId); }
 GameObject* UiSystem::raycast(Vec2 screen) const { return impl_->raycast(screen); }

@@ -47,6 +47,10 @@ class UiSystem : public System {
   void onInput() override;
   void onDraw() override;
   void onSceneUnloading() override;          // Forgets held fingers and the layout
+  // While the game is held (engine.h) only canvases with answersWhileHeld take presses, input
+  // buttons press nothing and the joysticks take no keys; as the hold begins every finger and
+  // input button pressed lets go, without a click.
+  void onHoldChanged(bool held) override;
 
 
   // Queries (latest layout).

@@ -14,6 +14,7 @@ struct UiSystem::Impl {
   void onInput();
   void onDraw();
   void onSceneUnloading();
+  void onHoldChanged(bool held);
   bool isPointerOverUi(Vec2 screen) const;
   bool isFingerOnUi(int fingerId) const;
   GameObject* raycast(Vec2 screen) const;
@@ -33,6 +34,7 @@ struct UiSystem::Impl {
     Rect screenRect;      // Pixels
     std::uint32_t firstMember = 0;   // The object's interface components in members_, valid until hooks run
     std::uint32_t memberCount = 0;
+    bool answersWhileHeld = false;   // Its canvas takes presses while the game is held
   };
   struct Pointer {
     int id = 0;
@@ -44,7 +46,7 @@ struct UiSystem::Impl {
   };
   enum class Hook { Down, Up, Click };
 
-  void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen);
+  void layoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen, bool answersWhileHeld);
   RectTransform* collectMembers(GameObject& object);   // Appends to members_; returns the object's RectTransform
   GameObject* receiverFor(GameObject* hit) const;
   void deliver(GameObject& receiver, Hook hook, const PointerEvent& e);
@@ -52,6 +54,7 @@ struct UiSystem::Impl {
   const Pointer* latest(int pointerId) const;
   void routeTouches();
   void pressControls();             // Elements pressed by their input buttons
+  void releaseEverything();         // Every finger and input button lets go, without a click
 
   std::vector<Element> elements_;
   std::vector<UiComponent*> members_;
