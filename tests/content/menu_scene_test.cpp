@@ -108,6 +108,40 @@ TEST_F(MenuSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_EQ(analyticsEvents(dataDir, Analytics::kEventsFile), (std::vector<std::string>{"Menu"}));
 }
 
+// What the menu draws with: every picture of every interface image, and its size.
+std::vector<std::pair<std::string, Vec2>> menuPictures() {
+  std::vector<std::pair<std::string, Vec2>> seen;
+  for (const Image* image : findComponents<Image>()) {
+    const Image2D* picture = textureImage(image->sprite.texture);
+    seen.emplace_back(image->gameObject().name,
+                      picture ? Vec2{static_cast<float>(picture->width), static_cast<float>(picture->height)} : Vec2{});
+  }
+  return seen;
+}
+
+// The menu made again after a game draws with the pictures it made the first time: none of them
+// went with the game scene's load.
+TEST_F(MenuSceneTest, TheMenuBuiltAgainAfterAGameHasEveryPictureItHadTheFirstTime) {
+  load();
+  const auto first = menuPictures();
+  ASSERT_FALSE(first.empty());
+  for (int trip = 1; trip <= 5; ++trip) {
+    engine.loadScene(game::kGameScene);
+    frame();
+    frame();
+    engine.loadScene(game::kMenuScene);
+    frame();
+    const auto again = menuPictures();
+    ASSERT_EQ(again.size(), first.size()) << "trip " << trip;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(again[i].first, first[i].first) << "trip " << trip;
+      EXPECT_TRUE(again[i].second == first[i].second)
+          << "trip " << trip << ": " << again[i].first << " draws a " << again[i].second.x << "x" << again[i].second.y
+          << " picture, first " << first[i].second.x << "x" << first[i].second.y;
+    }
+  }
+}
+
 // Each breakage of what the Menu relies on is one content error when the scene is checked.
 struct BreakCase {
   const char* name;
