@@ -32,7 +32,7 @@
 namespace ob::content {
 namespace {
 
-constexpr Vec2 kReference{1280.0f, 720.0f};
+constexpr Vec2 kReference = kCanvasReference;
 constexpr float kTouch = 84.0f;   // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};
@@ -165,7 +165,7 @@ PopUp popUp(GameObject* parent, const std::string& name, Vec2 size, const std::s
   PopUp p;
   p.root = filling(parent, name);
   paint(p.root, {0.0f, 0.0f, 0.0f, 0.66f});
-  p.window = &element(p.root, "Window", {0.5f, 0.5f}, {}, size)->gameObject();
+  p.window = &element(p.root, "Window", {0.5f, 0.5f}, kAboveBanner, size)->gameObject();
   paint(p.window, kPanel);
   RectTransform* band = element(p.window, "Band", {0.5f, 1.0f}, {}, {size.x, 8.0f});
   paint(&band->gameObject(), kBlood)->raycastTarget = false;

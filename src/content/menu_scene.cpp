@@ -32,7 +32,7 @@ using game::Menu;
 
 // ---- Look ----
 
-constexpr Vec2 kReference{1280.0f, 720.0f};   // Canvas units; the canvas scales with the screen's height
+constexpr Vec2 kReference = kCanvasReference;   // Canvas units; the canvas scales with the screen's height
 constexpr float kTouch = 84.0f;               // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};          // Light text
@@ -193,7 +193,7 @@ PopUp popUp(GameObject* canvas, const std::string& name, Vec2 windowSize, const 
   p.root->transform().setLocalScale({0.0f, 0.0f, 1.0f});
   p.root->setActive(false);
 
-  RectTransform* w = element(p.root, "Window", {0.5f, 0.5f}, {0.0f, 0.0f}, windowSize);
+  RectTransform* w = element(p.root, "Window", {0.5f, 0.5f}, kAboveBanner, windowSize);
   box(&w->gameObject(), windowSize, 26.0f, styleOf(Look::Dialog));
   p.window = &w->gameObject();
   label(p.window, "Title", title, 46.0f, kInk, {0.5f, 1.0f}, {0.0f, -24.0f}, {windowSize.x - 60.0f, 64.0f});
@@ -365,7 +365,7 @@ void buildMissionPanel(GameObject* canvas, Menu& menu) {
 
 // The settings window: two columns of rows, each row a name on the left and its control on the
 // right (or, for a slider, the name above a bar as wide as the row).
-constexpr Vec2 kSettingsWindow{900.0f, 660.0f};
+constexpr Vec2 kSettingsWindow{900.0f, 640.0f};   // Within the room above the banner
 constexpr float kSettingsColumn = 400.0f;                 // A column's width
 constexpr float kSettingsLeft = -215.0f;                  // The columns' middles, from the window's
 constexpr float kSettingsRight = 215.0f;
@@ -478,7 +478,7 @@ void buildSettings(GameObject* canvas, Menu& menu) {
   close->panel = p.root;
   close->menuUI = menu.MenuUI;
   close->voice = menu.MenuShot;
-  Button* x = button(p.window, "CloseButton", "", {1.0f, 1.0f}, {18.0f, 18.0f}, {kTouch, kTouch}, Look::Primary, close,
+  Button* x = button(p.window, "CloseButton", "", {1.0f, 1.0f}, {18.0f, 10.0f}, {kTouch, kTouch}, Look::Primary, close,
                      "Close");
   label(&x->gameObject(), "Caption", "\xC3\x97", 60.0f, kInk);   // The multiplication sign
 }

@@ -10,6 +10,7 @@
 #include "content/menu_scene.h"
 #include "platform/device/device.h"
 #include "platform/device/placement_ads.h"
+#include "platform/device/service_overlay.h"
 #include "platform/device/service_settings.h"
 #include "support/outside_records.h"
 #include "game/menu.h"
@@ -398,17 +399,26 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuSceneLayoutTest : public MenuSceneTest, public ::testing::WithParamInterface<ScreenCase> {
  protected:
-  // Every button shown lies inside the screen, with its smaller side at least 11% of the
-  // screen's height (a thumb's width on a phone held sideways).
+  // Every button shown lies inside the screen and above the advertising banner along its bottom,
+  // with its smaller side at least 11% of the screen's height (a thumb's width on a phone held
+  // sideways); so does every pop-up's window.
   void expectButtonsFit(const char* where) {
     const Vec2 screen = GetParam().pixels;
+    const float banner = ServiceOverlay::kBannerShare * screen.y;
+    for (const char* popUp : {"UI/MissionPanel/Window", "UI/SettingPop/Window", "UI/RateUsPop/Window", "UI/QuitPop/Window"}) {
+      GameObject* window = findObject(popUp);
+      if (!window) continue;
+      const Rect r = screenRect(*window);
+      EXPECT_GE(r.y, banner - 0.5f) << where << ": " << popUp << " runs under the banner";
+      EXPECT_LE(r.y + r.height, screen.y + 0.5f) << where << ": " << popUp;
+    }
     int seen = 0;
     for (Button* b : findComponents<Button>()) {
       const Rect r = screenRect(b->gameObject());
       if (r.width <= 0.0f) continue;   // A pop-up shrunk away
       ++seen;
       EXPECT_GE(r.x, -0.5f) << where << ": " << b->gameObject().name;
-      EXPECT_GE(r.y, -0.5f) << where << ": " << b->gameObject().name;
+      EXPECT_GE(r.y, banner - 0.5f) << where << ": " << b->gameObject().name << " runs under the banner";
       EXPECT_LE(r.x + r.width, screen.x + 0.5f) << where << ": " << b->gameObject().name;
       EXPECT_LE(r.y + r.height, screen.y + 0.5f) << where << ": " << b->gameObject().name;
       EXPECT_GE(std::min(r.width, r.height), 0.11f * screen.y) << where << ": " << b->gameObject().name;
