@@ -461,6 +461,7 @@ void buildGameScene(const GameSceneOptions& options) {
   gm->ReviveWarning = ui.reviveWarning;
   gm->ReviveFillImage = ui.reviveFill;
   gm->text_Kills = ui.reviveKills;
+  gm->text_ReviveSeconds = ui.reviveSeconds;
   gm->text_TempKills = ui.tempKills;
   gm->LobbyCam = lobbyCam;
   gm->HeadShotImage = ui.headShot;

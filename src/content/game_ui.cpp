@@ -13,6 +13,7 @@
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/player_settings.h"
+#include "game/pop_ups.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
 #include "platform/input/input.h"
@@ -31,7 +32,7 @@
 namespace ob::content {
 namespace {
 
-constexpr Vec2 kReference{1280.0f, 720.0f};
+constexpr Vec2 kReference = kCanvasReference;
 constexpr float kTouch = 84.0f;   // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};
@@ -164,7 +165,7 @@ PopUp popUp(GameObject* parent, const std::string& name, Vec2 size, const std::s
   PopUp p;
   p.root = filling(parent, name);
   paint(p.root, {0.0f, 0.0f, 0.0f, 0.66f});
-  p.window = &element(p.root, "Window", {0.5f, 0.5f}, {}, size)->gameObject();
+  p.window = &element(p.root, "Window", {0.5f, 0.5f}, kAboveBanner, size)->gameObject();
   paint(p.window, kPanel);
   RectTransform* band = element(p.window, "Band", {0.5f, 1.0f}, {}, {size.x, 8.0f});
   paint(&band->gameObject(), kBlood)->raycastTarget = false;
@@ -371,6 +372,7 @@ void buildRevive(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   run->to = 0.0f;
   run->setEnabled(false);
   out.reviveFill = fill;
+  out.reviveSeconds = label(&ring->gameObject(), "SecondsText", "", 56.0f, kInk, {0.5f, 0.5f}, {}, {120.0f, 80.0f});
   out.reviveKills = label(p.window, "KillsText", "0", 30.0f, kInk, {0.5f, 1.0f}, {0.0f, -262.0f}, {560.0f, 40.0f});
   button(p.window, "ReviveButton", "REVIVE  (WATCH VIDEO)", {0.5f, 0.0f}, {0.0f, 40.0f}, {460.0f, 100.0f}, kPrimary,
          t.gameManager, "ReviveReward");
@@ -386,7 +388,9 @@ void buildRevive(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   warn->gameObject().transform().setLocalScale({0.0f, 0.0f, 1.0f});
   out.reviveWarning = &warn->gameObject();
   out.revivePop = p.root;
+}
 
+void buildGameOver(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   const PopUp over = popUp(ui, "GameOverPop", {560.0f, 360.0f}, "GAME OVER");
   label(over.window, "Message", "The dead have taken the town.", 26.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -100.0f},
         {500.0f, 40.0f});
@@ -456,20 +460,27 @@ void buildLobby(GameObject* canvas, GameUi& out) {
   label(out.lobbyUI, "Loading", "Entering the town...", 30.0f, kInk, {0.5f, 0.5f}, {0.0f, -50.0f}, {900.0f, 40.0f});
 }
 
-// Escape on the desktop presses what a player reaches for: the open pop-up's way back, or pause.
+// Escape on the desktop presses what a player reaches for: the way back of the pop-up in front,
+// or pause (the rule is game/pop_ups.h). The buttons do the work, so the key and a tap behave alike.
 class EscapeKey : public Component {
  public:
-  std::vector<std::pair<Ref<GameObject>, Ref<Button>>> ways;   // Each pop-up and its way back
+  Ref<Button> resume;     // The pause pop-up's way back
+  Ref<Button> shopBack;   // The shop's
   Ref<Button> pause;
 
   void update() override {
     if (!Input::keyDown(Key::Escape)) return;
-    for (const auto& [panel, back] : ways)
-      if (panel && panel->activeInHierarchy()) {
-        if (back) back->click();
-        return;
-      }
-    if (pause && pause->isInteractable()) pause->click();
+    const game::OpenPopUps open = game::OpenPopUps::inScene();
+    switch (game::escapeDoes(open)) {
+      case game::EscapeDoes::Pause: return press(pause);
+      case game::EscapeDoes::BackOut: return press(game::frontPopUp(open) == game::PopUp::Pause ? resume : shopBack);
+      case game::EscapeDoes::Nothing: return;
+    }
+  }
+
+ private:
+  static void press(const Ref<Button>& b) {
+    if (b) b->click();
   }
 };
 
@@ -480,9 +491,22 @@ Button* buttonAt(GameObject* root, std::string_view path) {
 
 void addEscapeKey(GameObject* ui, const GameUi& out) {
   EscapeKey* key = ui->addComponent<EscapeKey>();
-  key->ways = {{out.pausePop, buttonAt(out.pausePop, "Window/ResumeButton")},
-               {out.shopPop, buttonAt(out.shopPop, "Window/BackButton")}};
+  key->resume = buttonAt(out.pausePop, "Window/ResumeButton");
+  key->shopBack = buttonAt(out.shopPop, "Window/BackButton");
   key->pause = buttonAt(ui, "PauseButton");
+}
+
+// The pop-ups, built from the back to the front of the order they stand in, so the one in front
+// draws on top and takes the taps.
+void buildPopUps(GameObject* ui, const GameUiTargets& t, GameUi& out) {
+  for (auto p = std::rbegin(game::kFrontFirst); p != std::rend(game::kFrontFirst); ++p) switch (*p) {
+      case game::PopUp::Pause: buildPause(ui, t, out); break;
+      case game::PopUp::Shop: buildShop(ui, t, out); break;
+      case game::PopUp::MissionComplete: buildMissionComplete(ui, t, out); break;
+      case game::PopUp::GameOver: buildGameOver(ui, t, out); break;
+      case game::PopUp::Revive: buildRevive(ui, t, out); break;
+      case game::PopUp::None: break;
+    }
 }
 
 }  // namespace
@@ -513,10 +537,7 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   out.doorUnlockText = &door->gameObject();
   if (firstMission) buildHint(ui);
   buildControls(ui, targets, out);
-  buildPause(ui, targets, out);
-  buildShop(ui, targets, out);
-  buildMissionComplete(ui, targets, out);
-  buildRevive(ui, targets, out);
+  buildPopUps(ui, targets, out);
   addEscapeKey(ui, out);
   ui->setActive(false);
   return out;

@@ -61,6 +61,7 @@ struct GameUi {
   GameObject* reviveWarning = nullptr;
   Image* reviveFill = nullptr;
   Text* reviveKills = nullptr;
+  Text* reviveSeconds = nullptr;
   GameObject* gameOverPop = nullptr;
   GameObject* missionCompletePop = nullptr;
   GameObject* objectiveText = nullptr;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "ads/ad_manager.h"
@@ -31,7 +32,7 @@ using game::Menu;
 
 // ---- Look ----
 
-constexpr Vec2 kReference{1280.0f, 720.0f};   // Canvas units; the canvas scales with the screen's height
+constexpr Vec2 kReference = kCanvasReference;   // Canvas units; the canvas scales with the screen's height
 constexpr float kTouch = 84.0f;               // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};          // Light text
@@ -51,48 +52,59 @@ constexpr Color kLocked{0.32f, 0.32f, 0.34f, 0.9f};        // A locked mission t
 struct BoxStyle {
   Color top, bottom, border;
   float borderPx = 0.0f;
-  auto key() const {
-    return std::make_tuple(top.r, top.g, top.b, top.a, bottom.r, bottom.g, bottom.b, bottom.a, border.r, border.g,
-                           border.b, border.a, borderPx);
-  }
 };
 
 std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0f)); }
 
+// The name a picture is kept under for the run: what it is, then every number that shapes it.
+std::string pictureName(const char* kind, std::initializer_list<float> values) {
+  std::string name = kind;
+  char buf[24];
+  for (const float v : values) {
+    std::snprintf(buf, sizeof buf, " %.4g", static_cast<double>(v));
+    name += buf;
+  }
+  return name;
+}
+
 // A rounded box with a vertical gradient and a border, drawn at twice the canvas size so it stays
-// crisp on a 1080-line phone. Kept for the run: the menu is built again on every return to it.
+// crisp on a 1080-line phone. Kept for the run (sharedTexture): the menu is built again on every
+// return to it.
 TextureId boxTexture(Vec2 size, float radius, const BoxStyle& s) {
-  static std::map<std::tuple<int, int, int, decltype(s.key())>, TextureId> made;
   const int w = std::max(4, static_cast<int>(size.x * 2.0f));
   const int h = std::max(4, static_cast<int>(size.y * 2.0f));
   const float r = std::min(radius * 2.0f, 0.5f * static_cast<float>(std::min(w, h)));
-  const auto key = std::make_tuple(w, h, static_cast<int>(r), s.key());
-  if (auto it = made.find(key); it != made.end()) return it->second;
-  Image2D img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
-  const float border = s.borderPx * 2.0f;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      // Signed distance to the rounded rectangle's edge (negative inside), pixels.
-      const float px = std::abs(static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) - (0.5f * static_cast<float>(w) - r);
-      const float py = std::abs(static_cast<float>(y) + 0.5f - 0.5f * static_cast<float>(h)) - (0.5f * static_cast<float>(h) - r);
-      const float outside = std::sqrt(std::max(px, 0.0f) * std::max(px, 0.0f) + std::max(py, 0.0f) * std::max(py, 0.0f));
-      const float d = outside + std::min(std::max(px, py), 0.0f) - r;
-      const float coverage = clamp01(0.5f - d);
-      const float t = static_cast<float>(y) / static_cast<float>(h - 1);
-      Color c = lerp(s.top, s.bottom, t);
-      if (border > 0.0f) c = lerp(c, s.border, clamp01(d + border + 0.5f));
-      std::uint8_t* p = &img.rgba[static_cast<std::size_t>((y * w + x) * 4)];
-      p[0] = byte(c.r);
-      p[1] = byte(c.g);
-      p[2] = byte(c.b);
-      p[3] = byte(c.a * coverage);
-    }
-  return made[key] = registerTexture(std::move(img));
+  const std::string name = pictureName(
+      "menu box", {static_cast<float>(w), static_cast<float>(h), std::floor(r), s.top.r, s.top.g, s.top.b, s.top.a,
+                   s.bottom.r, s.bottom.g, s.bottom.b, s.bottom.a, s.border.r, s.border.g, s.border.b, s.border.a,
+                   s.borderPx});
+  return sharedTexture(name, [&] {
+    Image2D img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
+    const float border = s.borderPx * 2.0f;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // Signed distance to the rounded rectangle's edge (negative inside), pixels.
+        const float px = std::abs(static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) - (0.5f * static_cast<float>(w) - r);
+        const float py = std::abs(static_cast<float>(y) + 0.5f - 0.5f * static_cast<float>(h)) - (0.5f * static_cast<float>(h) - r);
+        const float outside = std::sqrt(std::max(px, 0.0f) * std::max(px, 0.0f) + std::max(py, 0.0f) * std::max(py, 0.0f));
+        const float d = outside + std::min(std::max(px, py), 0.0f) - r;
+        const float coverage = clamp01(0.5f - d);
+        const float t = static_cast<float>(y) / static_cast<float>(h - 1);
+        Color c = lerp(s.top, s.bottom, t);
+        if (border > 0.0f) c = lerp(c, s.border, clamp01(d + border + 0.5f));
+        std::uint8_t* p = &img.rgba[static_cast<std::size_t>((y * w + x) * 4)];
+        p[0] = byte(c.r);
+        p[1] = byte(c.g);
+        p[2] = byte(c.b);
+        p[3] = byte(c.a * coverage);
+      }
+    return img;
+  });
 }
 
 // Darkens the screen's edges and bottom, so the interface reads over the street.
 TextureId vignetteTexture() {
-  static const TextureId id = [] {
+  return sharedTexture("menu vignette", [] {
     constexpr int kW = 256, kH = 144;
     Image2D img{kW, kH, std::vector<std::uint8_t>(kW * kH * 4, 0)};
     for (int y = 0; y < kH; ++y)
@@ -103,9 +115,8 @@ TextureId vignetteTexture() {
         const float floor = clamp01((v - 0.2f) / 0.8f) * 0.55f;
         img.rgba[static_cast<std::size_t>((y * kW + x) * 4 + 3)] = byte(std::max(edge * 0.9f, floor));
       }
-    return registerTexture(std::move(img));
-  }();
-  return id;
+    return img;
+  });
 }
 
 // ---- Interface building blocks ----
@@ -182,7 +193,7 @@ PopUp popUp(GameObject* canvas, const std::string& name, Vec2 windowSize, const 
   p.root->transform().setLocalScale({0.0f, 0.0f, 1.0f});
   p.root->setActive(false);
 
-  RectTransform* w = element(p.root, "Window", {0.5f, 0.5f}, {0.0f, 0.0f}, windowSize);
+  RectTransform* w = element(p.root, "Window", {0.5f, 0.5f}, kAboveBanner, windowSize);
   box(&w->gameObject(), windowSize, 26.0f, styleOf(Look::Dialog));
   p.window = &w->gameObject();
   label(p.window, "Title", title, 46.0f, kInk, {0.5f, 1.0f}, {0.0f, -24.0f}, {windowSize.x - 60.0f, 64.0f});
@@ -354,7 +365,7 @@ void buildMissionPanel(GameObject* canvas, Menu& menu) {
 
 // The settings window: two columns of rows, each row a name on the left and its control on the
 // right (or, for a slider, the name above a bar as wide as the row).
-constexpr Vec2 kSettingsWindow{900.0f, 660.0f};
+constexpr Vec2 kSettingsWindow{900.0f, 640.0f};   // Within the room above the banner
 constexpr float kSettingsColumn = 400.0f;                 // A column's width
 constexpr float kSettingsLeft = -215.0f;                  // The columns' middles, from the window's
 constexpr float kSettingsRight = 215.0f;
@@ -467,7 +478,7 @@ void buildSettings(GameObject* canvas, Menu& menu) {
   close->panel = p.root;
   close->menuUI = menu.MenuUI;
   close->voice = menu.MenuShot;
-  Button* x = button(p.window, "CloseButton", "", {1.0f, 1.0f}, {18.0f, 18.0f}, {kTouch, kTouch}, Look::Primary, close,
+  Button* x = button(p.window, "CloseButton", "", {1.0f, 1.0f}, {18.0f, 10.0f}, {kTouch, kTouch}, Look::Primary, close,
                      "Close");
   label(&x->gameObject(), "Caption", "\xC3\x97", 60.0f, kInk);   // The multiplication sign
 }

@@ -3,9 +3,18 @@
 #include <string>
 
 #include "platform/core/scene.h"
+#include "platform/device/service_overlay.h"
 #include "platform/ui/ui.h"
 
 namespace ob::content {
+
+// Both canvases are laid out for 1280 x 720 and scale with the screen's height, so the advertising
+// banner along the bottom (service_overlay.h) always covers this many canvas units; pop-ups and
+// panels sit in the area above it, their middle kAboveBanner from the screen's.
+inline constexpr Vec2 kCanvasReference{1280.0f, 720.0f};
+inline constexpr float kBannerHeight = ServiceOverlay::kBannerShare * kCanvasReference.y;
+inline constexpr Vec2 kAboveBanner{0.0f, 0.5f * kBannerHeight};
+inline constexpr float kAboveBannerHeight = kCanvasReference.y - kBannerHeight;   // Room for a window
 
 // A child with a fixed-size rectangle at `position` from `anchor` (pivot at the same anchor).
 inline RectTransform* element(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {

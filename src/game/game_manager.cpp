@@ -1,9 +1,12 @@
 #include "game/game_manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ads/google_ad_manager.h"
 #include "game/game_progression.h"
+#include "game/pop_ups.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
 #include "platform/core/log.h"
@@ -38,10 +41,12 @@ void GameManager::update() {
 }
 
 void GameManager::onApplicationFocus(bool focused) {
+  attended_ = focused;
   if (!focused) PauseForLostFocus();
 }
 
 void GameManager::onApplicationPause(bool paused) {
+  attended_ = !paused;
   if (paused) PauseForLostFocus();
 }
 
@@ -103,15 +108,28 @@ void GameManager::StartReviveCountdown() {
       fill->restart();
     }
   }
-  reviveEndsAt_ = Time::unscaledTime() + reviveCountdownSeconds;
+  reviveSecondsLeft_ = reviveCountdownSeconds;
+  ShowReviveSeconds();
 }
 
-// The offer runs out in real time; then the final pop-up with restart and menu takes its place.
+// The offer runs out in real time, counted only while it is in front of an attending player;
+// then the final pop-up with restart and menu takes its place.
 void GameManager::RunReviveCountdown() {
-  if (reviveEndsAt_ < 0.0 || Time::unscaledTime() < reviveEndsAt_) return;
-  reviveEndsAt_ = -1.0;
+  if (reviveSecondsLeft_ < 0.0f) return;
+  const bool running = attended_ && frontPopUp(OpenPopUps::inScene()) == PopUp::Revive;
+  if (auto* fill = ReviveFillImage ? ReviveFillImage->gameObject().getComponent<TweenFill>() : nullptr)
+    fill->setEnabled(running && fill->factor() < 1.0f);
+  if (!running) return;
+  reviveSecondsLeft_ -= Time::unscaledDeltaTime();
+  ShowReviveSeconds();
+  if (reviveSecondsLeft_ > 0.0f) return;
+  reviveSecondsLeft_ = -1.0f;
   setActive(RevivePop, false);
   setActive(GameOverPop, true);
+}
+
+void GameManager::ShowReviveSeconds() {
+  setLabel(text_ReviveSeconds, std::to_string(static_cast<int>(std::ceil(std::max(reviveSecondsLeft_, 0.0f)))));
 }
 
 void GameManager::PauseForLostFocus() {
@@ -120,14 +138,15 @@ void GameManager::PauseForLostFocus() {
 }
 
 void GameManager::Pause() {
+  if (!mayOpenOverPlay(OpenPopUps::inScene())) return;   // Only over open play
   Time::setTimeScale(0.0f);
   pauseSettings.Show();
   setActive(PausePop, true);
 }
 
 void GameManager::Resume() {
-  Time::setTimeScale(1.0f);
   setActive(PausePop, false);
+  ResumePlayUnlessFrozen();
 }
 
 void GameManager::GameOver() {
@@ -150,7 +169,7 @@ void GameManager::ReviveReward() {
     if (ads->rewardedAd) {
       ads->RV_revive = true;
       setActive(RevivePop, false);
-      reviveEndsAt_ = -1.0;
+      reviveSecondsLeft_ = -1.0f;
     }
     return;
   }
@@ -166,7 +185,7 @@ void GameManager::ShowNetworkWarning() {
 
 void GameManager::Revive() {
   log::info("Revive");
-  reviveEndsAt_ = -1.0;
+  reviveSecondsLeft_ = -1.0f;
   setActive(RevivePop, false);
   setActive(Player, true);
   // The game-over view goes with the game over: left on, it would draw the whole scene a second

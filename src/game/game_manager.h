@@ -11,10 +11,15 @@
 // The pause pop-up also holds the player's settings (player_settings.h): the first frame puts the
 // stored ones into effect and marks Source as music, and pausing shows them.
 //
-// The revive offer: GameOver shows RevivePop and runs its countdown ring for
-// reviveCountdownSeconds of real time; when it runs out, RevivePop gives way to GameOverPop
-// (restart and menu). A revive video that ends without its reward brings RevivePop back with
+// The revive offer: GameOver shows RevivePop and runs its countdown ring, with the whole seconds
+// left in its middle, for reviveCountdownSeconds of real time; when it runs out, RevivePop gives
+// way to GameOverPop (restart and menu). The countdown runs only while RevivePop is the pop-up in
+// front (pop_ups.h) and the game has the player's attention (focus, foreground); otherwise it
+// holds where it stands. A revive video that ends without its reward brings RevivePop back with
 // the countdown restarted.
+//
+// Pause is refused while any pop-up is open (pop_ups.h); Resume resumes play unless a pop-up
+// that freezes it is still open.
 #pragma once
 #include "game/player_settings.h"
 #include "game/shared_types.h"
@@ -41,6 +46,7 @@ class GameManager : public Component, public Singleton<GameManager> {
   Ref<GameObject> GameOverPop;          // Shown when the revive countdown runs out
   Ref<GameObject> ReviveWarning;        // "No network" warning; pops up with its scale tweener
   Ref<Image> ReviveFillImage;           // The revive countdown ring; its fill tweener animates it
+  Ref<Text> text_ReviveSeconds;         // The whole seconds left, in the ring's middle
   Ref<Text> text_Kills;                 // Kill total on the revive pop-up
   Ref<Text> text_TempKills;             // The in-game mission kill counter
   Ref<GameObject> Player;               // The player instance, set at scene start
@@ -64,8 +70,8 @@ class GameManager : public Component, public Singleton<GameManager> {
   void onApplicationPause(bool paused) override;
   MessageTable messages() const override;
 
-  void Pause();          // Time scale 0; PausePop shown
-  void Resume();         // Time scale 1; PausePop hidden
+  void Pause();          // Time scale 0; PausePop shown (refused while a pop-up is open)
+  void Resume();         // PausePop hidden; time scale 1 unless a pop-up that freezes play is open
   void GameOver();       // The player has just died
   void ReviveReward();   // Requests the rewarded video that pays for a revive
   void ShowNetworkWarning();   // Pops ReviveWarning up unless it is showing (its scale is not 0)
@@ -89,9 +95,11 @@ class GameManager : public Component, public Singleton<GameManager> {
   void HandOverRevive();
   void RunReviveCountdown();
   void StartReviveCountdown();
+  void ShowReviveSeconds();
   void PauseForLostFocus();
 
-  double reviveEndsAt_ = -1.0;   // Unscaled time at which the revive offer runs out; negative when none runs
+  float reviveSecondsLeft_ = -1.0f;   // Real seconds the revive offer has left; negative when none runs
+  bool attended_ = true;              // The game has focus and is in the foreground
 };
 
 }  // namespace ob::game

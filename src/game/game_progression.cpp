@@ -5,6 +5,7 @@
 
 #include "game/game_manager.h"
 #include "game/global_sound_manager.h"
+#include "game/pop_ups.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
 #include "game/shared_types.h"
@@ -122,7 +123,7 @@ void GameProgression::MissionCompleteAd() {
 
 void GameProgression::NextMission() {
   setActive(MissionCompletePop, false);
-  Time::setTimeScale(1.0f);
+  ResumePlayUnlessFrozen();
   CurrentMissionComplete = false;
   if (Level > kMissions) UnlimitedEnemies = true;
   else PlayNewCreatureCue();

@@ -7,6 +7,7 @@
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/global_sound_manager.h"
+#include "game/pop_ups.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
 #include "platform/core/log.h"
@@ -173,10 +174,10 @@ void GameProgression::Upgrade() {
     NextMission();   // Carries on exactly as the continue button would, endless play included
   } else {
     setActive(MissionCompletePop, false);
-    Time::setTimeScale(1.0f);
     CurrentMissionComplete = false;
   }
   setActive(ShopPop, false);
+  ResumePlayUnlessFrozen();
   for (const Ref<GameObject>& item : shop_Ammo) setActive(item, true);
   DeactivateGuns();
   log::info("Upgrade: done");
@@ -206,10 +207,7 @@ void GameProgression::grantVideoPurchase(ShopType kind) {
 
 void GameProgression::ShopBackButton() {
   setActive(ShopPop, false);
-  const bool missionCompleteOpen = MissionCompletePop && MissionCompletePop->activeSelf();
-  const GameManager* game = GameManager::Instance.get();
-  const bool pauseOpen = game && game->PausePop && game->PausePop->activeSelf();
-  if (!missionCompleteOpen && !pauseOpen) Time::setTimeScale(1.0f);
+  ResumePlayUnlessFrozen();
 }
 
 WeaponManager* GameProgression::weaponHolder() const {

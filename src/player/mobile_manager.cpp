@@ -3,6 +3,7 @@
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/player_settings.h"
+#include "game/pop_ups.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 
@@ -54,6 +55,7 @@ void MobileManager::ShootButton() { button_Shoot = true; }
 
 void MobileManager::BuyButton() {
   button_Buy = true;
+  if (!mayOpenOverPlay(OpenPopUps::inScene())) return;   // The shop opens over open play only
   if (GameProgression::Instance && GameProgression::Instance->ShopPop)
     GameProgression::Instance->ShopPop->setActive(true);
   Time::setTimeScale(0.0f);

@@ -6,6 +6,7 @@
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/player_settings.h"
+#include "game/pop_ups.h"
 #include "game/shared_types.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -78,7 +79,7 @@ void Player::HandleRevive() {
   if (healthManager) healthManager->SetHealth(kFullHealth);
   isDestroyed = false;
   SetGameplayComponents(true);
-  Time::setTimeScale(1.0f);
+  ResumePlayUnlessFrozen();
   GameManager::Instance->isRevived = false;
 }
 

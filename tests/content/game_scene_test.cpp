@@ -28,6 +28,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/device/device_services.h"
+#include "platform/device/service_overlay.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -346,10 +347,31 @@ TEST_P(GameSceneLayoutTest, ThePausePopUpsControlsAreOnScreenAndBigEnough) {
   for (const char* name : controls) {
     const Rect r = screenRect(window + name);
     EXPECT_GE(r.x, 0.0f) << name;
-    EXPECT_GE(r.y, 0.0f) << name;
+    EXPECT_GE(r.y, ServiceOverlay::kBannerShare * screen.y - 0.5f) << name << " runs under the banner";
     EXPECT_LE(r.x + r.width, screen.x) << name;
     EXPECT_LE(r.y + r.height, screen.y) << name;
     EXPECT_GE(std::min(r.width, r.height), 0.09f * screen.y) << name;
+  }
+}
+
+// Every pop-up's window lies on screen above the advertising banner along the bottom.
+TEST_P(GameSceneLayoutTest, EveryPopUpSitsAboveTheBanner) {
+  const Vec2 screen = GetParam().size;
+  input.setScreenSize(screen);
+  load(1);
+  frame();
+  const float banner = ServiceOverlay::kBannerShare * screen.y;
+  for (const char* popUp : {"PausePop", "ShopPop", "MissionCompletePop", "RevivePop", "GameOverPop"}) {
+    Transform* root = findObject("UI")->transform().find(std::string("InGameUI/") + popUp);   // Shut ones too
+    ASSERT_NE(root, nullptr) << popUp;
+    root->gameObject().setActive(true);
+    frame();
+    const Rect r = screenRect(std::string("UI/InGameUI/") + popUp + "/Window");
+    EXPECT_GE(r.y, banner - 0.5f) << popUp << " runs under the banner";
+    EXPECT_LE(r.y + r.height, screen.y + 0.5f) << popUp;
+    EXPECT_GE(r.x, -0.5f) << popUp;
+    EXPECT_LE(r.x + r.width, screen.x + 0.5f) << popUp;
+    root->gameObject().setActive(false);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "content/menu_scene.h"
 #include "platform/device/device.h"
 #include "platform/device/placement_ads.h"
+#include "platform/device/service_overlay.h"
 #include "platform/device/service_settings.h"
 #include "support/outside_records.h"
 #include "game/menu.h"
@@ -106,6 +107,40 @@ TEST_F(MenuSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_TRUE(menu->MenuSource->isPlaying()) << "the menu music loops from the first frame";
   EXPECT_GT(menu->clip_Description->length(), 0.5f) << "the spoken welcome is a real recording";
   EXPECT_EQ(analyticsEvents(dataDir, Analytics::kEventsFile), (std::vector<std::string>{"Menu"}));
+}
+
+// What the menu draws with: every picture of every interface image, and its size.
+std::vector<std::pair<std::string, Vec2>> menuPictures() {
+  std::vector<std::pair<std::string, Vec2>> seen;
+  for (const Image* image : findComponents<Image>()) {
+    const Image2D* picture = textureImage(image->sprite.texture);
+    seen.emplace_back(image->gameObject().name,
+                      picture ? Vec2{static_cast<float>(picture->width), static_cast<float>(picture->height)} : Vec2{});
+  }
+  return seen;
+}
+
+// The menu made again after a game draws with the pictures it made the first time: none of them
+// went with the game scene's load.
+TEST_F(MenuSceneTest, TheMenuBuiltAgainAfterAGameHasEveryPictureItHadTheFirstTime) {
+  load();
+  const auto first = menuPictures();
+  ASSERT_FALSE(first.empty());
+  for (int trip = 1; trip <= 5; ++trip) {
+    engine.loadScene(game::kGameScene);
+    frame();
+    frame();
+    engine.loadScene(game::kMenuScene);
+    frame();
+    const auto again = menuPictures();
+    ASSERT_EQ(again.size(), first.size()) << "trip " << trip;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(again[i].first, first[i].first) << "trip " << trip;
+      EXPECT_TRUE(again[i].second == first[i].second)
+          << "trip " << trip << ": " << again[i].first << " draws a " << again[i].second.x << "x" << again[i].second.y
+          << " picture, first " << first[i].second.x << "x" << first[i].second.y;
+    }
+  }
 }
 
 // Each breakage of what the Menu relies on is one content error when the scene is checked.
@@ -364,17 +399,26 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuSceneLayoutTest : public MenuSceneTest, public ::testing::WithParamInterface<ScreenCase> {
  protected:
-  // Every button shown lies inside the screen, with its smaller side at least 11% of the
-  // screen's height (a thumb's width on a phone held sideways).
+  // Every button shown lies inside the screen and above the advertising banner along its bottom,
+  // with its smaller side at least 11% of the screen's height (a thumb's width on a phone held
+  // sideways); so does every pop-up's window.
   void expectButtonsFit(const char* where) {
     const Vec2 screen = GetParam().pixels;
+    const float banner = ServiceOverlay::kBannerShare * screen.y;
+    for (const char* popUp : {"UI/MissionPanel/Window", "UI/SettingPop/Window", "UI/RateUsPop/Window", "UI/QuitPop/Window"}) {
+      GameObject* window = findObject(popUp);
+      if (!window) continue;
+      const Rect r = screenRect(*window);
+      EXPECT_GE(r.y, banner - 0.5f) << where << ": " << popUp << " runs under the banner";
+      EXPECT_LE(r.y + r.height, screen.y + 0.5f) << where << ": " << popUp;
+    }
     int seen = 0;
     for (Button* b : findComponents<Button>()) {
       const Rect r = screenRect(b->gameObject());
       if (r.width <= 0.0f) continue;   // A pop-up shrunk away
       ++seen;
       EXPECT_GE(r.x, -0.5f) << where << ": " << b->gameObject().name;
-      EXPECT_GE(r.y, -0.5f) << where << ": " << b->gameObject().name;
+      EXPECT_GE(r.y, banner - 0.5f) << where << ": " << b->gameObject().name << " runs under the banner";
       EXPECT_LE(r.x + r.width, screen.x + 0.5f) << where << ": " << b->gameObject().name;
       EXPECT_LE(r.y + r.height, screen.y + 0.5f) << where << ": " << b->gameObject().name;
       EXPECT_GE(std::min(r.width, r.height), 0.11f * screen.y) << where << ": " << b->gameObject().name;

@@ -1,6 +1,7 @@
 #include "platform/core/draw2d.h"
 
 #include <map>
+#include <string>
 
 #include "platform/core/engine_internal.h"
 
@@ -16,6 +17,7 @@ struct TextureEntry {
 struct TextureRegistry {
   std::map<TextureId, TextureEntry> entries{{0, TextureEntry{Image2D{1, 1, {255, 255, 255, 255}}, 1, TextureLifetime::Engine}}};
   TextureId next = 1;
+  std::map<std::string, TextureId, std::less<>> shared;   // sharedTexture's names
 };
 
 std::map<TextureId, TextureEntry>& registry() { return detail::engineState<TextureRegistry>().entries; }
@@ -30,7 +32,18 @@ TextureId registerTexture(Image2D image, TextureLifetime lifetime) {
 }
 
 void unregisterTexture(TextureId id) {
-  if (id != 0) registry().erase(id);
+  if (id == 0) return;
+  TextureRegistry& r = detail::engineState<TextureRegistry>();
+  r.entries.erase(id);
+  std::erase_if(r.shared, [id](const auto& named) { return named.second == id; });
+}
+
+TextureId sharedTexture(std::string_view name, const std::function<Image2D()>& make) {
+  TextureRegistry& r = detail::engineState<TextureRegistry>();
+  if (auto it = r.shared.find(name); it != r.shared.end()) return it->second;
+  const TextureId id = registerTexture(make(), TextureLifetime::Engine);
+  r.shared.emplace(std::string(name), id);
+  return id;
 }
 
 namespace detail {

@@ -9,8 +9,13 @@
 // scene it was made in unloads, or, if it was made before any scene, when the first one loads), so
 // a scene loaded again and again holds no more textures than one load. One registered for the
 // engine lives until it is unregistered or the engine ends (fonts, shared effect textures).
+// A picture made in code that every build of a scene uses again is kept under a name with
+// sharedTexture: an id cached past the scene it was registered in would name a released texture
+// (drawn as plain white) or, in another engine, someone else's.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -29,6 +34,9 @@ enum class TextureLifetime { Scene, Engine };
 
 TextureId registerTexture(Image2D image, TextureLifetime lifetime = TextureLifetime::Scene);   // Returns its id (>= 1)
 void unregisterTexture(TextureId id);              // Forget it now (0 and unknown ids: nothing)
+// The running engine's texture under this name: made by make() and registered for the engine the
+// first time the name is asked for, the same id every time after.
+TextureId sharedTexture(std::string_view name, const std::function<Image2D()>& make);
 void updateTexture(TextureId id, Image2D image);   // Replace the pixels (the renderer re-uploads)
 const Image2D* textureImage(TextureId id);         // Null for an unknown id
 int textureVersion(TextureId id);                  // Grows on every update; 0 for unknown

@@ -6,8 +6,10 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/device/ad_network_internal.h"
@@ -80,6 +82,25 @@ void button(GameObject* parent, const char* name, const char* caption, Vec2 anch
   label(o, "Caption", 26.0f, {0.1f, 0.1f, 0.1f, 1.0f})->text = caption;
 }
 
+// A test advertisement's title, "Test <kind>: <identifier>", as its kind ("Rewarded video") and
+// its identifier.
+struct TitleParts {
+  std::string kind;
+  std::string identifier;
+};
+
+TitleParts splitTitle(const std::string& title) {
+  const std::size_t colon = title.find(": ");
+  TitleParts parts{colon == std::string::npos ? title : title.substr(0, colon),
+                   colon == std::string::npos ? std::string() : title.substr(colon + 2)};
+  if (parts.kind.rfind("Test ", 0) == 0) parts.kind.erase(0, 5);
+  if (!parts.kind.empty()) parts.kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(parts.kind[0])));
+  return parts;
+}
+
+constexpr Color kSmallPrint{0.62f, 0.64f, 0.68f, 1.0f};
+constexpr const char* kTestAd = "Test ad";
+
 std::string countdownText(const ads::ScreenView& v, double now) {
   if (v.countdownOver) return v.rewarded ? "Reward earned. Close when you are ready." : "Close when you are ready.";
   const int seconds = static_cast<int>(std::ceil(std::max(0.0, v.endsAt - now)));
@@ -101,7 +122,7 @@ void ServiceOverlay::build() {
   keepAcrossLoads(root);
   auto* canvas = root->addComponent<Canvas>();
   canvas->sortingOrder = kSortingOrder;
-  canvas->matchWidthOrHeight = 0.5f;
+  canvas->matchWidthOrHeight = 1.0f;   // So the banner's share of the screen's height is the same on every screen
   canvas->answersWhileHeld = true;
   auto* buttons = root->addComponent<OverlayButtons>();
   parts_.root = Ref<GameObject>(root);
@@ -111,15 +132,24 @@ void ServiceOverlay::build() {
   strip->anchorMin = {0.0f, 0.0f};
   strip->anchorMax = {1.0f, 0.0f};
   strip->pivot = {0.5f, 0.0f};
-  strip->sizeDelta = {0.0f, 56.0f};
+  strip->sizeDelta = {0.0f, kBannerShare * canvas->referenceResolution.y};
   fill(banner, {0.12f, 0.12f, 0.14f, 0.92f}, false);
   parts_.banner = Ref<GameObject>(banner);
-  parts_.bannerText = Ref<Text>(label(banner, "Text", 22.0f));
+  Text* bannerText = label(banner, "Text", 24.0f);
+  bannerText->text = kTestAd;
+  parts_.bannerText = Ref<Text>(bannerText);
+  Text* bannerUnit = label(banner, "Unit", 14.0f, kSmallPrint);
+  bannerUnit->horizontal = HorizontalAlign::Right;
+  parts_.bannerUnit = Ref<Text>(bannerUnit);
 
   GameObject* page = stretched("Advertisement", root);
   fill(page, {0.04f, 0.05f, 0.08f, 0.97f}, true);
   parts_.fullScreen = Ref<GameObject>(page);
-  parts_.adTitle = Ref<Text>(label(page, "Title", 40.0f));
+  Text* title = label(element("Title", page, {0.5f, 0.62f}, {}, {900.0f, 90.0f}), "Text", 64.0f);
+  title->text = kTestAd;
+  parts_.adTitle = Ref<Text>(title);
+  parts_.adKind = Ref<Text>(label(element("Kind", page, {0.5f, 0.5f}, {}, {900.0f, 56.0f}), "Text", 30.0f));
+  parts_.adUnit = Ref<Text>(label(element("Unit", page, {0.5f, 0.0f}, {0.0f, 24.0f}, {900.0f, 36.0f}), "Text", 16.0f, kSmallPrint));
   GameObject* countdown = element("Countdown", page, {0.5f, 0.25f}, {}, {900.0f, 60.0f});
   auto* countdownLabel = countdown->addComponent<Text>();
   countdownLabel->fontSize = 28.0f;
@@ -164,11 +194,13 @@ void ServiceOverlay::onUpdate(float) {
     const bool first = mobile.fullScreen;
     const ads::ScreenView& v = first ? mobile : placement;
     const double now = (first ? mobileAds_->network() : placementAds_->network())->thread().now();
-    parts_.adTitle->text = v.title;
+    const TitleParts title = splitTitle(v.title);
+    parts_.adKind->text = title.kind;
+    parts_.adUnit->text = title.identifier;
     parts_.countdown->text = countdownText(v, now);
   }
   parts_.banner->setActive(banner && !fullScreen);
-  if (banner) parts_.bannerText->text = mobile.banner ? mobile.bannerTitle : placement.bannerTitle;
+  if (banner) parts_.bannerUnit->text = splitTitle(mobile.banner ? mobile.bannerTitle : placement.bannerTitle).identifier;
   parts_.share->setActive(sharing);
   if (sharing && share_->openedCount() != shareShown_) {
     shareShown_ = share_->openedCount();

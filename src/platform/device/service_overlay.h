@@ -2,8 +2,12 @@
 // countdown and a close button, the banner strip at the bottom of the screen) and the share
 // sheet (the saved picture, its subject and text, "Copy path" and "Cancel").
 //
-// They are interface objects under one canvas drawn above every other ("ServiceOverlay", kept
-// across scene loads), made on first need and brought up to date in onUpdate from what the
+// Each reads as a test advertisement: "Test ad" large, what kind it is, and the unit or placement
+// identifier small.
+//
+// The banner strip takes the bottom kBannerShare of the screen's height; the game lays its
+// pop-ups and panels out above it. They are interface objects under one canvas drawn above every
+// other ("ServiceOverlay", kept across scene loads, scaled by the screen's height), made on first need and brought up to date in onUpdate from what the
 // services report, on the game thread. Add it after the services it draws; it takes presses
 // itself, so the game below a full-screen page or the share sheet gets none; its canvas is the one
 // that answers while a page holds the game (Canvas::answersWhileHeld).
@@ -31,6 +35,7 @@ class ServiceOverlay : public System {
  public:
   static constexpr const char* kRootName = "ServiceOverlay";
   static constexpr int kSortingOrder = 30000;   // Above every canvas of the game
+  static constexpr float kBannerShare = 56.0f / 720.0f;   // The banner strip's height over the screen's: 56 pixels at 720
 
   ServiceOverlay(ads::MobileAdsService* mobileAds, ads::PlacementAdsService* placementAds, ShareSheetService* share);
   ~ServiceOverlay() override;
@@ -48,9 +53,12 @@ class ServiceOverlay : public System {
     Ref<GameObject> root;
     Ref<GameObject> fullScreen;
     Ref<Text> adTitle;
+    Ref<Text> adKind;
+    Ref<Text> adUnit;
     Ref<Text> countdown;
     Ref<GameObject> banner;
     Ref<Text> bannerText;
+    Ref<Text> bannerUnit;
     Ref<GameObject> share;
     Ref<Image> picture;
     Ref<Text> shareText;

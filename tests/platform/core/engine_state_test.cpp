@@ -45,6 +45,37 @@ TEST_F(TextureRegistryTest, UnregisteringForgetsATextureAndIdsAreNeverReused) {
   EXPECT_NE(textureImage(0), nullptr) << "the white texture cannot be unregistered";
 }
 
+// A picture made once under a name outlives the scene it was first asked for in, and each engine
+// makes its own.
+TEST_F(TextureRegistryTest, ASharedTextureIsMadeOnceAndOutlivesTheScenes) {
+  int made = 0;
+  const auto make = [&made] {
+    ++made;
+    return pixels(4);
+  };
+  TextureId first = 0;
+  engine.registerScene(0, [&] { first = sharedTexture("box", make); });
+  engine.loadSceneNow(0);
+  frame();
+  for (int i = 0; i < 3; ++i) {
+    engine.loadScene(0);
+    frame();
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(sharedTexture("box", make), first);
+  ASSERT_NE(textureImage(first), nullptr) << "still registered after the scene it was made in unloaded";
+  EXPECT_EQ(textureImage(first)->width, 4);
+  unregisterTexture(first);
+  EXPECT_NE(sharedTexture("box", make), first) << "an unregistered one is made again";
+  EXPECT_EQ(made, 2);
+  {
+    Engine other(EngineConfig{Time::kDefaultFixedStep, 1});
+    const TextureId there = sharedTexture("box", make);
+    EXPECT_EQ(made, 3) << "another engine makes its own";
+    EXPECT_NE(textureImage(there), nullptr);
+  }
+}
+
 // What one engine's run leaves behind must not reach the next engine.
 struct FreshStart {
   TextureId firstTexture = 0;

@@ -128,6 +128,31 @@ TEST_F(ServiceOverlayTest, BannerStripShowsWhileNoPageIsUp) {
   EXPECT_FALSE(shown("Banner"));
 }
 
+// The page and the banner read as test advertisements: "Test ad" large, the kind below it, and
+// the unit identifier in small print; the banner takes the bottom 56 pixels of a 720-line screen.
+TEST_F(ServiceOverlayTest, PageAndBannerReadAsTestAdsWithTheUnitInSmallPrint) {
+  const auto text = [&](const char* path) { return part(path)->getComponent<Text>(); };
+  auto banner = mobileAds.CreateBanner("banner-unit", ads::AdSize::Banner(), ads::AdPosition::Bottom);
+  banner->load({});
+  play(10);
+  ASSERT_TRUE(shown("Banner"));
+  EXPECT_EQ(text("Banner/Text")->text, "Test ad");
+  EXPECT_EQ(text("Banner/Unit")->text, "banner-unit");
+  EXPECT_LT(text("Banner/Unit")->fontSize, text("Banner/Text")->fontSize);
+  EXPECT_FLOAT_EQ(part("Banner")->getComponent<RectTransform>()->screenRect().height, 56.0f);
+
+  auto ad = mobileAds.CreateRewarded("rewarded-unit");
+  ad->on(ads::AdEvent::Loaded, [](ads::AdObject& s, const ads::AdEventArgs&) { static_cast<ads::RewardedAd&>(s).Show(); });
+  ad->load({});
+  play(12);
+  ASSERT_TRUE(shown("Advertisement"));
+  EXPECT_EQ(text("Advertisement/Title/Text")->text, "Test ad");
+  EXPECT_EQ(text("Advertisement/Kind/Text")->text, "Rewarded video");
+  EXPECT_EQ(text("Advertisement/Unit/Text")->text, "rewarded-unit");
+  EXPECT_LT(text("Advertisement/Unit/Text")->fontSize, text("Advertisement/Kind/Text")->fontSize);
+  tap("Advertisement/Close");
+}
+
 TEST_F(ServiceOverlayTest, ShareSheetCopiesThePathOrCancels) {
   ShareResult result = ShareResult::Failed;
   std::string target = "unset";
