@@ -63,6 +63,7 @@ void Player::update() {
   MobileRotate();
   TakeRecoil();
   ClampPitch();
+  if (FPS_Controller) FPS_Controller->PlaceCamera();
   if (GameManager::Instance && !GameManager::Instance->isInvincible) CheckShop();
 }
 

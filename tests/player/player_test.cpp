@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,73 @@ TEST_F(PlayerTest, ARevivedPlayerInsideACrowdKeepsStandingOnTheFloorAtEyeHeight)
   EXPECT_TRUE(s.motor->IsGrounded());
   EXPECT_NEAR(s.camera->transform().position().y - feet(), 1.8f, 0.1f);
 }
+
+// ---- The eye against walls ----
+
+// Walking into a wall at an angle, looking up, down or level (and backing into one looking up):
+// the near plane of the camera never reaches the wall, on any frame, and the gun stays in view.
+struct WallCase {
+  const char* name;
+  float yaw;     // Degrees from facing the wall straight on
+  float pitch;   // Degrees, positive looks down
+  Key key;       // W walks forward, S backs
+};
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+
+class EyeAtWallTest : public PlayerTest, public ::testing::WithParamInterface<WallCase> {
+ protected:
+  static constexpr float kWallFace = 3.0f;   // The wall's face toward the player, world z (or -z behind)
+  // How far the camera's near-plane rectangle stays in front of the wall face (negative: inside).
+  float nearPlaneClearance(float face) const {
+    const Transform& eye = s.camera->transform();
+    const float n = s.camera->nearClip;
+    const float halfHeight = n * std::tan(s.camera->fieldOfView * 0.5f * kDeg2Rad);
+    const float halfWidth = halfHeight * s.camera->aspect();
+    float clearance = std::numeric_limits<float>::infinity();
+    for (const float sx : {-1.0f, 1.0f})
+      for (const float sy : {-1.0f, 1.0f}) {
+        const Vec3 corner = eye.position() + eye.forward() * n + eye.right() * (sx * halfWidth) + eye.up() * (sy * halfHeight);
+        clearance = std::min(clearance, face > 0.0f ? face - corner.z : corner.z - face);
+      }
+    return clearance;
+  }
+};
+
+TEST_P(EyeAtWallTest, TheNearPlaneStaysOutOfTheWall) {
+  const WallCase& c = GetParam();
+  const bool backing = c.key == Key::S;
+  const float face = backing ? -kWallFace : kWallFace;
+  build({.extra = [face](PlayerScene&) {
+    GameObject* wall = createObject("Wall");
+    wall->transform().setPosition({0, 2, face + (face > 0.0f ? 0.25f : -0.25f)});
+    wall->addComponent<BoxCollider>(Vec3{30, 4, 0.5f});
+  }});
+  s.camera->nearClip = 0.03f;   // As the game's camera
+  step(3);
+  s.player->transform().setLocalEulerAngles({c.pitch, c.yaw, 0.0f});
+  input.scriptKey(c.key, true);
+  float worst = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 150; ++i) {   // 3 s: long enough to reach the wall and press against it
+    step();
+    worst = std::min(worst, nearPlaneClearance(face));
+  }
+  input.scriptKey(c.key, false);
+  const float reached = std::fabs(s.player->transform().position().z);
+  EXPECT_GT(reached, kWallFace - 0.7f) << "the capsule is at the wall";
+  EXPECT_GT(worst, 0.0f) << "the near plane went into the wall";
+  const Vec3 eye = s.camera->transform().position();
+  const Vec3 feet = s.player->transform().position() - Vec3{0, 1, 0};
+  EXPECT_LT(Vec3(eye.x - feet.x, 0, eye.z - feet.z).length(), s.capsule->radius()) << "the eye stays over the capsule";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, EyeAtWallTest,
+    ::testing::Values(WallCase{"StraightOnLevel", 0, 0, Key::W}, WallCase{"StraightOnLookingDown", 0, 60, Key::W},
+                      WallCase{"StraightOnLookingSlightlyDown", 0, 20, Key::W},
+                      WallCase{"AtThirtyDegreesLookingDown", 30, 45, Key::W},
+                      WallCase{"AtSixtyDegreesLookingUp", 60, -60, Key::W},
+                      WallCase{"BackingInLookingUp", 0, -60, Key::S}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabTest, TheLabStateSurvivesADeathAndARevive) {
   buildWithLab();
