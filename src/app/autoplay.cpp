@@ -29,7 +29,7 @@ constexpr float kSightRange = 60.0f;     // Enemies further than this are not ai
 constexpr float kEngageDistance = 15.0f; // Nearer than this it keeps its distance; further it walks up
 constexpr float kKeepAway = 9.0f;        // The distance it keeps from enemies while kiting
 constexpr float kLookGain = 0.35f;       // Look drag in pixels per pixel the target is off the middle
-constexpr float kTurnPixels = 45.0f;     // Look drag a frame while the target is off screen
+constexpr float kTurnScreens = 0.0625f;  // Look drag a frame while the target is off screen, in screen heights (7.5 degrees)
 constexpr float kStandOff = 1.7f;        // Where it stands in front of a shop item
 constexpr float kErrandSeconds = 45.0f;  // Game time an errand may take before it gives up on it
 constexpr const char* kShopPop = "UI/InGameUI/ShopPop";
@@ -765,15 +765,16 @@ void Autoplay::look(Vec3 target) {
     return;
   }
   const Vec3 s = cam->worldToScreenPoint(target);
+  const float turnPixels = kTurnScreens * screen.y;
   Vec2 drag;
   if (s.z > 0.0f && s.x >= 0.0f && s.x <= screen.x && s.y >= 0.0f && s.y <= screen.y) {
     drag = Vec2{(s.x - middle.x) * kLookGain, (s.y - middle.y) * kLookGain};
   } else {
     const float side = dot(target - cam->transform().position(), cam->transform().right());
-    drag = Vec2{side >= 0.0f ? kTurnPixels : -kTurnPixels, 0.0f};
+    drag = Vec2{side >= 0.0f ? turnPixels : -turnPixels, 0.0f};
   }
-  drag.x = std::clamp(drag.x, -kTurnPixels, kTurnPixels);
-  drag.y = std::clamp(drag.y, -kTurnPixels, kTurnPixels);
+  drag.x = std::clamp(drag.x, -turnPixels, turnPixels);
+  drag.y = std::clamp(drag.y, -turnPixels, turnPixels);
   const Vec2 next = lookAt_ + drag;
   if (next.x < screen.x * 0.5f + 40.0f || next.x > screen.x - 40.0f || next.y < 120.0f || next.y > screen.y - 120.0f) {
     input_.scriptTouchUp(kLookFinger);   // Out of room: lifts, and lands again on the next frame

@@ -23,7 +23,7 @@ InputBindings inputBindings() {
       {PadButton::West, Key::F},
   };
   b.lookStick = PadStick::Right;
-  b.lookPixels = kLookStickPixels;
+  b.lookScreensPerSecond = kLookStickScreensPerSecond;
   return b;
 }
 

@@ -33,9 +33,9 @@ constexpr const char* kShoot = "Shoot";   // Right trigger: presses the on-scree
 constexpr const char* kPause = "Pause";   // Start: presses the pause button (or what a pop-up puts on top)
 }  // namespace buttons
 
-// The right stick's drag a frame at full deflection, in pixels: with the look speed's 10 degrees
-// per pixel a second, a half turn a second at the standard sensitivity.
-constexpr float kLookStickPixels = 18.0f;
+// The right stick's drag at full deflection, in screen heights a second: a drag of one screen
+// height turns the view 120 degrees at the standard sensitivity, so this is a half turn a second.
+constexpr float kLookStickScreensPerSecond = 1.5f;
 
 InputBindings inputBindings();
 

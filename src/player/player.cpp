@@ -64,6 +64,7 @@ void Player::update() {
   MobileRotate();
   TakeRecoil();
   ClampPitch();
+  if (FPS_Controller) FPS_Controller->PlaceCamera();
   if (GameManager::Instance && !GameManager::Instance->isInvincible) CheckShop();
 }
 
@@ -98,17 +99,24 @@ void Player::EnableWeapon(WeaponBase& weapon) { weapon.IsEnabled(true); }
 void Player::DisableController(PlayerMotor& controller) { controller.setEnabled(false); }
 void Player::EnableController(PlayerMotor& controller) { controller.setEnabled(true); }
 
-// A finger on the look half turns the view: dragging up looks up (down when inverted), dragging
-// right turns right, both faster or slower with the look sensitivity.
+// A finger on the look half turns the view by the length of its drag, never by the frame time:
+// dragging up looks up (down when inverted), dragging right turns right, both faster or slower
+// with the look sensitivity. Frozen play (paused, a pop-up open) does not turn.
 void Player::MobileRotate() {
+  if (Time::timeScale() <= 0.0f) return;
   if (Input::touchCount() == 0 || !mobileInput.TouchOnLookHalf()) return;
   Vec3 angles = transform().localEulerAngles();
   const Vec2 drag = mobileInput.GetTouchOnLookHalf().deltaPosition;
-  const float speed = kLookSpeed * PlayerSettings::LookSpeedFactor() * Time::deltaTime();
+  const float degreesPerPixel = LookDegreesPerPixel();
   const float pitchSign = PlayerSettings::InvertLook() ? 1.0f : -1.0f;
-  angles.x += drag.y * pitchSign * speed;
-  angles.y += drag.x * speed;
+  angles.x += drag.y * pitchSign * degreesPerPixel;
+  angles.y += drag.x * degreesPerPixel;
   transform().setLocalEulerAngles(angles);
+}
+
+float Player::LookDegreesPerPixel() {
+  const float height = std::max(Input::screenSize().y, 1.0f);
+  return kLookDegreesPerPixel * (kLookScreenHeight / height) * PlayerSettings::LookSpeedFactor();
 }
 
 // The gun's kick raises the view at once and settles back.

@@ -27,7 +27,11 @@ class WeaponBase;
 class Player : public ob::Component {
  public:
   static constexpr float kPitchLimit = 60.0f;       // Degrees up or down
-  static constexpr float kLookSpeed = 10.0f;        // Degrees per pixel of drag per second, at the standard sensitivity
+  // The turn of a drag, at the standard sensitivity: degrees per pixel on a screen kLookScreenHeight
+  // pixels high, and as much for the same share of any other screen's height. A drag of a screen
+  // height turns 120 degrees, however many frames it takes.
+  static constexpr float kLookDegreesPerPixel = 10.0f / 60.0f;
+  static constexpr float kLookScreenHeight = 720.0f;
   static constexpr float kShopRadius = 2.0f;        // World units around the player
 
   Ref<GameObject> deadScreen;                       // The death screen
@@ -63,6 +67,7 @@ class Player : public ob::Component {
   void HandleRevive();
   void SetGameplayComponents(bool on);              // Weapons and the motor in the active hierarchy
   void MobileRotate();
+  static float LookDegreesPerPixel();               // On this screen, at the player's look sensitivity
   void TakeRecoil();
   void ClampPitch();
   void CheckShop();

@@ -135,6 +135,8 @@ void PlayerMotor::start() {
   m_CharacterController = gameObject().getComponent<CharacterController>();
   m_Camera = Camera::main();
   m_OriginalCameraPosition = m_Camera ? m_Camera->transform().localPosition() : Vec3{};
+  eyePosition_ = m_OriginalCameraPosition;
+  eyeKnown_ = m_Camera.get() != nullptr;
   if (!m_FovKick.Setup(m_Camera.get())) return;
   m_HeadBob.Setup(m_Camera->transform().localPosition(), m_StepInterval);
   m_StepCycle = 0.0f;
@@ -270,16 +272,24 @@ void PlayerMotor::PlayLandingSound() {
 
 void PlayerMotor::UpdateCameraPosition(float speed) {
   if (!m_UseHeadBob || !m_Camera) return;
-  Transform& camera = m_Camera->transform();
-  Vec3 position;
   if (m_CharacterController->velocity().length() > 0.0f && IsGrounded()) {
-    position = m_HeadBob.DoHeadBob(StepSpeed(speed));
-    position.y -= m_JumpBob.Offset();
+    eyePosition_ = m_HeadBob.DoHeadBob(StepSpeed(speed));
+    eyePosition_.y -= m_JumpBob.Offset();
   } else {
-    position = camera.localPosition();
-    position.y = m_OriginalCameraPosition.y - m_JumpBob.Offset();
+    eyePosition_.y = m_OriginalCameraPosition.y - m_JumpBob.Offset();
   }
-  camera.setLocalPosition(position);
+  PlaceCamera();
+}
+
+// The object turns by its heading and pitch together; the camera takes the pitch back out of its
+// offset, so the eye stays over the feet while the view still pitches.
+void PlayerMotor::PlaceCamera() {
+  if (!eyeKnown_ || !m_Camera) return;
+  const Quat turn = transform().localRotation();
+  const Vec3 forward = turn * Vec3::forward();
+  const float heading = std::atan2(forward.x, forward.z) * kRad2Deg;
+  const Quat level = Quat::angleAxis(heading, Vec3::up());
+  m_Camera->transform().setLocalPosition(turn.inverse() * (level * eyePosition_));
 }
 
 void PlayerMotor::StartJumpBob() {

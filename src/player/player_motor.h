@@ -10,6 +10,10 @@
 //   update        jump request, landing, walking off an edge. It never turns the view.
 //   fixedUpdate   reads `horizontal` / `vertical` (written each frame by MobileManager), moves the
 //                 capsule, advances the step cycle and places the camera.
+// The camera's place (its rest position with the head bob and jump bob) is kept level, in the
+// frame of the player's heading: the player pitches its whole object about the feet, and
+// PlaceCamera holds the eye where it stands instead of swinging it forward and back with the
+// pitch, so the eye never leaves the capsule for a wall or an enemy's body.
 // Disabled (the player's death), neither step runs and the character stays where it is.
 // A jump requested in a frame is carried out by the next physics step; landing is noticed in the
 // frame after it happens.
@@ -116,6 +120,9 @@ class PlayerMotor : public ob::Component {
   bool IsRunning() const { return !m_IsWalking; }
   bool IsAiming() const { return m_IsAiming; }
   void IsAiming(bool on) { m_IsAiming = on; }
+  // Puts the camera at its place over the feet for the object's pitch now; the player calls it
+  // after turning the view. Nothing before start().
+  void PlaceCamera();
 
   // Read-only views of the motor's state, for the weapon bob and for tests.
   Vec3 MoveDir() const { return m_MoveDir; }         // The velocity handed to the capsule
@@ -141,6 +148,8 @@ class PlayerMotor : public ob::Component {
   CollisionFlags m_CollisionFlags = CollisionFlags::None;
   bool m_PreviouslyGrounded = false;
   Vec3 m_OriginalCameraPosition;
+  Vec3 eyePosition_;                                 // The camera's place, level in the heading's frame
+  bool eyeKnown_ = false;
   float m_StepCycle = 0.0f;
   float m_NextStep = 0.0f;
   bool m_Jumping = false;

@@ -110,7 +110,9 @@ TEST_F(GameInputTest, TheLeftStickMovesAndTheRightStickLooks) {
   EXPECT_FLOAT_EQ(Input::axis(content::axes::kHorizontal), -1.0f);
   EXPECT_FLOAT_EQ(Input::axis(content::axes::kVertical), 0.0f);
   ASSERT_EQ(Input::touchCount(), 1);
-  EXPECT_EQ(Input::touch(0).deltaPosition, (Vec2{0.0f, content::kLookStickPixels}));
+  EXPECT_NEAR(Input::touch(0).deltaPosition.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(Input::touch(0).deltaPosition.y, content::kLookStickScreensPerSecond * 720.0f * test::kFrame, 1e-3f)
+      << "a rate: the share of the screen a second, times the frame";
   EXPECT_GT(Input::touch(0).position.x, 640.0f) << "on the look half";
 }
 
@@ -137,7 +139,7 @@ TEST(GameBindingsTest, TheEngineTestsBindTheSameAsTheGame) {
   for (std::size_t i = 0; i < game.padKeys.size(); ++i)
     EXPECT_TRUE(game.padKeys[i].button == copy.padKeys[i].button && game.padKeys[i].key == copy.padKeys[i].key) << i;
   EXPECT_EQ(game.lookStick, copy.lookStick);
-  EXPECT_EQ(game.lookPixels, copy.lookPixels);
+  EXPECT_EQ(game.lookScreensPerSecond, copy.lookScreensPerSecond);
 }
 
 }  // namespace

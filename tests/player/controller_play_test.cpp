@@ -5,6 +5,7 @@
 // the player; plugging it in again plays on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 
@@ -84,8 +85,8 @@ void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerLookTest : public ControllerPlayTest, public ::testing::WithParamInterface<LookCase> {};
 
-// Full deflection drags 18 pixels a frame: 3.6 degrees in a 0.02 s frame at the standard
-// sensitivity. Right turns right; up looks up (down when inverted).
+// Full deflection drags 1.5 screen heights a second, a half turn a second at the standard
+// sensitivity: 3.6 degrees in a 0.02 s frame. Right turns right; up looks up (down when inverted).
 TEST_P(ControllerLookTest, RightStickLooksWithTheLookSettings) {
   const LookCase& c = GetParam();
   build();
@@ -117,6 +118,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControllerLookTest,
                                            LookCase{"Slowest", -1.0f, false, false, 1.2f},
                                            LookCase{"Inverted", 0.0f, true, false, 3.6f},
                                            LookCase{"LeftHanded", 0.0f, false, true, 3.6f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stick is a rate: held over, it turns as far in the same time at any frame rate and on any
+// screen, as it always has.
+struct StickRateCase {
+  const char* name;
+  float framesPerSecond;
+  Vec2 screen;
+};
+void PrintTo(const StickRateCase& c, std::ostream* os) { *os << c.name; }
+
+class StickRateTest : public ControllerPlayTest, public ::testing::WithParamInterface<StickRateCase> {};
+
+TEST_P(StickRateTest, HalfASecondHeldOverIsAQuarterTurn) {
+  const StickRateCase& c = GetParam();
+  input.setScreenSize(c.screen);
+  build();
+  play(3);
+  pad->axis(SDL_CONTROLLER_AXIS_RIGHTX, kFull);
+  const int frames = static_cast<int>(std::lround(0.5f * c.framesPerSecond));
+  for (int i = 0; i < frames; ++i) {
+    pumpInto(input);
+    engine.step(1.0f / c.framesPerSecond);
+  }
+  EXPECT_NEAR(yaw(), 90.0f, 0.5f);
+  EXPECT_NEAR(pitch(), 0.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, StickRateTest,
+                         ::testing::Values(StickRateCase{"At30On720", 30.0f, {1280, 720}},
+                                           StickRateCase{"At60On720", 60.0f, {1280, 720}},
+                                           StickRateCase{"At144On720", 144.0f, {1280, 720}},
+                                           StickRateCase{"At60On1440", 60.0f, {2560, 1440}},
+                                           StickRateCase{"At144On1440", 144.0f, {2560, 1440}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The interface as the game lays it out: a shoot control held down, a pause button, and the

@@ -41,21 +41,21 @@ struct LookCase {
   const char* name;
   float sensitivity;   // The slider, -1..1
   bool inverted;
-  float pitch;         // Degrees after a 5-pixel drag up and right, negative up
+  float pitch;         // Degrees after a 6-pixel drag up and right, negative up
   float yaw;
 };
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
 class LookSettingTest : public PlayerSettingsTest, public ::testing::WithParamInterface<LookCase> {};
 
-// At the standard sensitivity, 5 pixels in one 0.02 s frame turn 1 degree.
+// At the standard sensitivity on a 720-pixel-high screen, 6 pixels of drag turn 1 degree.
 TEST_P(LookSettingTest, SensitivityScalesTheLookAndInversionTurnsThePitchRound) {
   const LookCase& c = GetParam();
   build();
   step(3);
   ps::SetLookSensitivity(c.sensitivity);   // In play: no scene load in between
   ps::SetInvertLook(c.inverted);
-  drag(0, {900, 400}, {5, 5});
+  drag(0, {900, 400}, {6, 6});
   EXPECT_NEAR(pitch(), c.pitch, 1e-3f);
   EXPECT_NEAR(yaw(), c.yaw, 1e-3f);
 }
@@ -78,7 +78,7 @@ TEST_F(PlayerSettingsTest, TheCapturedMouseFollowsTheSameSettings) {
   ps::SetInvertLook(true);
   input.setPointerCaptured(true);
   step();
-  input.scriptMouseDelta({10.0f, -5.0f});
+  input.scriptMouseDelta({12.0f, -6.0f});
   step();
   EXPECT_NEAR(yaw(), 6.0f, 1e-3f);
   EXPECT_NEAR(pitch(), -3.0f, 1e-3f) << "inverted: the mouse moved down looks up";
@@ -87,10 +87,10 @@ TEST_F(PlayerSettingsTest, TheCapturedMouseFollowsTheSameSettings) {
 TEST_F(PlayerSettingsTest, AChangeMidDragRulesTheNextFrame) {
   build();
   step(3);
-  drag(0, {900, 400}, {5, 0});
+  drag(0, {900, 400}, {6, 0});
   EXPECT_NEAR(yaw(), 1.0f, 1e-3f);
   ps::SetLookSensitivity(1.0f);
-  input.scriptTouchMove(0, {910, 400});
+  input.scriptTouchMove(0, {912, 400});
   step();
   EXPECT_NEAR(yaw(), 4.0f, 1e-3f);
 }
@@ -126,7 +126,7 @@ TEST_P(LayoutTest, TheHalvesFollowTheLayoutFromTheNextFrame) {
   ASSERT_TRUE(s.stick->held());
   EXPECT_EQ(s.stick->finger(), 0);
   input.scriptTouchMove(0, c.stickFrom + Vec2{0, 100});   // Full forward
-  input.scriptTouchMove(1, c.lookFrom + Vec2{5, 0});
+  input.scriptTouchMove(1, c.lookFrom + Vec2{6, 0});
   step();
   EXPECT_NEAR(yaw(), 1.0f, 1e-3f) << "only the look finger turns";
   step();
@@ -154,7 +154,7 @@ TEST_F(PlayerSettingsTest, SwitchingBackPutsTheStickOnTheLeftAgain) {
   step();
   EXPECT_FALSE(s.stick->mirrored());
   EXPECT_NEAR(s.stick->background->pivotScreenPosition().x, 200.0f, 1e-3f);
-  drag(0, {900, 400}, {5, 0});
+  drag(0, {900, 400}, {6, 0});
   EXPECT_NEAR(yaw(), 1.0f, 1e-3f);
 }
 
@@ -178,7 +178,7 @@ TEST_F(PlayerSettingsTest, StoredChoicesAreInForceAfterARestart) {
   build();
   step();
   EXPECT_TRUE(s.stick->mirrored()) << "the first frame of the new scene";
-  drag(0, {380, 400}, {5, 5});
+  drag(0, {380, 400}, {6, 6});
   EXPECT_NEAR(yaw(), 3.0f, 1e-3f);
   EXPECT_NEAR(pitch(), 3.0f, 1e-3f);
 }

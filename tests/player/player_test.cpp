@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "player_fixture.h"
 
@@ -81,25 +85,91 @@ TEST_P(PlayerLookTest, AFingerOnTheRightHalfTurnsTheView) {
   EXPECT_NEAR(deltaAngle(0.0f, angles().z), 0.0f, 1e-3f) << "no roll";
 }
 
-// 10 degrees per pixel per second, frames of 0.02 s: 5 pixels turn 1 degree.
+// On a 720-pixel-high screen 6 pixels of drag turn 1 degree.
 INSTANTIATE_TEST_SUITE_P(
     Drags, PlayerLookTest,
-    ::testing::Values(LookCase{"DragRightTurnsRight", {{0, {900, 400}, {905, 400}}}, 0.0f, 1.0f},
-                      LookCase{"DragLeftTurnsLeft", {{0, {900, 400}, {890, 400}}}, 0.0f, -2.0f},
-                      LookCase{"DragUpLooksUp", {{0, {900, 400}, {900, 405}}}, -1.0f, 0.0f},
-                      LookCase{"DragDownLooksDown", {{0, {900, 400}, {900, 390}}}, 2.0f, 0.0f},
+    ::testing::Values(LookCase{"DragRightTurnsRight", {{0, {900, 400}, {906, 400}}}, 0.0f, 1.0f},
+                      LookCase{"DragLeftTurnsLeft", {{0, {900, 400}, {888, 400}}}, 0.0f, -2.0f},
+                      LookCase{"DragUpLooksUp", {{0, {900, 400}, {900, 406}}}, -1.0f, 0.0f},
+                      LookCase{"DragDownLooksDown", {{0, {900, 400}, {900, 388}}}, 2.0f, 0.0f},
                       LookCase{"DragOnTheLeftHalfDoesNotTurn", {{0, {300, 400}, {305, 405}}}, 0.0f, 0.0f},
                       LookCase{"DragOnTheMiddleColumnDoesNotTurn", {{0, {640, 400}, {640, 405}}}, 0.0f, 0.0f},
                       LookCase{"OfTwoFingersTheRightOneTurns", {{0, {300, 400}, {310, 420}}, {1, {900, 400}, {903, 400}}},
-                               0.0f, 0.6f}),
+                               0.0f, 0.5f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One drag turns the view as far however many frames carry it, at any frame rate, and as far for
+// the same share of any screen's height: 0.15 of the height right and 0.1 up is 18 degrees right
+// and 12 up.
+struct SplitDragCase {
+  const char* name;
+  int frames;
+  float framesPerSecond;
+  Vec2 screen;
+};
+void PrintTo(const SplitDragCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SplitDragCase> splitDragCases() {
+  struct Screen {
+    const char* name;
+    Vec2 size;
+  };
+  const Screen screens[] = {{"720", {1280, 720}}, {"1080", {1920, 1080}}, {"1440", {2560, 1440}}};
+  std::vector<SplitDragCase> out;
+  for (const Screen& screen : screens)
+    for (const int frames : {1, 5, 50})
+      for (const float rate : {30.0f, 60.0f, 144.0f}) {
+        static std::vector<std::string> names;   // The cases' names outlive the table
+        names.push_back("On" + std::string(screen.name) + "In" + std::to_string(frames) + "FramesAt" +
+                        std::to_string(static_cast<int>(rate)));
+        out.push_back({names.back().c_str(), frames, rate, screen.size});
+      }
+  return out;
+}
+
+class SplitDragTest : public PlayerTest, public ::testing::WithParamInterface<SplitDragCase> {};
+
+TEST_P(SplitDragTest, TheTurnIsTheDragsLengthOnly) {
+  const SplitDragCase& c = GetParam();
+  input.setScreenSize(c.screen);
+  build();
+  step(3);
+  const Vec2 from{c.screen.x * 0.6f, c.screen.y * 0.4f};
+  const Vec2 drag{c.screen.y * 0.15f, c.screen.y * 0.1f};
+  input.scriptTouchDown(0, from);
+  engine.step(1.0f / c.framesPerSecond);
+  for (int i = 1; i <= c.frames; ++i) {
+    input.scriptTouchMove(0, from + drag * (static_cast<float>(i) / static_cast<float>(c.frames)));
+    engine.step(1.0f / c.framesPerSecond);
+  }
+  EXPECT_NEAR(yaw(), 18.0f, 0.5f);
+  EXPECT_NEAR(pitch(), -12.0f, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, SplitDragTest, ::testing::ValuesIn(splitDragCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, FrozenPlayDoesNotTurnTheView) {
+  build();
+  step(3);
+  Time::setTimeScale(0.0f);   // Paused, or a pop-up open
+  input.scriptTouchDown(0, {900, 400});
+  step();
+  input.scriptTouchMove(0, {960, 400});
+  step();
+  EXPECT_NEAR(yaw(), 0.0f, 1e-3f);
+  Time::setTimeScale(1.0f);
+  input.scriptTouchMove(0, {966, 400});
+  step();
+  EXPECT_NEAR(yaw(), 1.0f, 1e-3f) << "the drag goes on from where the finger is";
+}
 
 TEST_F(PlayerTest, OnADesktopTheCapturedMouseLooksThroughTheSameFinger) {
   build();
   step(3);
   input.setPointerCaptured(true);
   step();
-  input.scriptMouseDelta({10.0f, -5.0f});
+  input.scriptMouseDelta({12.0f, -6.0f});
   step();
   EXPECT_NEAR(yaw(), 2.0f, 1e-3f);
   EXPECT_NEAR(pitch(), 1.0f, 1e-3f) << "mouse down looks down";
@@ -124,7 +194,7 @@ TEST_P(PitchLimitTest, DraggingFarStopsAtSixtyDegrees) {
     step();
   }
   EXPECT_NEAR(pitch(), c.pitch, 1e-3f);
-  EXPECT_NEAR(yaw(), 1.8f, 1e-3f) << "the turn goes on at the limit (9 pixels right)";
+  EXPECT_NEAR(yaw(), 1.5f, 1e-3f) << "the turn goes on at the limit (9 pixels right)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, PitchLimitTest,
@@ -336,6 +406,73 @@ TEST_F(PlayerTest, ARevivedPlayerInsideACrowdKeepsStandingOnTheFloorAtEyeHeight)
   EXPECT_TRUE(s.motor->IsGrounded());
   EXPECT_NEAR(s.camera->transform().position().y - feet(), 1.8f, 0.1f);
 }
+
+// ---- The eye against walls ----
+
+// Walking into a wall at an angle, looking up, down or level (and backing into one looking up):
+// the near plane of the camera never reaches the wall, on any frame, and the gun stays in view.
+struct WallCase {
+  const char* name;
+  float yaw;     // Degrees from facing the wall straight on
+  float pitch;   // Degrees, positive looks down
+  Key key;       // W walks forward, S backs
+};
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+
+class EyeAtWallTest : public PlayerTest, public ::testing::WithParamInterface<WallCase> {
+ protected:
+  static constexpr float kWallFace = 3.0f;   // The wall's face toward the player, world z (or -z behind)
+  // How far the camera's near-plane rectangle stays in front of the wall face (negative: inside).
+  float nearPlaneClearance(float face) const {
+    const Transform& eye = s.camera->transform();
+    const float n = s.camera->nearClip;
+    const float halfHeight = n * std::tan(s.camera->fieldOfView * 0.5f * kDeg2Rad);
+    const float halfWidth = halfHeight * s.camera->aspect();
+    float clearance = std::numeric_limits<float>::infinity();
+    for (const float sx : {-1.0f, 1.0f})
+      for (const float sy : {-1.0f, 1.0f}) {
+        const Vec3 corner = eye.position() + eye.forward() * n + eye.right() * (sx * halfWidth) + eye.up() * (sy * halfHeight);
+        clearance = std::min(clearance, face > 0.0f ? face - corner.z : corner.z - face);
+      }
+    return clearance;
+  }
+};
+
+TEST_P(EyeAtWallTest, TheNearPlaneStaysOutOfTheWall) {
+  const WallCase& c = GetParam();
+  const bool backing = c.key == Key::S;
+  const float face = backing ? -kWallFace : kWallFace;
+  build({.extra = [face](PlayerScene&) {
+    GameObject* wall = createObject("Wall");
+    wall->transform().setPosition({0, 2, face + (face > 0.0f ? 0.25f : -0.25f)});
+    wall->addComponent<BoxCollider>(Vec3{30, 4, 0.5f});
+  }});
+  s.camera->nearClip = 0.03f;   // As the game's camera
+  step(3);
+  s.player->transform().setLocalEulerAngles({c.pitch, c.yaw, 0.0f});
+  input.scriptKey(c.key, true);
+  float worst = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 150; ++i) {   // 3 s: long enough to reach the wall and press against it
+    step();
+    worst = std::min(worst, nearPlaneClearance(face));
+  }
+  input.scriptKey(c.key, false);
+  const float reached = std::fabs(s.player->transform().position().z);
+  EXPECT_GT(reached, kWallFace - 0.7f) << "the capsule is at the wall";
+  EXPECT_GT(worst, 0.0f) << "the near plane went into the wall";
+  const Vec3 eye = s.camera->transform().position();
+  const Vec3 feet = s.player->transform().position() - Vec3{0, 1, 0};
+  EXPECT_LT(Vec3(eye.x - feet.x, 0, eye.z - feet.z).length(), s.capsule->radius()) << "the eye stays over the capsule";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, EyeAtWallTest,
+    ::testing::Values(WallCase{"StraightOnLevel", 0, 0, Key::W}, WallCase{"StraightOnLookingDown", 0, 60, Key::W},
+                      WallCase{"StraightOnLookingSlightlyDown", 0, 20, Key::W},
+                      WallCase{"AtThirtyDegreesLookingDown", 30, 45, Key::W},
+                      WallCase{"AtSixtyDegreesLookingUp", 60, -60, Key::W},
+                      WallCase{"BackingInLookingUp", 0, -60, Key::S}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabTest, TheLabStateSurvivesADeathAndARevive) {
   buildWithLab();

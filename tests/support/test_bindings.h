@@ -20,7 +20,7 @@ inline InputBindings testBindings() {
                {"Pause", {}, {}, {PadButton::Start}}};
   b.padKeys = {{PadButton::LeftShoulder, Key::Num1}, {PadButton::RightShoulder, Key::Num2}, {PadButton::West, Key::F}};
   b.lookStick = PadStick::Right;
-  b.lookPixels = 18.0f;
+  b.lookScreensPerSecond = 1.5f;
   return b;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/core/engine_internal.h"
 #include "platform/input/input_internal.h"
 
@@ -252,7 +253,8 @@ void InputSystem::Impl::lookStickFrame() {
   Vec2 stick;
   if (bindings.lookStick == PadStick::Left) stick = {combinedAxis(PadAxis::LeftX), combinedAxis(PadAxis::LeftY)};
   if (bindings.lookStick == PadStick::Right) stick = {combinedAxis(PadAxis::RightX), combinedAxis(PadAxis::RightY)};
-  const float pixels = bindings.lookPixels > 0.0f ? bindings.lookPixels : 0.0f;   // NaN and below 0: off
+  const float speed = bindings.lookScreensPerSecond > 0.0f ? bindings.lookScreensPerSecond : 0.0f;   // NaN and below 0: off
+  const float pixels = speed * screen.y * Time::unscaledDeltaTime();
   const Vec2 look = deadZoned(stick) * pixels;
   if (look != Vec2{}) {
     dragLook(look);

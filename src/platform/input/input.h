@@ -27,7 +27,7 @@
 // may hold a key (InputBindings::padKeys), and the look stick drags a finger on the right half
 // exactly as the captured mouse does (landing in the middle of the right half when the stick
 // leaves its dead zone, lifting when it returns; with the pointer captured it drags the mouse's
-// finger instead). With several controllers plugged in, a button is held while any holds it
+// finger instead), by its deflection times lookScreensPerSecond times the frame's real time. With several controllers plugged in, a button is held while any holds it
 // and each axis reads the controller that pushes it furthest.
 #pragma once
 #include <memory>
@@ -102,7 +102,9 @@ struct InputBindings {
   std::vector<ButtonBinding> buttons;
   std::vector<PadKeyBinding> padKeys;
   PadStick lookStick = PadStick::None;   // The stick that drags the look finger
-  float lookPixels = 0.0f;               // Its drag a frame at full deflection, pixels
+  // Its drag at full deflection, in screen heights a second: a stick is a rate, so the finger it
+  // drags covers the same share of the screen in a second at any frame rate and screen size.
+  float lookScreensPerSecond = 0.0f;
 };
 
 namespace Input {
