@@ -639,6 +639,8 @@ void buildMenuScene(const MenuSceneOptions& options) {
   menu->RateUsPop = dialog(canvasObject, *menu, "RateUsPop", "ENJOYING OUTBREAK?",
                            "Tell other survivors what you think: rate us in the store.", "RATE NOW", "RateUsYes",
                            "LATER", "RateUsNo");
+  if (const Transform* question = menu->RateUsPop->transform().find("Window/Question"))
+    menu->text_RateUs = question->gameObject().getComponent<Text>();
   menu->QuitPop = dialog(canvasObject, *menu, "QuitPop", "LEAVE THE TOWN?", "The dead will still be here\nwhen you come back.",
                          "QUIT", "QuitYes", "STAY", "QuitNo");
 

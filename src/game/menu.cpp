@@ -56,6 +56,7 @@ void Menu::start() {
   if (MenuSource) MenuSource->channel = AudioChannel::Music;
   PlayerSettings::Apply();
   settingControls.Show();
+  if (text_RateUs) rateUsQuestion_ = text_RateUs->text;
 }
 
 MessageTable Menu::messages() const {
@@ -147,10 +148,15 @@ void Menu::FullscreenButton() { settingControls.FullscreenButton(); }
 void Menu::RateUs() {
   PlayClip(clip_RateUs);
   PlayButtonClip(clip_Button);
+  if (text_RateUs) text_RateUs->text = rateUsQuestion_;
   Open(RateUsPop);
 }
 
-void Menu::RateUsYes() { Device::openUrl(services::text(services::kStoreListingUrl)); }
+// The device logs why the address did not open; the dialog says so and stays open.
+void Menu::RateUsYes() {
+  if (Device::openUrl(services::text(services::kStoreListingUrl))) return;
+  if (text_RateUs) text_RateUs->text = std::string(kStoreUnavailableText);
+}
 
 void Menu::RateUsNo() { Close(RateUsPop); }
 

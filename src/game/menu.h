@@ -9,14 +9,20 @@
 // The settings pop-up also holds the player's settings (player_settings.h): the first frame puts
 // the stored ones into effect and marks MenuSource as music, and opening the pop-up shows them.
 #pragma once
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/player_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
+#include "platform/ui/text.h"
 #include "platform/ui/widgets.h"
 
 namespace ob::game {
+
+// Shown in the rate-us dialog when the device has nothing that opens the store listing.
+inline constexpr std::string_view kStoreUnavailableText = "The store cannot be opened on this device. Rate us from your phone.";
 
 class Menu : public Component {
  public:
@@ -28,6 +34,7 @@ class Menu : public Component {
   Ref<GameObject> SettingPop;                  // The settings pop-up
   Ref<GameObject> RateUsPop;                   // The rate-us dialog
   Ref<GameObject> QuitPop;                     // The quit dialog
+  Ref<Text> text_RateUs;                       // The rate-us dialog's question; says so when the store cannot be opened
   Ref<Button> button_Sound;                    // Child 0 shows on, child 1 shows off
   Ref<Button> button_Music;
   Ref<Button> button_Vibration;
@@ -55,7 +62,7 @@ class Menu : public Component {
   void MusicButton();
   void VibrationButton();
   void RateUs();
-  void RateUsYes();                            // Opens the store listing (https: or market: only)
+  void RateUsYes();                            // Opens the store listing (https: or market: only), or says it cannot
   void RateUsNo();
   void Quit();
   void QuitYes();
@@ -70,6 +77,8 @@ class Menu : public Component {
   void FullscreenButton();
 
  private:
+  std::string rateUsQuestion_;                 // The question as the scene set it, put back on each opening
+
   void PlayChosen();                           // "Play" as a button binds it: the mission is the binding's argument
   void Open(const Ref<GameObject>& panel);     // Hide the main buttons, show and grow the panel
   void Close(const Ref<GameObject>& panel);    // Show the main buttons, shrink the panel, stop the voice

@@ -1,5 +1,6 @@
 #include "weapons/weapon_base.h"
 
+#include <cmath>
 #include <string>
 
 #include "enemies/enemy_type.h"
@@ -216,9 +217,42 @@ void WeaponBase::damageBio(GameObject& target, HealthManager& health, const Rayc
   }
 }
 
+namespace {
+
+// A mark faces along the surface normal with its edges along two of the struck body's own axes,
+// so the body's stretch can be taken out of it exactly: the map's boxes are unit boxes scaled to
+// size, and a hole that took the ground's 112-metre scale would lie on the road as a black slab.
+Quat markRotation(Vec3 normal, const Transform& body) {
+  const Vec3 n = normal.sqrLength() > kEpsilon ? normal.normalized() : Vec3::up();
+  const Vec3 axes[] = {body.right(), body.up(), body.forward()};
+  Vec3 up = axes[0];
+  for (const Vec3 axis : axes)
+    if (std::abs(dot(axis, n)) < std::abs(dot(up, n))) up = axis;
+  return Quat::lookRotation(n, up);
+}
+
+// The mark's local scale that undoes its body's stretch along each of the mark's own axes, so it
+// keeps its template's size on whatever it hangs.
+void keepOwnSize(Transform& mark, Vec3 size) {
+  const Transform* body = mark.parent();
+  if (!body) return;
+  const Vec3 stretch = body->lossyScale();
+  const Quat inBody = body->rotation().inverse() * mark.rotation();
+  const auto along = [&](Vec3 axis) {
+    const Vec3 d = inBody * axis;
+    const float length = Vec3{d.x * stretch.x, d.y * stretch.y, d.z * stretch.z}.length();
+    return length > kEpsilon ? length : 1.0f;
+  };
+  mark.setLocalScale({size.x / along(Vec3::right()), size.y / along(Vec3::up()), size.z / along(Vec3::forward())});
+}
+
+}  // namespace
+
 void WeaponBase::createImpact(const RaycastHit& hit) {
-  spawnEffect(bulletImpact.get(), hit.point, Quat::fromToRotation(Vec3::forward(), hit.normal), kImpactSeconds,
-              hit.object);
+  if (!bulletImpact || !hit.object) return;
+  GameObject* mark = spawnEffect(bulletImpact.get(), hit.point, markRotation(hit.normal, hit.object->transform()),
+                                 kImpactSeconds, hit.object);
+  if (mark) keepOwnSize(mark->transform(), bulletImpact->transform().localScale());
 }
 
 Vec3 WeaponBase::CalculateSpread(float inaccuracy, const GameObject& origin) const {

@@ -391,6 +391,30 @@ TEST_F(MenuSceneTest, RateNowOpensTheStoreListing) {
   EXPECT_EQ(device.openedAddresses(), (std::vector<std::string>{services::text(services::kStoreListingUrl)}));
 }
 
+// A desktop has nothing that opens the phone store's "market:" listing: RATE NOW says so in the
+// dialog and in the log, and the next opening of the dialog asks again.
+TEST_F(MenuSceneTest, RateNowWithoutAStoreOnTheDeviceSaysSo) {
+  DeviceSystem desktop{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache", .openableSchemes = {"https"}}};
+  engine.removeSystem(&device);
+  engine.addSystem(&desktop);
+  load();
+  tap(names::kRateUs);
+  const Text* question = find("UI/RateUsPop/Window/Question").getComponent<Text>();
+  ASSERT_NE(question, nullptr);
+  const std::string asked = question->text;
+  const int warnings = log::warningCount();
+  tap("UI/RateUsPop/Window/YesButton");
+  EXPECT_TRUE(desktop.openedAddresses().empty());
+  EXPECT_EQ(question->text, game::kStoreUnavailableText);
+  EXPECT_EQ(log::warningCount() - warnings, 1) << "the log says why";
+  EXPECT_TRUE(findObject("UI/RateUsPop/Window/YesButton")) << "the dialog stays open";
+  tap("UI/RateUsPop/Window/NoButton");
+  tap(names::kRateUs);
+  EXPECT_EQ(question->text, asked) << "asked again on the next opening";
+  engine.removeSystem(&desktop);
+  engine.addSystem(&device);
+}
+
 struct ScreenCase {
   const char* name;
   Vec2 pixels;

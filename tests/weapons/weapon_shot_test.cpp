@@ -131,6 +131,45 @@ TEST_F(ShotTest, EffectsSitWhereTheTableSays) {
   EXPECT_EQ(countClones(*bulletHole), 0) << "a bullet hole lasts 10 s";
 }
 
+// A bullet hole keeps its own size on whatever it hangs. The map's solids are unit boxes scaled to
+// their size; a hole that took that scale lay on the road as a black slab metres wide.
+struct MarkRow {
+  const char* name;
+  Vec3 scale;       // The struck box, a unit collider scaled like the map's solids
+  Vec3 euler;       // Its turn
+  Vec3 gunAt;       // The gun aims from here, along aimEuler
+  Vec3 aimEuler;
+};
+
+class MarkSizeTest : public ShotTest, public ::testing::WithParamInterface<MarkRow> {};
+
+TEST_P(MarkSizeTest, BulletHoleKeepsItsOwnSizeOnAStretchedBox) {
+  const MarkRow& row = GetParam();
+  GameObject* box = createObject("Solid");
+  box->transform().setPosition({0, -0.5f, 10});
+  box->transform().setEulerAngles(row.euler);
+  box->transform().setLocalScale(row.scale);
+  box->addComponent<BoxCollider>(Vec3::one());
+  makeShooter(row.gunAt);
+  gun->shootPoint->transform().setLocalEulerAngles(row.aimEuler);
+  shoot();
+
+  Transform* hole = box->transform().find("BulletHole(Clone)");
+  ASSERT_NE(hole, nullptr) << "the hole hangs on the box";
+  const Vec3 at = hole->position();
+  for (const Vec3 edge : {Vec3::right(), Vec3::up(), Vec3::forward()})
+    EXPECT_NEAR((hole->transformPoint(edge) - at).length(), 1.0f, 1e-3f) << "the hole's own unit edge stays a metre";
+  EXPECT_LT(dot(hole->transformPoint(Vec3::right()) - at, hole->transformPoint(Vec3::up()) - at), 1e-3f) << "square, not sheared";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MarkSizeTest,
+    ::testing::Values(MarkRow{"GroundFromAbove", {112, 1, 112}, {}, {0, 3, 10}, {90, 0, 0}},
+                      MarkRow{"DoorFromTheFront", {6, 4, 0.4f}, {}, {0, -0.5f, 0}, {}},
+                      MarkRow{"TurnedRampFromAbove", {4, 0.4f, 4}, {0, 30, 12}, {0, 3, 10}, {90, 0, 0}},
+                      MarkRow{"UnscaledCrate", {1, 1, 1}, {}, {0, -0.5f, 0}, {}}),
+    [](const ::testing::TestParamInfo<MarkRow>& info) { return std::string(info.param.name); });
+
 TEST_F(ShotTest, BloodIsUnrotatedAndLastsThreeSeconds) {
   makeTarget("Zombie", kTargetAt, 1000.0f);
   makeShooter();

@@ -5,7 +5,9 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -82,6 +84,11 @@ bool DeviceSystem::openUrl(std::string_view address) {
                  address.size());
     return false;
   }
+  const std::string scheme = addressScheme(address);
+  if (!canOpenScheme(scheme)) {
+    log::warning("Device: nothing on this device opens %s: addresses", scheme.c_str());
+    return false;
+  }
   opened_.emplace_back(address);
   if (options_.headless) {
     log::info("Device: open %s", opened_.back().c_str());
@@ -92,6 +99,25 @@ bool DeviceSystem::openUrl(std::string_view address) {
     return false;
   }
   return true;
+}
+
+// SDL hands the address to the system and reports success whatever becomes of it, so the
+// system is asked first whether anything takes the scheme.
+bool DeviceSystem::canOpenScheme(const std::string& scheme) const {
+  if (options_.headless)
+    return std::find(options_.openableSchemes.begin(), options_.openableSchemes.end(), scheme) != options_.openableSchemes.end();
+#if defined(__linux__) && !defined(__ANDROID__)
+  // The scheme is small letters only (isSafeAddress), so it is safe on a command line.
+  const std::string command = "xdg-mime query default x-scheme-handler/" + scheme + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char handler[256] = {};
+  const bool named = std::fgets(handler, sizeof handler, pipe) != nullptr && handler[0] != '\n';
+  pclose(pipe);
+  return named;
+#else
+  return true;
+#endif
 }
 
 void DeviceSystem::quit() {
@@ -138,6 +164,18 @@ bool isSafeAddress(std::string_view address) {
     if (u <= 0x20 || u == 0x7F) return false;
   }
   return true;
+}
+
+std::string addressScheme(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string scheme;
+  for (const char c : address.substr(0, colon)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isalpha(u)) return {};
+    scheme += static_cast<char>(std::tolower(u));
+  }
+  return scheme;
 }
 
 bool anyNetworkInterfaceUp() {

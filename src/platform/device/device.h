@@ -27,6 +27,9 @@ struct DeviceOptions {
   std::string dataFolder;     // For the analytics files; empty: defaultDataFolder() (platform/settings)
   std::string cacheFolder;    // The temporary cache folder; empty: the user's cache folder for the game
   bool networkAssumedUp = false;   // Headless only: reachable whatever the real network (tests); forcing off still wins
+  // Headless only: the address schemes something on the pretend device opens (tests). With a
+  // window the system is asked (on a Linux desktop, the handler xdg-mime names for the scheme).
+  std::vector<std::string> openableSchemes = {"https", "market"};
 };
 
 class DeviceSystem : public System {
@@ -51,6 +54,7 @@ class DeviceSystem : public System {
 
  private:
   void rumble();
+  bool canOpenScheme(const std::string& scheme) const;
   DeviceOptions options_;
   int vibrations_ = 0;
   std::vector<std::string> opened_;
@@ -65,6 +69,9 @@ std::string defaultCacheFolder();
 // followed by at least one character, with no blanks or control characters.
 bool isSafeAddress(std::string_view address);
 
+// The scheme of an address, in small letters ("market" for "MARKET://x"); empty when it has none.
+std::string addressScheme(std::string_view address);
+
 // True when some network interface other than the loopback is up and running with an address.
 bool anyNetworkInterfaceUp();
 
@@ -74,7 +81,9 @@ namespace ob::Device {
 
 void vibrate();                          // Rumble on a connected game controller, else a log line
 bool networkReachable();                 // Real network state; false when "Device.ForceOffline" is "1"
-bool openUrl(std::string_view address);  // Browser or store; refused (false, a warning) unless isSafeAddress
+// Browser or store; refused (false, a warning) unless isSafeAddress, and false with a warning
+// when nothing on the device opens the address's scheme (a desktop has no store for "market:").
+bool openUrl(std::string_view address);
 void quit();                             // Ends the run after this frame
 std::string temporaryCachePath();        // The cache folder, made on first use; no trailing separator
 // Writes bytes to path, replacing any file there; false with a warning when it cannot.
