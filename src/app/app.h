@@ -46,8 +46,10 @@ const char* usage();
 // folder (nothing is run then); 2 a bad command line or data folder, or a --record file that
 // cannot be written; 3 the autoplay got stuck or stopped before its missions were played;
 // 4 (kReplayRefused) a recording that cannot be played back (damaged, or made by another build)
-// or whose replay went another way.
+// or whose replay went another way; 5 (kProgressNotSaved) values written during the run could not
+// be saved (a read-only or full data folder, a settings file that cannot be opened).
 constexpr int kReplayRefused = 4;
+constexpr int kProgressNotSaved = 5;
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 

@@ -100,10 +100,10 @@ int runHeadless(const Options& options) {
     services.render().setHeadlessPlanning(false);   // Nothing reads the frame report here
     const int played = runAutoplay(options, engine, services.input(), replay);
     const int recorded = replay.finish();
-    const int status = played != 0 ? played : recorded;
     engine.sendAppEvent(AppEvent::Quit);
     log::info("headless: autoplay ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
-    return status;
+    const bool unsaved = services.reportUnsaved();
+    return played != 0 ? played : recorded != 0 ? recorded : unsaved ? kProgressNotSaved : 0;
   }
   constexpr float kFrame = 1.0f / 60.0f;
   const int frames = options.frames >= 0 ? options.frames : replay.replaying() ? std::numeric_limits<int>::max() : 600;
@@ -113,7 +113,8 @@ int runHeadless(const Options& options) {
   engine.sendAppEvent(AppEvent::Quit);
   log::info("headless: ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
   logSoundRecord();
-  return replayStatus != 0 ? replayStatus : screenshotOk ? 0 : 1;
+  const bool unsaved = services.reportUnsaved();
+  return replayStatus != 0 ? replayStatus : !screenshotOk ? 1 : unsaved ? kProgressNotSaved : 0;
 }
 
 }  // namespace ob::app

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,30 @@ Recording headerFor(const Options& options, Vec2 screen, bool window) {
   return r;
 }
 
+// The options a recording may hold: what the run started on. Where anything is read or written
+// (the data folder, screenshots, recordings) and how long the run goes are the command line's
+// alone, so a recording from anywhere cannot reach them.
+constexpr std::string_view kRecordedOptions[] = {"--level", "--scene", "--demo", "--menu-panel", "--game-moment", "--size"};
+constexpr std::string_view kRecordedFacts[] = {"screen-width", "screen-height", "autoplay"};
+
+bool isRecordedOption(std::string_view name) {
+  return std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), name) != std::end(kRecordedOptions) ||
+         std::find(std::begin(kRecordedFacts), std::end(kRecordedFacts), name) != std::end(kRecordedFacts);
+}
+
+// A recording holds a check of the game's state every kCheckFrames frames up to its last frame, so
+// a frame count beyond its last check is not one the file holds (a damaged or forged header,
+// which would otherwise replay on and on).
+bool framesHeld(const Recording& r, std::string& error) {
+  std::int64_t lastCheck = 0;
+  for (const InputRecord& rec : r.records)
+    if (rec.kind == InputRecord::Kind::Check) lastCheck = std::max(lastCheck, rec.frame);
+  if (r.frames - lastCheck < kCheckFrames) return true;
+  error = "its header claims " + std::to_string(r.frames) + " frames, but it holds them up to frame " +
+          std::to_string(lastCheck + kCheckFrames - 1) + " at most";
+  return false;
+}
+
 // The recorded start options in place of the command line's, checked as the command line is.
 bool takeStartOptions(const Recording& r, Options& options, std::string& error) {
   const Options defaults;
@@ -67,9 +92,11 @@ bool takeStartOptions(const Recording& r, Options& options, std::string& error) 
   options.adPages = pages == kAdPagesWaitForClose || pages == kAdPagesCloseThemselves ? pages : std::string();
   std::vector<std::string> args{"outbreak"};
   for (const auto& [name, value] : r.options) {
+    if (!isRecordedOption(name)) return error = "it holds an option a recording never holds (" + name + ")", false;
     if (name.rfind("--", 0) != 0) continue;   // Not an option: what the run started on
     args.push_back(name);
-    if (!value.empty()) args.push_back(value);
+    if (name == "--demo" && !value.empty()) return error = "--demo holds a value (" + value + ")", false;
+    if (name != "--demo") args.push_back(value);   // Every other option takes exactly one value
   }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -102,7 +129,7 @@ int prepareReplay(Options& options, std::string& error) {
   Recording r;
   if (loadRecording(options.replay, buildIdentity(), r, error) != ReplayLoad::Ok) return kReplayRefused;
   std::string why;
-  if (!takeStartOptions(r, options, why)) return error = "the recording " + options.replay + " cannot be played: " + why, kReplayRefused;
+  if (!framesHeld(r, why) || !takeStartOptions(r, options, why)) return error = "the recording " + options.replay + " cannot be played: " + why, kReplayRefused;
   return 0;
 }
 

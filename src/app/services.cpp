@@ -2,6 +2,7 @@
 
 #include "content/input_bindings.h"
 #include "platform/core/data_root.h"
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -68,6 +69,8 @@ Services::Services(Engine& engine, const Options& options, Window* window)
     engine.addSystem(s);
   content::bindInput(input_, ui_);
   outside_ = std::make_unique<DeviceServices>(engine, window != nullptr, dataFolder_, adPagesOf(options));
+  saveNotice_ = std::make_unique<SaveNotice>(settings_);
+  engine.addSystem(saveNotice_.get());
   // Taps on world sprites go through the main camera.
   ui_.setWorldPointerRay([](Vec2 screen, Vec3& origin, Vec3& direction) {
     const Camera* cam = Camera::main();
@@ -77,6 +80,14 @@ Services::Services(Engine& engine, const Options& options, Window* window)
     direction = ray.direction;
     return true;
   });
+}
+
+bool Services::reportUnsaved() const {
+  const int unsaved = settings_.store().unsavedValues();
+  if (unsaved == 0) return false;
+  std::fprintf(stderr, "outbreak: %d values could not be saved to %s: this run's progress is lost (see %s/outbreak.log)\n",
+               unsaved, settings_.path().c_str(), dataFolder_.c_str());
+  return true;
 }
 
 bool Services::dataFolderInUse() const { return settings_.store().inUseElsewhere(); }

@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/device/device_services.h"
+#include "platform/device/save_notice.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
@@ -36,6 +37,9 @@ class Services {
   // The message for the player when it is; empty when it is not.
   std::string inUseMessage() const;
   RenderSystem& render() { return *render_; }
+  // After the run's last commit: values that never reached the settings file, told on stderr with
+  // the file's name; false when every value was saved.
+  bool reportUnsaved() const;
 
  private:
   // Declared in the order they are added to the frame loop: input first, so everything sees
@@ -50,6 +54,7 @@ class Services {
   AudioSystem audio_;
   std::unique_ptr<RenderSystem> render_;   // Made for the window, or headless of the window's size
   std::unique_ptr<DeviceServices> outside_;   // Device, analytics, advertising, sharing: after the interface
+  std::unique_ptr<SaveNotice> saveNotice_;     // Tells the player when progress is not being saved
 };
 
 }  // namespace ob::app

@@ -126,10 +126,12 @@ int runWindowed(const Options& options) {
               1000.0 * busySeconds / frames, window.glDescription().c_str());
   }
   if (bot) bot->printSummary(stdout);
+  const bool unsaved = services.reportUnsaved();
   if (replayStatus != 0) return replayStatus;
   if (!screenshotOk) return 1;
   if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played
-  return bot ? bot->exitStatus() : 0;
+  if (bot && bot->exitStatus() != 0) return bot->exitStatus();
+  return unsaved ? kProgressNotSaved : 0;
 }
 
 }  // namespace ob::app

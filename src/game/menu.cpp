@@ -41,11 +41,7 @@ void Menu::start() {
   PlayClip(clip_Description);
   Analytics::logEvent("Menu");
   Time::setTimeScale(1.0f);
-  if (Settings::getInt(saved::kFirstplay) == 0) {
-    Settings::setInt(saved::kLevel, 1);
-    Settings::setInt(saved::kMenuLevel, 1);
-    Settings::setInt(saved::kFirstplay, 1);
-  }
+  if (Settings::getInt(saved::kFirstplay) == 0) FirstRunSetUp();
   ShowSwitch(button_Sound, Settings::getInt(saved::kSound) == saved::kSwitchOn);
   const bool musicOn = Settings::getInt(saved::kMusic) == saved::kSwitchOn;
   ShowSwitch(button_Music, musicOn);
@@ -57,6 +53,14 @@ void Menu::start() {
   PlayerSettings::Apply();
   settingControls.Show();
   if (text_RateUs) rateUsQuestion_ = text_RateUs->text;
+}
+
+// Fills in only what is missing: a "Firstplay" that reads 0 may be a damaged row in a store
+// that holds a player's progress, which must never be lowered.
+void Menu::FirstRunSetUp() {
+  if (Settings::getInt(saved::kLevel) < 1) Settings::setInt(saved::kLevel, 1);
+  if (Settings::getInt(saved::kMenuLevel) < 1) Settings::setInt(saved::kMenuLevel, 1);
+  Settings::setInt(saved::kFirstplay, 1);
 }
 
 MessageTable Menu::messages() const {

@@ -79,6 +79,7 @@ class Menu : public Component {
  private:
   std::string rateUsQuestion_;                 // The question as the scene set it, put back on each opening
 
+  void FirstRunSetUp();                        // "Level", "MenuLevel" 1 where absent; "Firstplay" 1
   void PlayChosen();                           // "Play" as a button binds it: the mission is the binding's argument
   void Open(const Ref<GameObject>& panel);     // Hide the main buttons, show and grow the panel
   void Close(const Ref<GameObject>& panel);    // Show the main buttons, shrink the panel, stop the voice

@@ -4,6 +4,8 @@
 # (frames, game time, kill and fund labels, the game's state) and with the same stored keys. A
 # recording from another build and a damaged one are refused with status 4 and a message; --replay
 # with --autoplay is a bad command line. Under Xvfb a short recording also replays in the window.
+# A recording that carries options of the command line's own, or more frames than it holds, is
+# refused.
 set -u
 exe=$1
 out=$(mktemp -d)
@@ -58,10 +60,10 @@ EOF
 tamper build "$out/run.rec" "$out/other.rec"
 tamper seed "$out/run.rec" "$out/seed.rec"
 head -c 2000 "$out/run.rec" >"$out/cut.rec"
-refused() {  # refused NAME FILE TEXT: status 4, the text on standard error, and no game run
-  "$exe" --headless --replay "$2" --data-dir "$out/$1" >"$out/$1.txt" 2>"$out/$1.err"
+refused() {  # refused NAME FILE TEXT: status 4, the text on standard error, and no game run (a hang fails)
+  timeout 300 "$exe" --headless --replay "$2" --data-dir "$out/$1" >"$out/$1.txt" 2>"$out/$1.err"
   local status=$?
-  if [ $status == 4 ] && grep -q "$3" "$out/$1.err" && [ ! -e "$out/$1/settings.db" ]; then ok "$1-refused"
+  if [ $status == 4 ] && grep -qF -- "$3" "$out/$1.err" && [ ! -e "$out/$1/settings.db" ]; then ok "$1-refused"
   else bad "$1: status $status, said: $(cat "$out/$1.err")"; fi
 }
 refused other-build "$out/other.rec" "was made by another build of the game"
@@ -97,6 +99,62 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1; then
 else
   echo "skip window replay (no Xvfb)"
 fi
+
+# 4. A recording holds only what the run started on: one that carries any other option (where
+# files are read or written, how long the run goes) or claims more frames than it holds is
+# refused, and nothing outside the replay's own data folder is touched.
+craft() {  # craft SRC DST FRAMES [NAME VALUE]...: another frame count ("-" keeps it) and more options, resealed
+  python3 - "$@" <<'EOF'
+import sys
+src, dst, frames, extra = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+data = bytes(open(src, 'rb').read())[:-8]
+def varint(b, i):
+    v = s = 0
+    while True:
+        v |= (b[i] & 0x7f) << s; s += 7; i += 1
+        if not b[i - 1] & 0x80: return v, i
+def enc(v):
+    out = bytearray()
+    while v >= 0x80: out.append((v & 0x7f) | 0x80); v >>= 7
+    out.append(v); return bytes(out)
+n, i = varint(data, 12)
+i += n + 8                                  # The build's identity and the seed
+count, j = varint(data, i)
+k = j
+for _ in range(2 * count):
+    n, k = varint(data, k); k += n
+pairs = data[j:k] + b''.join(enc(len(t.encode())) + t.encode() for t in extra)
+old_frames = int.from_bytes(data[k:k + 8], 'little', signed=True)
+new_frames = old_frames if frames == '-' else int(frames)
+body = data[:i] + enc(count + len(extra) // 2) + pairs + new_frames.to_bytes(8, 'little', signed=True) + data[k + 8:]
+h = 14695981039346656037
+for b in body:
+    h = ((h ^ b) * 1099511628211) & 0xffffffffffffffff
+open(dst, 'wb').write(body + h.to_bytes(8, 'little'))
+EOF
+}
+mkdir -p "$out/victim"
+sqlite3 "$out/victim/settings.db" "create table settings(key text primary key not null, value) without rowid; insert into settings values('Level', 7)"
+echo "a note" >"$out/victim/note.txt"
+craft "$out/short.rec" "$out/same.rec" -
+craft "$out/short.rec" "$out/dir.rec" - --data-dir "$out/victim"
+craft "$out/short.rec" "$out/shot.rec" - --screenshot "$out/victim/note.txt"
+craft "$out/short.rec" "$out/frames.rec" - --frames 5
+craft "$out/short.rec" "$out/rec.rec" - --record "$out/victim/note.txt"
+craft "$out/short.rec" "$out/flag.rec" - --demo --data-dir --level "$out/victim"
+craft "$out/short.rec" "$out/long.rec" 2147483648
+"$exe" --headless --replay "$out/same.rec" --data-dir "$out/same" >"$out/same.txt" 2>"$out/same.err"
+[ $? == 0 ] && [ "$short" == "$(summary "$out/same.txt")" ] && ok "resealed-recording-replays" ||
+  bad "the resealed recording did not replay: $(cat "$out/same.err")"
+refused carries-data-dir "$out/dir.rec" "an option a recording never holds (--data-dir)"
+refused carries-screenshot "$out/shot.rec" "an option a recording never holds (--screenshot)"
+refused carries-frames "$out/frames.rec" "an option a recording never holds (--frames)"
+refused carries-record "$out/rec.rec" "an option a recording never holds (--record)"
+refused flag-with-a-value "$out/flag.rec" "--demo holds a value"
+refused too-many-frames "$out/long.rec" "claims 2147483648 frames"
+[ "$(sqlite3 "$out/victim/settings.db" "select value from settings where key = 'Level'")" == 7 ] &&
+  [ "$(cat "$out/victim/note.txt")" == "a note" ] && [ "$(ls "$out/victim" | tr '\n' ' ')" == "note.txt settings.db " ] &&
+  ok "crafted-recordings-touch-nothing-outside" || bad "a crafted recording changed another folder: $(ls "$out/victim")"
 
 [ $fail == 0 ] && rm -rf "$out"
 exit $fail

@@ -5,6 +5,7 @@
 #include "game/application_manager.h"
 #include "game/menu.h"
 #include "game_fixture.h"
+#include "platform/settings/settings_files.h"
 
 namespace ob::test {
 namespace {
@@ -102,6 +103,57 @@ TEST_F(MenuTest, FirstRunSetsUpTheSavedProgress) {
   EXPECT_TRUE(showsOn(menu->button_Vibration));
   EXPECT_EQ(menu->MenuSource->volume, 1.0f);
 }
+
+// The first-run set-up on a store that already holds progress but whose "Firstplay" reads 0
+// (absent, or a row of no usable value): it fills in only what is missing and never lowers
+// "Level" or "MenuLevel".
+struct FirstplayCase {
+  const char* name;
+  const char* firstplay;   // The row's value as SQL; nullptr: no row
+  const char* level;       // "Level" and "MenuLevel" as SQL; nullptr: no rows
+  int expectedLevel;
+};
+void PrintTo(const FirstplayCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstplayTest : public MenuTest, public ::testing::WithParamInterface<FirstplayCase> {};
+
+TEST_P(FirstplayTest, FirstRunSetUpNeverLowersProgress) {
+  const FirstplayCase& c = GetParam();
+  std::unique_ptr<SettingsSystem> store;
+  {
+    settings.store().commit();
+    const FileReader file(settings.path());
+    file.exec("DELETE FROM settings WHERE key IN ('Firstplay', 'Level', 'MenuLevel')");
+    if (c.firstplay) file.exec(("INSERT INTO settings VALUES ('Firstplay', " + std::string(c.firstplay) + ")").c_str());
+    if (c.level)
+      file.exec(("INSERT INTO settings VALUES ('Level', " + std::string(c.level) + "), ('MenuLevel', " + c.level + ")").c_str());
+    store = reopenStore(engine, settings);
+  }
+  makeMenu();
+  frame();
+  EXPECT_EQ(getInt(saved::kLevel), c.expectedLevel);
+  EXPECT_EQ(getInt(saved::kMenuLevel), c.expectedLevel);
+  EXPECT_EQ(getInt(saved::kFirstplay), 1);
+  store->store().commit();
+  const FileReader file(store->path());
+  EXPECT_EQ(file.stored("Level"), storedInt(c.expectedLevel));
+  EXPECT_EQ(file.stored("MenuLevel"), storedInt(c.expectedLevel));
+  EXPECT_EQ(file.stored("Firstplay"), storedInt(1));
+}
+
+const FirstplayCase kFirstplayCases[] = {
+    {"FreshInstall", nullptr, nullptr, 1},
+    {"FirstplayAbsent", nullptr, "10", 10},
+    {"FirstplayNull", "NULL", "10", 10},
+    {"FirstplayBlob", "x'01'", "10", 10},
+    {"FirstplayText", "'1'", "10", 10},
+    {"FirstplayReal", "1.0", "10", 10},
+    {"FirstplayBeyond32Bits", "4294967297", "10", 10},
+    {"FirstplayZero", "0", "4", 4},
+    {"ProgressItselfUnusable", "1.0", "2.5", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FirstplayTest, ::testing::ValuesIn(kFirstplayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ListCase {
   const char* name;

@@ -29,9 +29,9 @@ struct LogState {
   std::string early;         // Lines written before that
   int earlyDropped = 0;
   std::atomic<int> warnings{0};
-  ~LogState() {
-    if (fd >= 0) ::close(fd);
-  }
+  std::string last;          // The last line written, prefix and newline included
+  long long repeats = 0;     // Lines like it written since, not yet told
+  ~LogState();
 };
 
 LogState& state() {
@@ -69,6 +69,33 @@ void appendToFile(LogState& s, const std::string& text) {
     dropFile(s, std::strerror(errno));
 }
 
+// One line (prefix and newline included) to the terminal and the file, or kept for the file.
+void emit(LogState& s, const std::string& text) {
+  if (s.echo) std::fwrite(text.data(), 1, text.size(), stderr);
+  if (!s.fileChosen) {
+    if (s.early.size() + text.size() <= kEarlyBytes)
+      s.early += text;
+    else
+      ++s.earlyDropped;
+    return;
+  }
+  appendToFile(s, text);
+}
+
+// Tells how often the last line came again, once its run has ended (a line that came twice is
+// simply written twice).
+void endRun(LogState& s) {
+  if (s.repeats == 1) emit(s, s.last);
+  if (s.repeats > 1) emit(s, "(repeated " + std::to_string(s.repeats) + " times)\n");
+  s.repeats = 0;
+  s.last.clear();
+}
+
+LogState::~LogState() {
+  endRun(*this);   // A run of lines going on at exit is told too
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 void setEnabled(bool on) { state().enabled = on; }
@@ -79,6 +106,7 @@ int warningCount() { return state().warnings.load(); }
 void setFile(const std::string& path) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
+  endRun(s);
   if (s.fd >= 0) ::close(s.fd);
   s.fd = -1;
   s.path = path;
@@ -100,19 +128,16 @@ void write(bool warning, std::string_view line) {
   LogState& s = state();
   if (warning) s.warnings++;
   std::lock_guard lock(s.mutex);
-  const char* prefix = warning ? "warning: " : "";
-  if (s.echo) std::fprintf(stderr, "%s%.*s\n", prefix, int(line.size()), line.data());
-  std::string text = prefix;
+  std::string text = warning ? "warning: " : "";
   text.append(line);
   text += '\n';
-  if (!s.fileChosen) {
-    if (s.early.size() + text.size() <= kEarlyBytes)
-      s.early += text;
-    else
-      ++s.earlyDropped;
+  if (text == s.last) {
+    ++s.repeats;
     return;
   }
-  appendToFile(s, text);
+  endRun(s);
+  emit(s, text);
+  s.last = std::move(text);
 }
 
 }  // namespace ob::log

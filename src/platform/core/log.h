@@ -5,6 +5,11 @@
 // it opens, so that the warnings of start-up (a settings file moved aside, no audio device) reach
 // it too. A line is never cut, however long. A file that cannot be written (a full disk, a
 // file-size limit) gives one warning on stderr, and the log goes on on stderr only.
+//
+// A run of identical lines (the same text, the same kind) is written once, then, when another line
+// comes, the file changes or the program ends, "(repeated N times)" for the N lines like it that
+// followed (a line that comes just twice is written twice), in the file and on stderr alike.
+// Every line still counts (warningCount()).
 #pragma once
 #include <cstdio>
 #include <string>

@@ -143,7 +143,16 @@ void DeviceSystem::appendAnalytics(std::string_view file, std::string_view event
   std::ofstream out(path, std::ios::app | std::ios::binary);
   out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   out.flush();
-  if (!out) log::warning("Analytics: cannot write %s", path.string().c_str());
+  const std::string name(file);
+  if (out) {
+    if (failingAnalytics_.erase(name) == 1 && failingAnalytics_.empty())
+      log::info("Analytics: writing to %s again", folder.c_str());
+    return;
+  }
+  // A read-only or full folder fails every event: one warning until the files can be written again.
+  if (failingAnalytics_.empty())
+    log::warning("Analytics: cannot write %s; events are dropped until it can be written", path.string().c_str());
+  failingAnalytics_.insert(name);
 }
 
 std::string defaultCacheFolder() {

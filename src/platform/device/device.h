@@ -13,6 +13,7 @@
 // Every call is made on the game thread.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ class DeviceSystem : public System {
   int vibrations_ = 0;
   std::vector<std::string> opened_;
   bool cacheMade_ = false;
+  std::set<std::string> failingAnalytics_;   // Analytics files whose last write failed (warned once for all)
 };
 
 // The user's cache folder for the game: "$XDG_CACHE_HOME/outbreak" when XDG_CACHE_HOME is an

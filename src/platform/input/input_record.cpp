@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/file_write.h"
+#include "platform/core/time.h"
 #include "platform/input/input_internal.h"
 
 namespace ob {
@@ -17,6 +18,7 @@ constexpr char kMagic[8] = {'O', 'B', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr std::size_t kMaxText = 4096;                 // Longer build names or options are damage
 constexpr std::size_t kMaxFileBytes = 256u << 20;      // Far beyond any real recording
 constexpr std::size_t kChecksumBytes = 8;
+constexpr float kMaxScreenPixels = 65536.0f;           // A screen side beyond this is damage
 
 // FNV-1a, 64 bits: catches a flipped or cut byte, which is all it is asked to do.
 std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
@@ -159,8 +161,10 @@ bool readRecord(Reader& in, InputRecord& r) {
     case Kind::PadAxis:
       r.id = in.i32(), r.code = in.u8(), r.a.x = in.f32();
       return r.code > static_cast<int>(PadAxis::None) && r.code < kPadAxes;
-    case Kind::ScreenSize: r.a = in.vec(); return r.a.x >= 1.0f && r.a.y >= 1.0f;
-    case Kind::FrameTime: r.a.x = in.f32(); return r.a.x >= 0.0f;
+    case Kind::ScreenSize:
+      r.a = in.vec();
+      return r.a.x >= 1.0f && r.a.y >= 1.0f && r.a.x <= kMaxScreenPixels && r.a.y <= kMaxScreenPixels;
+    case Kind::FrameTime: r.a.x = in.f32(); return r.a.x >= 0.0f && r.a.x <= Time::kMaxFrameSeconds;   // As the clock takes it
     case Kind::AppEvent:
     case Kind::AppAction: r.code = in.u8(); return true;   // The app checks its own codes
     case Kind::Check: r.value = in.u64(); return true;

@@ -18,11 +18,15 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings_internal.h"
 #include "platform/settings/settings_log_worker.h"
@@ -88,19 +92,33 @@ std::string notRegular(const std::string& path) {
   return {};
 }
 
+// A regular file (or a link to one), or nothing at all.
+bool fileOrAbsent(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool hasLogContent(const std::string& path) {
   struct stat st {};
   return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
-// Renames a file SQLite cannot use, with its log and log index, to "<path>.corrupt-<unix time>"
-// (or "...-<n>" when taken), so no moved-aside file is ever replaced. Returns the new name, or
-// empty when the file could not be renamed.
-std::string moveAside(const std::string& path) {
+// A name no moved-aside file has: "<path>.corrupt-<unix time>" (or "...-<n>" when taken), with
+// room for its log and log index beside it.
+std::string asideName(const std::string& path) {
   const std::string base = path + kMovedAsideInfix + std::to_string(static_cast<long long>(std::time(nullptr)));
   std::string aside = base;
   for (int n = 1; exists(aside) || exists(aside + "-wal") || exists(aside + "-shm"); ++n)
     aside = base + "-" + std::to_string(n);
+  return aside;
+}
+
+// Renames a file SQLite cannot use, with its log and log index, to its aside name, so no
+// moved-aside file is ever replaced. Returns the new name, or empty when the file could not be
+// renamed.
+std::string moveAside(const std::string& path) {
+  const std::string aside = asideName(path);
   std::error_code ec;
   std::filesystem::rename(path, aside, ec);
   if (ec) return {};
@@ -109,6 +127,51 @@ std::string moveAside(const std::string& path) {
     if (exists(path + part)) std::filesystem::rename(path + part, aside + part, partEc);
   }
   return aside;
+}
+
+// The log and its index are the game's, in the game's folder; they are put right before SQLite
+// opens the file, whose own state they never hold on their own:
+// - one that is not a regular file (a FIFO, a folder, a socket, a link to nothing) is moved aside
+//   alone: such a thing holds no log, and the index never holds data (SQLite rebuilds it);
+// - one left read-only by another program (a reader of a read-only file makes them with the
+//   file's permissions) would keep the file read-only for SQLite: it is made writable again, or,
+//   when it belongs to someone else, the index is dropped and the log replaced by a copy.
+// Returns why one of them could not be put right (then the file must not be opened); the moves
+// are noted in `moved` for the warning.
+std::string mendLogFiles(const std::string& path, std::string& moved) {
+  for (const char* part : {"-wal", "-shm"}) {
+    const std::string p = path + part;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) continue;
+    const bool file = ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!file) {
+      const std::string aside = asideName(path) + part;
+      std::error_code ec;
+      std::filesystem::rename(p, aside, ec);
+      if (ec) return p + " is not a regular file and cannot be moved aside (" + ec.message() + ")";
+      moved += (moved.empty() ? "" : ", ") + p + " (not a regular file) kept as " + aside;
+      continue;
+    }
+    if (::access(p.c_str(), R_OK | W_OK) == 0) continue;
+    if (::chmod(p.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 && ::access(p.c_str(), R_OK | W_OK) == 0) {
+      log::info("settings: %s was read-only; made writable again", p.c_str());
+      continue;
+    }
+    std::error_code ec;
+    if (std::string(part) == "-shm") {
+      std::filesystem::remove(p, ec);
+      if (ec) return p + " is read-only and cannot be removed (" + ec.message() + ")";
+      log::info("settings: %s was read-only and not the game's; dropped (SQLite makes it again)", p.c_str());
+      continue;
+    }
+    std::ifstream in(p, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string error = in.bad() || !in.is_open() ? "it cannot be read" : "";
+    if (error.empty() && !writeFileSafely(p, bytes, FileSync::ToDisk, error)) error = "a copy cannot be written: " + error;
+    if (!error.empty()) return p + " is read-only and not the game's, and " + error;
+    log::info("settings: %s was read-only and not the game's; replaced by a copy", p.c_str());
+  }
+  return {};
 }
 
 // False when the file exists and does not start with SQLite's header, so that a foreign file is
@@ -279,19 +342,22 @@ struct SettingsStore::File {
   // even that cannot be opened (a read-only folder, where SQLite cannot make the log index) and
   // there is no log to miss, from the main file alone. Sets `loaded` when it could.
   void readWithoutWriting(const std::string& path, Map& values) {
-    if (!readThrough(path, SQLITE_OPEN_READONLY, values) && !hasLogContent(path)) {
-      std::string uri = "file:";
-      for (const char c : path) {
-        if (c == '?' || c == '#' || c == '%') {
-          constexpr const char* kHex = "0123456789ABCDEF";
-          uri += {'%', kHex[(c >> 4) & 0xf], kHex[c & 0xf]};
-        } else {
-          uri += c;
-        }
+    if (!readThrough(path, SQLITE_OPEN_READONLY, values) && !hasLogContent(path)) readFileAlone(path, values);
+  }
+
+  // Reads the rows of the main file alone, never touching its log or log index.
+  void readFileAlone(const std::string& path, Map& values) {
+    std::string uri = "file:";
+    for (const char c : path) {
+      if (c == '?' || c == '#' || c == '%') {
+        constexpr const char* kHex = "0123456789ABCDEF";
+        uri += {'%', kHex[(c >> 4) & 0xf], kHex[c & 0xf]};
+      } else {
+        uri += c;
       }
-      uri += "?immutable=1";
-      readThrough(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, values);
     }
+    uri += "?immutable=1";
+    readThrough(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, values);
   }
 
   bool readThrough(const std::string& name, int flags, Map& values) {
@@ -496,8 +562,6 @@ void SettingsStore::playWithoutSaving(const std::string& why) {
   log::warning("settings: %s %s; playing without saving", path_.c_str(), why.c_str());
   memoryOnly_ = true;
   file_.reset();
-  for (const Map::iterator& it : pending_) it->second.pending = false;
-  pending_.clear();
 }
 
 bool SettingsStore::connect(bool loadValues) {
@@ -508,6 +572,18 @@ bool SettingsStore::connect(bool loadValues) {
   }
   auto file = std::make_unique<File>();
   Map loaded;
+  if (fileOrAbsent(path_)) {
+    std::string moved;
+    const std::string why = mendLogFiles(path_, moved);
+    if (!moved.empty()) log::warning("settings: %s; the file itself is kept", moved.c_str());
+    if (!why.empty()) {
+      // A log that is not a file holds no values: the file alone holds them all, but SQLite must
+      // never open it beside such a thing.
+      if (loadValues) file->readFileAlone(path_, values_);
+      playWithoutSaving("cannot be opened (" + why + ")");
+      return false;
+    }
+  }
   File::Result result = file->open(path_, loadValues ? &loaded : nullptr);
   if (result == File::Result::Damaged) {
     const std::string why = file->error;
@@ -570,7 +646,7 @@ bool SettingsStore::connect(bool loadValues) {
 void SettingsStore::close() {
   if (path_.empty()) return;
   commit();
-  if (hasPendingWrites())
+  if (hasPendingWrites() && !memoryOnly_)   // Playing without saving was told at the start
     log::warning("settings: %d values could not be saved to %s before closing", static_cast<int>(pending_.size()),
                  path_.c_str());
   logWorker_.reset();  // Stops the thread first, so the game connection is the last one and checkpoints
@@ -622,7 +698,8 @@ void SettingsStore::set(std::string_view key, Value value) {
   else
     it->second.value = std::move(value);
   changed_ = true;
-  if (path_.empty() || memoryOnly_ || it->second.pending) return;
+  // Playing without saving, the value is still listed as not saved; another game's folder is that game's to save.
+  if (path_.empty() || inUseElsewhere_ || it->second.pending) return;
   it->second.pending = true;
   pending_.push_back(it);
 }
@@ -662,6 +739,8 @@ bool SettingsStore::commit() {
 }
 
 bool SettingsStore::hasPendingWrites() const { return !pending_.empty(); }
+int SettingsStore::unsavedValues() const { return static_cast<int>(pending_.size()); }
+bool SettingsStore::cannotSave() const { return !path_.empty() && (memoryOnly_ || failing_); }
 bool SettingsStore::changedSinceCommit() const { return changed_; }
 
 void SettingsStore::syncInBackground() {

@@ -41,9 +41,15 @@
 //   (garbage, another SQLite database, a table of another shape): one warning; it is renamed "<path>.corrupt-<unix time>" (with "-<n>"
 //   added when that name is taken; every moved-aside file is kept) together with its log, and a
 //   fresh, empty file takes its place;
-// - the file or one of its log files is not a regular file (a FIFO, a folder, a socket, a link to
-//   nothing): moved aside the same way; where it cannot be moved, the store plays from memory
-//   and never touches the file (one warning);
+// - the file is not a regular file (a FIFO, a folder, a socket, a link to nothing): moved aside the
+//   same way; where it cannot be moved, the store plays from memory and never touches the file
+//   (one warning);
+// - only its log or log index is not a regular file: that one alone is moved aside (such a thing
+//   holds no log, and the index holds no data) and the file keeps every value (one warning); where
+//   it cannot be moved, the store reads the file alone and plays from memory without saving;
+// - its log or log index was left read-only by another program (a reader of a file that was
+//   read-only): made writable again, or, when it is someone else's, the index dropped and the log
+//   replaced by a copy, before SQLite opens the file (plain lines, no warning);
 // - another game holds the data folder ("<path>.lock", taken at open and held until close): the
 //   store reads the file as it is, plays from memory and never writes (inUseElsewhere(); one
 //   warning). The app tells the player and quits instead;
@@ -57,6 +63,10 @@
 //   succeeds, then writes all it holds; one plain line when it is saving again;
 // - rows that hold no usable value (a blob, a null, an integer beyond 32 bits): read as absent,
 //   one warning for the whole file; the next write of such a key replaces the row.
+// Whatever the failure, cannotSave() tells the game to show the player that progress is not being
+// saved, and close() warns once with the number of values that never reached the file (unless
+// the store said at the start that it plays without saving); unsavedValues() counts them for the
+// app's exit status.
 //
 // Threads: call from one thread (the game thread); only the store's background thread runs beside it.
 #pragma once
@@ -107,6 +117,8 @@ class SettingsStore {
   // file failed (values kept for the next commit) or the store is memory only without a path.
   bool commit();
   bool hasPendingWrites() const;       // Some value is not in the file yet (new, or its commit failed)
+  int unsavedValues() const;           // Values written but not in the file yet, also when playing without saving (not inUseElsewhere)
+  bool cannotSave() const;             // A file was asked for, but values are not reaching it now (the player is told)
   bool changedSinceCommit() const;     // A value changed since the last commit() call, whatever came of it
   void syncInBackground();             // A background thread syncs the log to the disk; returns at once
 

@@ -128,5 +128,54 @@ TEST_F(DeviceTest, EachAnalyticsServiceAppendsOneJsonLinePerEvent) {
   for (const auto& e : events) EXPECT_TRUE(e["time"].is_string() && e["time"].get<std::string>().ends_with("Z"));
 }
 
+// A folder the analytics files cannot be written to fails every event: one warning for the run
+// of failures, not one an event; once the files can be written again, events are kept again.
+struct AnalyticsFailureCase {
+  const char* name;
+  void (*spoil)(const std::string& folder);    // Makes both files fail to be written
+  void (*mend)(const std::string& folder);
+};
+void PrintTo(const AnalyticsFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class AnalyticsFailureTest : public DeviceTest, public ::testing::WithParamInterface<AnalyticsFailureCase> {};
+
+TEST_P(AnalyticsFailureTest, WarnsOnceUntilItCanWriteAgain) {
+  const AnalyticsFailureCase& c = GetParam();
+  c.spoil(folder);
+  const int warnings = log::warningCount();
+  for (int i = 0; i < 40; ++i) {
+    Analytics::logEvent("Menu");
+    Analytics::recordCustomEvent("Kills => 1");
+  }
+  EXPECT_EQ(log::warningCount(), warnings + 1);
+  c.mend(folder);
+  Analytics::logEvent("Menu");
+  Analytics::recordCustomEvent("Kills => 2");
+  EXPECT_EQ(readLines(folder + "/" + std::string(Analytics::kEventsFile)).size(), 1u);
+  EXPECT_EQ(readLines(folder + "/" + std::string(Analytics::kCustomFile)).size(), 1u);
+  c.spoil(folder);
+  Analytics::logEvent("Menu");
+  Analytics::logEvent("Menu");
+  EXPECT_EQ(log::warningCount(), warnings + 2) << "a new run of failures is told again";
+  c.mend(folder);
+}
+
+void forBothFiles(const std::string& folder, void (*act)(const std::filesystem::path&)) {
+  for (std::string_view file : {Analytics::kEventsFile, Analytics::kCustomFile}) act(std::filesystem::path(folder) / file);
+}
+
+const AnalyticsFailureCase kAnalyticsFailureCases[] = {
+    {"FilesAreFolders",
+     [](const std::string& f) { forBothFiles(f, [](const std::filesystem::path& p) { std::filesystem::remove(p), std::filesystem::create_directory(p); }); },
+     [](const std::string& f) { forBothFiles(f, [](const std::filesystem::path& p) { std::filesystem::remove(p); }); }},
+    {"FullDisk",
+     [](const std::string& f) {
+       forBothFiles(f, [](const std::filesystem::path& p) { std::filesystem::remove(p), std::filesystem::create_symlink("/dev/full", p); });
+     },
+     [](const std::string& f) { forBothFiles(f, [](const std::filesystem::path& p) { std::filesystem::remove(p); }); }},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, AnalyticsFailureTest, ::testing::ValuesIn(kAnalyticsFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace ob::test

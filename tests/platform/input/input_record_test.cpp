@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,75 @@ TEST_F(InputRecordTest, DamagedFilesAreRefusedWithAMessage) {
   EXPECT_FALSE(decodeRecording(encodeRecording(late), out, error));
   EXPECT_NE(error.find("past the last frame"), std::string::npos) << error;
 }
+
+// Every field of every record kind at the edges of its range: a file that adds up but holds a
+// value the game would never have recorded is refused; the last value in range still reads.
+struct FieldCase {
+  const char* name;
+  InputRecord record;
+  bool accepted;
+};
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordFieldTest : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(RecordFieldTest, ValuesOutOfRangeAreRefused) {
+  const FieldCase& c = GetParam();
+  Recording r;
+  r.build = "outbreak-test";
+  r.frames = 10;
+  r.records = {c.record};
+  Recording out;
+  std::string error;
+  EXPECT_EQ(decodeRecording(encodeRecording(r), out, error), c.accepted) << error;
+  if (c.accepted) {
+    ASSERT_EQ(out.records.size(), 1u);
+    EXPECT_EQ(out.records[0], c.record);
+  } else {
+    EXPECT_NE(error.find("record 0 is damaged"), std::string::npos) << error;
+  }
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+using K = InputRecord::Kind;
+const FieldCase kFieldCases[] = {
+    {"FingerDown", {.kind = K::Finger, .code = 0, .a = {0.5f, 0.5f}}, true},
+    {"FingerUp", {.kind = K::Finger, .code = 2, .a = {0.5f, 0.5f}}, true},
+    {"FingerCodePastUp", {.kind = K::Finger, .code = 3, .a = {0.5f, 0.5f}}, false},
+    {"FingerXNotANumber", {.kind = K::Finger, .a = {kNaN, 0.5f}}, false},
+    {"FingerYInfinite", {.kind = K::Finger, .a = {0.5f, kInf}}, false},
+    {"TouchDownXInfinite", {.kind = K::TouchDown, .id = 1, .a = {-kInf, 1.0f}}, false},
+    {"TouchMoveYNotANumber", {.kind = K::TouchMove, .id = 1, .a = {1.0f, kNaN}}, false},
+    {"MouseMotionAtNotANumber", {.kind = K::MouseMotion, .a = {kNaN, 0.0f}}, false},
+    {"MouseMotionDeltaInfinite", {.kind = K::MouseMotion, .b = {0.0f, kInf}}, false},
+    {"MouseButtonMiddle", {.kind = K::MouseButton, .id = 2, .down = true}, true},
+    {"MouseButtonPastMiddle", {.kind = K::MouseButton, .id = 3, .down = true}, false},
+    {"MouseButtonAtNotANumber", {.kind = K::MouseButton, .id = 0, .a = {kNaN, 0.0f}}, false},
+    {"KeyLast", {.kind = K::Key, .id = static_cast<int>(Key::Count) - 1, .down = true}, true},
+    {"KeyPastTheLast", {.kind = K::Key, .id = static_cast<int>(Key::Count)}, false},
+    {"PadButtonLast", {.kind = K::PadButton, .id = 0, .code = static_cast<int>(PadButton::Count) - 1}, true},
+    {"PadButtonPastTheLast", {.kind = K::PadButton, .id = 0, .code = static_cast<int>(PadButton::Count)}, false},
+    {"PadAxisFirst", {.kind = K::PadAxis, .code = static_cast<int>(PadAxis::LeftX), .a = {-1.0f, 0.0f}}, true},
+    {"PadAxisNone", {.kind = K::PadAxis, .code = static_cast<int>(PadAxis::None)}, false},
+    {"PadAxisPastTheLast", {.kind = K::PadAxis, .code = static_cast<int>(PadAxis::Count)}, false},
+    {"PadAxisValueNotANumber", {.kind = K::PadAxis, .code = static_cast<int>(PadAxis::LeftY), .a = {kNaN, 0.0f}}, false},
+    {"ScreenSizeOnePixel", {.kind = K::ScreenSize, .a = {1.0f, 1.0f}}, true},
+    {"ScreenSizeLargest", {.kind = K::ScreenSize, .a = {65536.0f, 65536.0f}}, true},
+    {"ScreenSizeWidthZero", {.kind = K::ScreenSize, .a = {0.0f, 720.0f}}, false},
+    {"ScreenSizeHeightZero", {.kind = K::ScreenSize, .a = {1280.0f, 0.0f}}, false},
+    {"ScreenSizeHeightNegative", {.kind = K::ScreenSize, .a = {1280.0f, -720.0f}}, false},
+    {"ScreenSizeWidthTooLarge", {.kind = K::ScreenSize, .a = {65537.0f, 720.0f}}, false},
+    {"ScreenSizeHeightTooLarge", {.kind = K::ScreenSize, .a = {1280.0f, 1e9f}}, false},
+    {"ScreenSizeNotANumber", {.kind = K::ScreenSize, .a = {kNaN, 720.0f}}, false},
+    {"FrameTimeZero", {.kind = K::FrameTime, .a = {0.0f, 0.0f}}, true},
+    {"FrameTimeLongest", {.kind = K::FrameTime, .a = {Time::kMaxFrameSeconds, 0.0f}}, true},
+    {"FrameTimeNegative", {.kind = K::FrameTime, .a = {-0.001f, 0.0f}}, false},
+    {"FrameTimePastTheCap", {.kind = K::FrameTime, .a = {Time::kMaxFrameSeconds * 1.01f, 0.0f}}, false},
+    {"FrameTimeInfinite", {.kind = K::FrameTime, .a = {kInf, 0.0f}}, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFieldTest, testing::ValuesIn(kFieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputRecordTest, LoadTellsUnreadableDamagedAndOtherBuildApart) {
   const std::string dir = makeTempDir();

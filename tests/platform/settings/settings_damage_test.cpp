@@ -280,11 +280,75 @@ TEST_P(NotAFileTest, IsMovedAsideWithoutBeingOpened) {
 INSTANTIATE_TEST_SUITE_P(Cases, NotAFileTest, testing::ValuesIn(notAFileCases()),
                          [](const testing::TestParamInfo<NotAFileCase>& info) { return std::string(info.param.name); });
 
+// Only the log or only its index is not a file: that one alone is moved aside, and the file
+// keeps every value (a FIFO, a folder or a socket holds no log; the index never holds data).
+struct LogPartCase {
+  const char* name;
+  const char* part;                                     // "-wal" or "-shm"
+  std::function<void(const std::string& path)> make;
+  friend void PrintTo(const LogPartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotAFileLogPartTest : public SettingsStoreTest, public testing::WithParamInterface<LogPartCase> {};
+
+TEST_P(NotAFileLogPartTest, OnlyThatOneIsMovedAsideAndProgressIsKept) {
+  const LogPartCase& c = GetParam();
+  {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path));
+    store.setInt("Level", 4);
+    store.setString("Weapon", "AKM");
+  }
+  c.make(path + c.part);
+  const int warnings = ob::log::warningCount();
+  alarm(60);  // A hang fails the run instead of stopping it
+  {
+    SettingsStore store;
+    EXPECT_TRUE(store.open(path));
+    EXPECT_TRUE(store.persistent());
+    EXPECT_EQ(store.getInt("Level"), 4) << "the file itself was kept";
+    EXPECT_EQ(store.getString("Weapon"), "AKM");
+    EXPECT_EQ(ob::log::warningCount(), warnings + 1);
+    store.setInt("Guns", 2);
+    EXPECT_TRUE(store.commit());
+  }
+  SettingsStore reopened;
+  EXPECT_TRUE(reopened.open(path));
+  alarm(0);
+  EXPECT_EQ(reopened.getInt("Level"), 4);
+  EXPECT_EQ(reopened.getInt("Guns"), 2);
+  EXPECT_EQ(ob::log::warningCount(), warnings + 1);
+  std::vector<std::string> aside;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder.dir)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("settings.db.corrupt-")) continue;
+    aside.push_back(name);
+    EXPECT_TRUE(name.ends_with(c.part)) << name << ": only the bad part is moved";
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(e.path()))) << name << " is the thing that was there";
+  }
+  EXPECT_EQ(aside.size(), 1u);
+}
+
+const LogPartCase kLogPartCases[] = {
+    {"LogIsAFifo", "-wal", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+    {"LogIsAFolder", "-wal", [](const std::string& p) { fs::create_directory(p); }},
+    {"LogIsASocket", "-wal", [](const std::string& p) { makeSocket(p); }},
+    {"LogIsALinkToNothing", "-wal", [](const std::string& p) { fs::create_symlink("nowhere-wal", p); }},
+    {"IndexIsAFifo", "-shm", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+    {"IndexIsAFolder", "-shm", [](const std::string& p) { fs::create_directory(p); }},
+    {"IndexIsASocket", "-shm", [](const std::string& p) { makeSocket(p); }},
+    {"IndexIsALinkToNothing", "-shm", [](const std::string& p) { fs::create_symlink("nowhere-shm", p); }},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NotAFileLogPartTest, testing::ValuesIn(kLogPartCases),
+                         [](const testing::TestParamInfo<LogPartCase>& info) { return std::string(info.param.name); });
+
 // ---- Unwritable files and folders ----
 
 // Runs `body` in a forked child that cannot override file permissions (a root test run drops to
-// the "nobody" user, after handing it the folder), and returns the failures the child reported.
-std::string runUnprivileged(const fs::path& folder, const std::function<void(std::string& failures)>& body) {
+// the "nobody" user, after handing it the folder but the files named in `keptByRoot`), and returns
+// the failures the child reported.
+std::string runUnprivileged(const fs::path& folder, const std::function<void(std::string& failures)>& body,
+                            const std::vector<std::string>& keptByRoot = {}) {
   int out[2] = {-1, -1};
   if (pipe(out) != 0) return "no pipe";
   const pid_t child = fork();
@@ -293,8 +357,10 @@ std::string runUnprivileged(const fs::path& folder, const std::function<void(std
     std::string failures;
     if (geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
-      for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        if (std::find(keptByRoot.begin(), keptByRoot.end(), e.path().filename().string()) != keptByRoot.end()) continue;
         if (lchown(e.path().c_str(), kNobody, kNobody) != 0) failures += "cannot hand over " + e.path().string() + "\n";
+      }
       if (chown(folder.c_str(), kNobody, kNobody) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
         failures += "cannot drop to an unprivileged user\n";
     }
@@ -465,5 +531,101 @@ TEST_F(SettingsStoreTest, AFifoThatCannotBeMovedIsNeverOpenedAndNothingIsSaved) 
   });
   EXPECT_EQ(failures, "");
 }
+
+// A FIFO in place of the log in a folder where it cannot be moved: the file alone is read (the
+// player keeps the progress), nothing is ever opened beside the FIFO, and nothing is saved.
+TEST_F(SettingsStoreTest, AFifoLogThatCannotBeMovedLeavesTheProgressReadable) {
+  const fs::path sub = folder.dir / "data";
+  fs::create_directory(sub);
+  const std::string file = (sub / "settings.db").string();
+  {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(file));
+    store.setInt("Level", 4);
+  }
+  ASSERT_EQ(mkfifo((file + "-wal").c_str(), 0644), 0);
+  const std::string failures = runUnprivileged(folder.dir, [&](std::string& failures) {
+    chmod(sub.c_str(), 0555);
+    alarm(60);
+    const int warnings = ob::log::warningCount();
+    SettingsStore store;
+    CHILD_EXPECT(!store.open(file));
+    CHILD_EXPECT(store.getInt("Level") == 4);
+    CHILD_EXPECT(store.cannotSave());
+    store.setInt("Level", 5);
+    CHILD_EXPECT(!store.commit());
+    CHILD_EXPECT(store.unsavedValues() == 1);
+    store.close();
+    CHILD_EXPECT(ob::log::warningCount() == warnings + 1);
+    alarm(0);
+    chmod(sub.c_str(), 0755);
+  });
+  EXPECT_EQ(failures, "");
+}
+
+// The file was read-only for a while and another program read it then: SQLite left its log and
+// log index read-only. The game owns its folder: it puts them right at start and saves again,
+// whether they are the player's own (made writable) or someone else's (replaced).
+struct LeftReadOnlyCase {
+  const char* name;
+  bool othersFiles;   // The log and its index belong to another user
+  friend void PrintTo(const LeftReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LeftReadOnlyTest : public SettingsStoreTest, public testing::WithParamInterface<LeftReadOnlyCase> {};
+
+// What `sqlite3 -readonly` does to a read-only settings file: it reads it and leaves its log files.
+void readWhileReadOnly(const std::string& file) {
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM settings", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+}
+
+TEST_P(LeftReadOnlyTest, LogFilesArePutRightAndTheGameSavesAgain) {
+  const LeftReadOnlyCase& c = GetParam();
+  {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path));
+    store.setInt("Level", 4);
+  }
+  const auto made = [&](std::string& failures) {
+    readWhileReadOnly(path);
+    for (const char* part : {"-wal", "-shm"}) {
+      struct stat st {};
+      CHILD_EXPECT(::stat((path + part).c_str(), &st) == 0 && (st.st_mode & 0777) == 0444);
+    }
+  };
+  std::string failures;
+  if (c.othersFiles) made(failures);   // As root, before the folder is handed over
+  failures += runUnprivileged(
+      folder.dir,
+      [&](std::string& failures) {
+        if (!c.othersFiles) made(failures);
+        const int warnings = ob::log::warningCount();
+        {
+          SettingsStore store;
+          CHILD_EXPECT(store.open(path));
+          CHILD_EXPECT(store.persistent());
+          CHILD_EXPECT(!store.cannotSave());
+          CHILD_EXPECT(store.getInt("Level") == 4);
+          store.setInt("Level", 5);
+          CHILD_EXPECT(store.commit());
+          CHILD_EXPECT(store.unsavedValues() == 0);
+        }
+        SettingsStore reopened;
+        CHILD_EXPECT(reopened.open(path));
+        CHILD_EXPECT(reopened.getInt("Level") == 5);
+        CHILD_EXPECT(ob::log::warningCount() == warnings);
+      },
+      c.othersFiles ? std::vector<std::string>{"settings.db-wal", "settings.db-shm"} : std::vector<std::string>{});
+  EXPECT_EQ(failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftReadOnlyTest,
+                         testing::Values(LeftReadOnlyCase{"ThePlayersOwn", false}, LeftReadOnlyCase{"SomeoneElses", true}),
+                         [](const testing::TestParamInfo<LeftReadOnlyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
