@@ -9,6 +9,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/core/data_root.h"
+
 namespace ob::content {
 namespace {
 
@@ -519,11 +521,6 @@ bool loadTuning(const std::string& path, Tuning& out, std::string& error) {
   return parseTuning(s.str(), path, out, error);
 }
 
-std::string contentDir() {
-  if (const char* dir = std::getenv("OB_CONTENT_DIR"); dir && *dir) return dir;
-  return OB_CONTENT_SOURCE_DIR;
-}
-
-std::string tuningPath() { return contentDir() + "/tuning.json"; }
+std::string tuningPath() { return dataPath("tuning.json"); }
 
 }  // namespace ob::content
