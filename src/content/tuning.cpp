@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/data_root.h"
+#include "platform/core/file_read.h"
 
 namespace ob::content {
 namespace {
@@ -511,14 +511,14 @@ bool parseTuning(std::string_view text, std::string_view fileName, Tuning& out, 
 }
 
 bool loadTuning(const std::string& path, Tuning& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ":1: the tuning file cannot be read (missing or not permitted)";
+  constexpr std::size_t kMaxBytes = 16u << 20;   // Far beyond any real tuning file
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!readRegularFile(path, bytes, kMaxBytes, why)) {
+    error = path + ":1: the tuning file cannot be read (" + why + ")";
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return parseTuning(s.str(), path, out, error);
+  return parseTuning(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, out, error);
 }
 
 std::string tuningPath() { return dataPath("tuning.json"); }
