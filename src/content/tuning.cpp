@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
+
+#include "platform/core/data_root.h"
+#include "platform/core/file_read.h"
 
 namespace ob::content {
 namespace {
@@ -509,21 +511,16 @@ bool parseTuning(std::string_view text, std::string_view fileName, Tuning& out, 
 }
 
 bool loadTuning(const std::string& path, Tuning& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ":1: the tuning file cannot be read (missing or not permitted)";
+  constexpr std::size_t kMaxBytes = 16u << 20;   // Far beyond any real tuning file
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!readRegularFile(path, bytes, kMaxBytes, why)) {
+    error = path + ":1: the tuning file cannot be read (" + why + ")";
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return parseTuning(s.str(), path, out, error);
+  return parseTuning(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, out, error);
 }
 
-std::string contentDir() {
-  if (const char* dir = std::getenv("OB_CONTENT_DIR"); dir && *dir) return dir;
-  return OB_CONTENT_SOURCE_DIR;
-}
-
-std::string tuningPath() { return contentDir() + "/tuning.json"; }
+std::string tuningPath() { return dataPath("tuning.json"); }
 
 }  // namespace ob::content

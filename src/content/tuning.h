@@ -131,8 +131,6 @@ bool loadTuning(const std::string& path, Tuning& out, std::string& error);
 // The same on text already read; fileName only names it in the message.
 bool parseTuning(std::string_view text, std::string_view fileName, Tuning& out, std::string& error);
 
-// Where the game's content files live: $OB_CONTENT_DIR, else this source tree's src/content.
-std::string contentDir();
-std::string tuningPath();   // contentDir() + "/tuning.json"
+std::string tuningPath();   // The data root's tuning.json (platform/core/data_root.h)
 
 }  // namespace ob::content

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "content/tuning.h"
+#include "platform/core/data_root.h"
 #include "platform/core/log.h"
 
 namespace ob::content {
@@ -34,7 +34,7 @@ ClipPtr* slot(Voices& v, std::string_view name) {
 
 }  // namespace
 
-std::string voicesDir() { return contentDir() + "/voices"; }
+std::string voicesDir() { return dataPath("voices"); }
 
 ClipPtr Voices::byName(std::string_view name) const {
   ClipPtr* s = slot(const_cast<Voices&>(*this), name);

@@ -29,10 +29,10 @@ struct Voices {
   ClipPtr byName(std::string_view name) const;   // Null for an unknown name
 };
 
-// Reads every line from folder (default: contentDir() + "/voices"). A missing or unreadable file
+// Reads every line from folder (default: voicesDir()). A missing or unreadable file
 // becomes a silent clip of length 0 (with the engine's one warning) and its path is added to
 // missing, for the scene's content check; nothing is ever left null.
 Voices loadVoices(std::vector<std::string>* missing = nullptr, const std::string& folder = {});
-std::string voicesDir();
+std::string voicesDir();   // The data root's voices folder (platform/core/data_root.h)
 
 }  // namespace ob::content

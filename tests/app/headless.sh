@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The executable's command line: help, bad options, and short headless runs in fresh data folders:
-# the data folder's checks, one game a data folder, failed screenshot writes, start-up lines in
+# the data folder's checks, one game a data folder, failed screenshot writes (a full device, a
+# FIFO, a file-size limit), start-up lines in
 # the log file, and the sanitizer build's own leak suppressions.
 set -u
 exe=$1
@@ -46,6 +47,10 @@ else echo "ok   data-dir-too-long"; fi
 
 # Screenshots that cannot be written fail the run, and leave no half file.
 check screenshot-to-a-full-device 1 "$exe" --headless --frames 1 --data-dir "$data" --screenshot /dev/full
+# A FIFO is refused at once with its kind named (nothing reads it: a blocking open would wait for ever).
+mkfifo "$data/shot-fifo"
+check screenshot-to-a-fifo 1 timeout 60 "$exe" --headless --frames 1 --data-dir "$data" --screenshot "$data/shot-fifo"
+grep -q "shot-fifo is a FIFO, not a file" /tmp/outbreak-app-test.$$ || say_fail "the refused FIFO is not named as one"
 ( ulimit -f 1; "$exe" --headless --frames 1 --size 640x480 --data-dir "$data" --screenshot "$data/cut.png" ) \
   >/tmp/outbreak-app-test.$$ 2>&1; status=$?
 if [ $status == 0 ] || [ -e "$data/cut.png" ] || ls -a "$data" | grep -q 'cut.png.tmp'; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package: made by CPack from this build, unpacked with dpkg -x into a fresh folder,
-# and the unpacked game run headless for 120 frames from there, where it must find its data
-# beside itself (not in the source tree) and keep its saves in the --data-dir folder.
+# The Debian package: made by CPack from this build (or the one OB_PACKAGE_DEB names), unpacked
+# with dpkg -x into a fresh folder, and the unpacked game made to play mission 1 (the autoplay)
+# from there with the source tree out of reach (an empty folder laid over it in a private mount
+# namespace): it must find all its data beside itself and keep its saves in the --data-dir folder.
+# Without mount namespaces (unshare refused) the rest is checked and the test ends skipped.
 set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,14 +16,19 @@ fail=0
 ok() { echo "ok   $1"; }
 bad() { echo "FAIL $1"; fail=1; }
 
-# 1. The package is made.
-if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp/cpack" -D CPACK_OUTPUT_FILE_PREFIX="$tmp/out" \
-     >"$tmp/cpack.log" 2>&1; then
-  bad "cpack failed"; sed 's/^/    /' "$tmp/cpack.log"; exit 1
+# 1. The package is made (or given).
+if [ -n "${OB_PACKAGE_DEB:-}" ]; then
+  deb=$OB_PACKAGE_DEB
+  [ -f "$deb" ] || { bad "no package at $deb"; exit 1; }
+else
+  if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp/cpack" -D CPACK_OUTPUT_FILE_PREFIX="$tmp/out" \
+       >"$tmp/cpack.log" 2>&1; then
+    bad "cpack failed"; sed 's/^/    /' "$tmp/cpack.log"; exit 1
+  fi
+  debs=("$tmp"/out/*.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then bad "cpack made ${#debs[@]} packages, not one"; exit 1; fi
+  deb=${debs[0]}
 fi
-debs=("$tmp"/out/*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then bad "cpack made ${#debs[@]} packages, not one"; exit 1; fi
-deb=${debs[0]}
 ok "package made: $(basename "$deb")"
 
 # 2. Its dependencies are the Debian runtime packages of what the game links and loads.
@@ -64,25 +71,38 @@ for size in 16 32 48 64 128 256; do
 done
 [ $fail -eq 0 ] && ok "unpacked: executable, data folder, menu entry, six icons"
 
-# 4. The unpacked game runs from there and finds its data there.
+# 4. The unpacked game plays mission 1 from there, with the source tree out of reach, and finds
+#    its data there. "hidden CMD..." runs CMD in a private mount namespace where an empty folder
+#    lies over the source tree (as root, or as a user through a user namespace).
+hider='mount -t tmpfs -o size=1m outbreak-hidden "$1" || exit 90; [ -e "$1/src/content/tuning.json" ] && exit 91; shift; exec "$@"'
+how=
+for u in "unshare --mount --propagation private" "unshare --map-root-user --mount --propagation private"; do
+  if $u sh -c "$hider" hide "$source" true >/dev/null 2>&1; then how=$u; break; fi
+done
+hidden() { if [ -n "$how" ]; then $how sh -c "$hider" hide "$source" "$@"; else "$@"; fi; }
+[ -n "$how" ] && ok "the source tree is hidden from the game ($how)" || echo "skip hiding the source tree: unshare is refused here"
+
 saves=$tmp/saves
 mkdir -p "$saves"
-"$root/usr/bin/outbreak" --headless --frames 120 --data-dir "$saves" >"$tmp/run.log" 2>&1
+(cd "$tmp" && hidden "$root/usr/bin/outbreak" --headless --autoplay-missions 1 --seed 7 --data-dir "$saves") >"$tmp/run.log" 2>&1
 status=$?
 log=$saves/outbreak.log
 if [ $status -ne 0 ]; then
-  bad "the unpacked game exited $status"; sed 's/^/    /' "$tmp/run.log"
-elif ! grep -q "ran 120 frames" "$tmp/run.log"; then
-  bad "the unpacked game did not run 120 frames"; sed 's/^/    /' "$tmp/run.log"
+  bad "the unpacked game exited $status"; sed 's/^/    /' "$tmp/run.log" | tail -20
+elif ! grep -q '^autoplay: mission 1 done in ' "$tmp/run.log" || ! grep -q '^autoplay: done: 1 missions' "$tmp/run.log"; then
+  bad "the unpacked game did not play mission 1"; sed 's/^/    /' "$tmp/run.log" | tail -20
 elif [ ! -f "$log" ]; then
   bad "no log in the --data-dir folder"
 elif ! grep -qF "data: reading game data from $root/usr/share/outbreak" "$log"; then
-  bad "the unpacked game did not read its data from usr/share/outbreak"; sed 's/^/    /' "$log"
-elif grep -E "^warning: .*(data|cannot read|cannot open|cannot load|missing|not found)" "$log"; then
+  bad "the unpacked game did not read its data from usr/share/outbreak"; sed 's/^/    /' "$log" | head -20
+elif grep -E "^warning: .*(data|content error|cannot read|cannot open|cannot load|missing|not found)" "$log"; then
   bad "the unpacked game warned about its data"
 elif [ ! -f "$saves/settings.db" ]; then
   bad "the settings store is not in the --data-dir folder"
+elif command -v sqlite3 >/dev/null && [ "$(sqlite3 "$saves/settings.db" "select value from settings where key='Level'")" != 2 ]; then
+  bad "the store does not hold mission 2 after mission 1"
 else
-  ok "the unpacked game ran 120 frames headless with its data from usr/share/outbreak"
+  ok "the unpacked game played mission 1 headless with its data from usr/share/outbreak"
 fi
+[ $fail -eq 0 ] && [ -z "$how" ] && exit 77
 exit $fail

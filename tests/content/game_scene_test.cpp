@@ -26,6 +26,7 @@
 #include "game/shared_types.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
+#include "platform/core/data_root.h"
 #include "platform/core/log.h"
 #include "platform/device/device_services.h"
 #include "platform/device/service_overlay.h"
@@ -102,18 +103,18 @@ std::string readFile(const std::string& path) {
 // builds and runs on the defaults.
 TEST_F(GameSceneTest, AMalformedTuningFileIsAContentErrorNamingItsLine) {
   const std::string content = dataDir + "/content";
-  std::filesystem::copy(content::contentDir(), content, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(dataRoot(), content, std::filesystem::copy_options::recursive);
   {
     std::ofstream broken(content + "/tuning.json", std::ios::trunc);
     broken << "{\n  \"guns\": [\n    { \"weaponName\": \"Glock\", \n";
   }
-  ::setenv("OB_CONTENT_DIR", content.c_str(), 1);
+  setDataRoot(content);
   const std::string logFile = dataDir + "/test.log";
   log::setFile(logFile);
   load(1);
   advance(1.0f);
   log::setFile({});
-  ::unsetenv("OB_CONTENT_DIR");
+  setDataRoot({});
   EXPECT_GE(engine.world().contentErrorCount(), 1);
   EXPECT_NE(readFile(logFile).find("content error: " + content + "/tuning.json:"), std::string::npos);
   EXPECT_NE(game::GameManager::Instance.get(), nullptr) << "the scene still stands";

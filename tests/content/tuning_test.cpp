@@ -1,13 +1,17 @@
 #include "content/tuning.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "support/engine_fixture.h"
+#include "support/no_wait.h"
 
 namespace ob::content {
 namespace {
@@ -165,6 +169,23 @@ TEST(TuningTest, MissingFileNamesThePath) {
   EXPECT_FALSE(loadTuning(path, t, error));
   EXPECT_EQ(error.rfind(path + ":1: ", 0), 0u) << error;
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+// Something other than a file where the tuning file belongs is refused at once, never waited on.
+TEST(TuningTest, AFifoOrAFolderInPlaceOfTheFileIsRefusedAtOnce) {
+  const std::string dir = ob::test::makeTempDir();
+  ASSERT_EQ(::mkfifo((dir + "/fifo.json").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir + "/folder.json");
+  for (const auto& [name, kind] : {std::pair{"fifo.json", "a FIFO"}, std::pair{"folder.json", "a folder"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    Tuning t;
+    std::string error;
+    bool loaded = true;
+    EXPECT_LT(ob::test::secondsTaken([&] { loaded = loadTuning(path, t, error); }), 1.0) << "reading waited";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, path + ":1: the tuning file cannot be read (" + kind + ", not a file)");
+  }
 }
 
 TEST(TuningTest, LookupsOfAbsentEntriesAreSafe) {

@@ -59,8 +59,9 @@ class AudioClip {
   static ClipPtr sequence(std::string name, std::span<const ClipPtr> parts);   // One after another
   static ClipPtr layer(std::string name, std::span<const ClipPtr> parts);      // Summed, as long as the longest
   // A WAV file (PCM 8/16/24/32-bit, float, ADPCM; more than 2 channels are mixed down to 2).
-  // A missing or bad file gives one warning and a silent clip of length 0; the name is the
-  // file's name without folder and extension.
+  // A missing, empty or damaged file, one with no audio data, or anything that is not a regular
+  // file (a FIFO is refused, never waited on) gives one warning and a silent clip of length 0;
+  // the name is the file's name without folder and extension.
   static ClipPtr loadWav(const std::string& path);
 
   const std::string& name() const { return name_; }

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 
 #include "platform/audio/audio.h"
+#include "platform/core/file_read.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -122,34 +124,37 @@ ClipPtr AudioClip::layer(std::string name, std::span<const ClipPtr> parts) {
 
 ClipPtr AudioClip::loadWav(const std::string& path) {
   const std::string name = std::filesystem::path(path).stem().string();
+  const auto silent = [&](const char* what, const std::string& why) {
+    log::warning("audio: cannot %s \"%s\" (%s); a silent clip instead", what, path.c_str(), why.c_str());
+    return silence(name, 0.0f);
+  };
+  constexpr std::size_t kMaxBytes = 64u << 20;   // Minutes of sound; far beyond any clip of the game
+  std::vector<std::uint8_t> file;
+  std::string why;
+  if (!readRegularFile(path, file, kMaxBytes, why)) return silent("read", why);
+  if (file.empty()) return silent("read", "an empty file");
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &bytes)) {
-    log::warning("audio: cannot read \"%s\" (%s); a silent clip instead", path.c_str(), SDL_GetError());
-    return silence(name, 0.0f);
-  }
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &bytes)) return silent("read", SDL_GetError());
+  const std::unique_ptr<Uint8, void (*)(Uint8*)> owned(data, SDL_FreeWAV);
+  if (!data || bytes == 0) return silent("read", "no audio data");
+  if (spec.channels < 1) return silent("read", "no channels");
   const int channels = std::min<int>(spec.channels, 2);
   SDL_AudioCVT cvt{};
   if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
                         spec.freq) < 0 ||
-      spec.freq < 8000 || spec.freq > 192000) {
-    log::warning("audio: cannot convert \"%s\" (%s); a silent clip instead", path.c_str(), SDL_GetError());
-    SDL_FreeWAV(data);
-    return silence(name, 0.0f);
-  }
+      spec.freq < 8000 || spec.freq > 192000)
+    return silent("convert", SDL_GetError());
   std::vector<Uint8> buffer(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
   std::memcpy(buffer.data(), data, bytes);
-  SDL_FreeWAV(data);
   cvt.buf = buffer.data();
   cvt.len = static_cast<int>(bytes);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-    log::warning("audio: cannot convert \"%s\" (%s); a silent clip instead", path.c_str(), SDL_GetError());
-    return silence(name, 0.0f);
-  }
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return silent("convert", SDL_GetError());
   const int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(bytes);
   std::vector<float> samples(static_cast<std::size_t>(converted) / sizeof(float));
-  std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
   return fromSamples(name, std::move(samples), channels, spec.freq);
 }
 

@@ -5,9 +5,13 @@
 
 #include "platform/core/log.h"
 
-// The build sets this to the source tree's content folder; a build without it finds installed data only.
+// The build sets these to the source tree's content folder and the build folder; a build without
+// them finds installed data only.
 #ifndef OB_CONTENT_SOURCE_DIR
 #define OB_CONTENT_SOURCE_DIR ""
+#endif
+#ifndef OB_BUILD_DIR
+#define OB_BUILD_DIR ""
 #endif
 
 namespace ob {
@@ -24,6 +28,18 @@ fs::path installedFolderFor(const fs::path& executable) {
   return executable.lexically_normal().parent_path().parent_path() / "share" / "outbreak";
 }
 
+// True when path lies inside folder, both taken as they stand on disk (links resolved).
+bool isInside(const fs::path& path, const fs::path& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  const fs::path rel = p.lexically_relative(f);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
 fs::path runningExecutable() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -33,30 +49,32 @@ fs::path runningExecutable() {
 
 std::string lookUp() {
   const fs::path exe = runningExecutable();
-  const std::string found = findDataRoot(exe.string(), OB_CONTENT_SOURCE_DIR);
+  const std::string found = findDataRoot(exe.string(), OB_CONTENT_SOURCE_DIR, OB_BUILD_DIR);
   if (!found.empty()) return found;
   const fs::path installed = exe.empty() ? fs::path("share/outbreak") : installedFolderFor(exe);
-  log::warning("data: no game data folder (looked in %s and %s); sounds and tuning are missing",
-               installed.c_str(), OB_CONTENT_SOURCE_DIR[0] ? OB_CONTENT_SOURCE_DIR : "no source tree");
+  log::warning("data: no game data folder (looked in %s); sounds and tuning are missing", installed.c_str());
   return installed.string();
+}
+
+std::string& root() {
+  static std::string folder = lookUp();
+  return folder;
 }
 
 }  // namespace
 
-std::string findDataRoot(const std::string& executable, const std::string& sourceContent) {
-  if (!executable.empty()) {
-    const fs::path installed = installedFolderFor(fs::path(executable));
-    if (isFolder(installed)) return installed.string();
-  }
-  if (!sourceContent.empty() && isFolder(sourceContent)) return fs::path(sourceContent).lexically_normal().string();
+std::string findDataRoot(const std::string& executable, const std::string& sourceContent, const std::string& buildFolder) {
+  if (executable.empty()) return {};
+  const fs::path installed = installedFolderFor(fs::path(executable));
+  if (isFolder(installed)) return installed.string();
+  if (isFolder(sourceContent) && isInside(executable, buildFolder)) return fs::path(sourceContent).lexically_normal().string();
   return {};
 }
 
-const std::string& dataRoot() {
-  static const std::string root = lookUp();
-  return root;
-}
+const std::string& dataRoot() { return root(); }
 
 std::string dataPath(std::string_view relative) { return (fs::path(dataRoot()) / fs::path(relative)).string(); }
+
+void setDataRoot(const std::string& folder) { root() = folder.empty() ? lookUp() : folder; }
 
 }  // namespace ob

@@ -1,9 +1,12 @@
 // Where the game's read-only data lives (voice clips, the tuning file): the installed copy
-// beside the executable, or the source tree's content folder when the game runs from its build
-// folder. Content loaders build their paths with dataPath().
+// beside the executable, or the source tree's content folder when the game runs from the build
+// folder it was built in. Every content loader builds its paths with dataPath().
 //
 //   <prefix>/bin/outbreak  reads  <prefix>/share/outbreak/tuning.json, .../voices/*.wav
 //   build/outbreak         reads  <source>/src/content/tuning.json,    .../voices/*.wav
+//
+// An installed copy never reads the source tree it was built from, even when its own data is
+// missing: it then warns and its loaders report the installed folder's files as missing.
 #pragma once
 #include <string>
 #include <string_view>
@@ -17,8 +20,12 @@ const std::string& dataRoot();
 // dataRoot() joined with a path inside it ("voices/hit.wav").
 std::string dataPath(std::string_view relative);
 
-// The rule itself, for any executable path and source content folder: <exe dir>/../share/outbreak
-// when it is a folder, else sourceContent when that is one, else empty.
-std::string findDataRoot(const std::string& executable, const std::string& sourceContent);
+// Points dataRoot() at another folder from now on (tests that need damaged data); empty: the
+// folder found for this executable again.
+void setDataRoot(const std::string& folder);
+
+// The rule itself, for any executable path: <exe dir>/../share/outbreak when it is a folder, else
+// sourceContent when it is a folder and the executable lies inside buildFolder, else empty.
+std::string findDataRoot(const std::string& executable, const std::string& sourceContent, const std::string& buildFolder);
 
 }  // namespace ob

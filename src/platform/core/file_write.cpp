@@ -1,5 +1,7 @@
 #include "platform/core/file_write.h"
 
+#include "platform/core/file_read.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,13 +32,24 @@ std::string temporaryName(const std::string& path) {
   return folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
+// A character device (/dev/null, /dev/full, a terminal) named as the target. Opened without
+// blocking and checked again once open, so a FIFO put there meanwhile is refused, not waited on.
 bool writeInPlace(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = reason("cannot open", path);
     return false;
   }
-  bool ok = writeAll(fd, bytes.data(), bytes.size(), error);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) error = reason("cannot look at", path);
+  if (ok && !S_ISCHR(st.st_mode)) {
+    error = path + " is " + fileKindName(st.st_mode) + ", not a file";
+    ok = false;
+  }
+  // The device itself may wait (a terminal): from here on writes block as they would anywhere.
+  if (ok) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ok = ok && writeAll(fd, bytes.data(), bytes.size(), error);
   if (::close(fd) != 0 && ok) {
     error = reason("cannot finish", path);
     ok = false;
@@ -68,11 +81,10 @@ bool writeFileSafely(const std::string& path, std::span<const std::uint8_t> byte
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      error = path + " is a folder";
-      return false;
-    }
-    return writeInPlace(path, bytes, error);
+    if (S_ISCHR(st.st_mode)) return writeInPlace(path, bytes, error);
+    // A FIFO would hold the game until something reads it; a folder, socket or disk is no target.
+    error = path + " is " + fileKindName(st.st_mode) + ", not a file";
+    return false;
   }
   const std::string temp = temporaryName(path);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);

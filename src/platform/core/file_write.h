@@ -6,8 +6,10 @@
 // writeFileSafely writes the bytes to a temporary file beside the target, checks every write and
 // the close (a full disk, a file-size limit, an I/O error), syncs the file when asked, and only
 // then renames it over the target; on failure the temporary file is removed and the target is left
-// as it was. A target that exists and is not a regular file (a device such as /dev/stdout, a FIFO)
-// is written in place instead, with the same checks, and never replaced.
+// as it was. A character device named as the target (/dev/null, /dev/full, a terminal) is written
+// in place instead, with the same checks, and never replaced; any other target that is not a
+// regular file (a FIFO, a socket, a folder, a block device) is refused at once with the reason,
+// never opened in a way that could wait.
 // writeAll is the checked write of every byte that it and the debug log use.
 #pragma once
 #include <cstddef>

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "platform/core/file_read.h"
 #include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation_internal.h"
@@ -294,6 +294,9 @@ bool saveMesh(const dtNavMesh& mesh, std::uint64_t hash, const std::string& path
   std::error_code ec;
   const std::filesystem::path target(path);
   std::filesystem::create_directories(target.parent_path(), ec);
+  // The name is the cache's own: whatever else stands there (a FIFO, a socket, a link) goes first.
+  if (const auto st = std::filesystem::symlink_status(target, ec); std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+    std::filesystem::remove(target, ec);
   std::string error;
   if (!writeFileSafely(path, out, FileSync::None, error)) {
     log::warning("navigation cache: cannot write %s (%s)", path.c_str(), error.c_str());
@@ -305,17 +308,14 @@ bool saveMesh(const dtNavMesh& mesh, std::uint64_t hash, const std::string& path
 LoadResult loadMesh(const std::string& path, std::uint64_t hash, dtNavMesh*& result) {
   result = nullptr;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return LoadResult::Missing;
-  std::vector<unsigned char> bytes;
-  {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return LoadResult::Missing;
-    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  const auto reject = [&](const char* why) {
-    log::warning("navigation cache: ignoring %s (%s); baking instead", path.c_str(), why);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return LoadResult::Missing;
+  const auto reject = [&](const std::string& why) {
+    log::warning("navigation cache: ignoring %s (%s); baking instead", path.c_str(), why.c_str());
     return LoadResult::Rejected;
   };
+  constexpr std::size_t kMaxBytes = 256u << 20;   // Far beyond any mesh one tile holds
+  std::vector<unsigned char> bytes;
+  if (std::string why; !readRegularFile(path, bytes, kMaxBytes, why)) return reject(why);
   std::uint64_t checksum = 0;
   if (bytes.size() < sizeof kMagic + sizeof checksum) return reject("too short");
   const std::size_t body = bytes.size() - sizeof checksum;

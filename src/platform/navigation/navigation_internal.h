@@ -33,7 +33,8 @@ bool saveMesh(const dtNavMesh& mesh, std::uint64_t hash, const std::string& path
 
 enum class LoadResult { Loaded, Missing, Rejected };
 // Reads a mesh written by saveMesh under the same hash. A file that is short, damaged, of another
-// format or of another hash is Rejected (with a warning); the caller bakes instead.
+// format or of another hash, or anything but a regular file under its name (never waited on), is
+// Rejected (with a warning); the caller bakes instead, and saveMesh puts a file in its place.
 LoadResult loadMesh(const std::string& path, std::uint64_t hash, dtNavMesh*& mesh);
 
 // Polygon count and the box of the mesh's vertices.

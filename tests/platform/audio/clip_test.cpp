@@ -1,5 +1,6 @@
 // Clips: synthesized waves and envelopes, clips put together, and WAV files good and bad.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "support/engine_fixture.h"
+#include "support/no_wait.h"
 
 namespace ob::test {
 namespace {
@@ -238,6 +240,9 @@ const std::vector<WavCase>& wavCases() {
       {"MissingFile", {}, 1, AudioClip::kDefaultRate, {}, 1},
       {"NotAWavFile", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, 1, AudioClip::kDefaultRate, {}, 1},
       {"TruncatedHeader", truncated(), 1, AudioClip::kDefaultRate, {}, 1},
+      {"NoAudioData", wavFile(1, 1, 8000, 16, {}), 1, AudioClip::kDefaultRate, {}, 1},
+      {"NoChannels", wavFile(1, 0, 8000, 16, int16s({1, 2})), 1, AudioClip::kDefaultRate, {}, 1},
+      {"HalfASample", wavFile(1, 1, 8000, 16, {7}), 1, AudioClip::kDefaultRate, {}, 1},
   };
   return cases;
 }
@@ -267,6 +272,25 @@ TEST_P(WavTest, LoadsAsFloatSamplesOrASilentClipWithOneWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavTest, ::testing::ValuesIn(wavCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What is not a clip file is silent at once: an empty file, a folder, a FIFO nobody writes to.
+TEST(WavFileTest, AnythingButAClipFileIsSilentAtOnce) {
+  const std::string dir = makeTempDir();
+  std::ofstream(dir + "/Empty.wav").close();
+  std::filesystem::create_directory(dir + "/Folder.wav");
+  ASSERT_EQ(::mkfifo((dir + "/Fifo.wav").c_str(), 0644), 0);
+  for (const char* name : {"Empty", "Folder", "Fifo"}) {
+    SCOPED_TRACE(name);
+    const int before = log::warningCount();
+    ClipPtr clip;
+    EXPECT_LT(secondsTaken([&] { clip = AudioClip::loadWav(dir + "/" + name + ".wav"); }), 1.0) << "reading waited";
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->frames(), 0);
+    EXPECT_EQ(clip->name(), name);
+    EXPECT_EQ(log::warningCount() - before, 1);
+  }
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace ob::test

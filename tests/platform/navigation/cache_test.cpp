@@ -1,6 +1,7 @@
 // The baked-mesh cache: written once, read back instead of baking while the geometry and settings
 // match, baked afresh when they change, and a damaged file ignored and replaced.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "nav_fixture.h"
+#include "support/no_wait.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -92,7 +94,10 @@ TEST_P(NavCacheTest, SecondRunReadsOrRebakes) {
   {
   const int warningsBefore = log::warningCount();
   GameRun run(folder);
-  ASSERT_TRUE(run.nav.build(second.soup.view(), second.settings));
+  bool built = false;
+  // A read or write that would wait (on a FIFO) is cut short by the alarm and fails the case.
+  EXPECT_LT(test::secondsTaken([&] { built = run.nav.build(second.soup.view(), second.settings); }, 10), 10.0);
+  ASSERT_TRUE(built);
   EXPECT_EQ(run.nav.stats().bakes, c.bakesInSecondRun);
   EXPECT_EQ(run.nav.stats().cacheLoads, 1 - c.bakesInSecondRun);
   EXPECT_EQ(run.nav.stats().cacheWrites, c.bakesInSecondRun);
@@ -145,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                   1, 1, 1},
         CacheCase{"GarbageIsReplaced", [](const std::string& f, Second&) { overwrite(f, std::vector<char>(5000, 'x')); }, 1, 1, 1},
         CacheCase{"EmptyFileIsReplaced", [](const std::string& f, Second&) { overwrite(f, {}); }, 1, 1, 1},
+        CacheCase{"FifoInPlaceOfTheFileIsReplaced",
+                  [](const std::string& f, Second&) {
+                    fs::remove(f);
+                    ASSERT_EQ(mkfifo(f.c_str(), 0644), 0);   // Nothing ever writes to it: opening it must not wait
+                  },
+                  1, 1, 1},
         CacheCase{"AnotherBakeUnderThisNameIsReplaced",
                   [](const std::string& f, Second&) {
                     // A whole, valid file of a different bake, put under this bake's name.
