@@ -35,6 +35,16 @@ void ReadStoredValue(std::string_view key, float& value) {
   if (stored > 0.0f) value = stored;
 }
 
+// The mission at which strength was last raised: 0 (never) up to endless play. Any other value is
+// damaged and counts as never.
+int StoredDifficulty() {
+  const int stored = Settings::getInt(saved::kDifficulty);
+  if (stored >= 0 && stored <= GameProgression::kEndlessLevel) return stored;
+  log::warning("Stored Difficulty %d is not a mission (0 to %d); it counts as never raised", stored,
+               GameProgression::kEndlessLevel);
+  return 0;
+}
+
 void SetLabel(const Ref<Text>& label, std::string text) {
   if (Text* t = label.get()) t->text = std::move(text);
 }
@@ -43,6 +53,11 @@ void SetLabel(const Ref<Text>& label, std::string text) {
 
 bool EnemySpawner::IsZombieLike(std::string_view templateName) {
   return templateName == prefabs::kZombie || templateName == prefabs::kSpider || templateName == prefabs::kZombieNew;
+}
+
+MessageTable EnemySpawner::messages() const {
+  static constexpr MessageEntry table[] = {message<&EnemySpawner::HealthProgression>("HealthProgression")};
+  return table;
 }
 
 void EnemySpawner::start() {
@@ -61,8 +76,7 @@ void EnemySpawner::start() {
 void EnemySpawner::ReadStoredDifficulty() {
   ReadStoredValue(saved::kZombieHp, currentHealth);
   ReadStoredValue(saved::kZombieSpeed, currentMoveSpeed);
-  if (GameProgression* gp = GameProgression::Instance.get())
-    gp->DifficultyIncreaseThreshold = Settings::getInt(saved::kDifficulty) + 1;
+  if (GameProgression* gp = GameProgression::Instance.get()) gp->DifficultyIncreaseThreshold = StoredDifficulty() + 1;
 }
 
 void EnemySpawner::update() {
@@ -94,7 +108,7 @@ void EnemySpawner::SpawnEnemyLab() { SpawnFromTable(labSpawnPoints); }
 
 void EnemySpawner::SpawnFromTable(std::span<const Ref<GameObject>> points) {
   if (spawnTimer < respawnDuration || !prefabManager) return;
-  prefabManager->level = Settings::getInt(saved::kLevel);
+  prefabManager->level = GameProgression::storedMission();
   if (EnemyArray* table = prefabManager->LevelTable(prefabManager->level)) {
     for (const Ref<GameObject>& point : points) {
       const int i = GetEnemyIndex();

@@ -9,14 +9,13 @@
 #include "game/global_sound_manager.h"
 #include "game/saved_progress.h"
 #include "game/shared_types.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/tweeners.h"
 
 namespace ob::game {
 namespace {
-
-constexpr int kMaxChainLength = 64;   // A longer referer chain is a loop in the scene's links
 
 bool SwitchOn(std::string_view key) { return Settings::getInt(key) == saved::kSwitchOn; }
 
@@ -48,31 +47,27 @@ void HealthManager::ShowHealth() {
   if (Text* label = healthText.get()) label->text = "HP: " + FormatNumber(health);
 }
 
-const HealthManager& HealthManager::Root() const {
-  const HealthManager* m = this;
-  for (int i = 0; i < kMaxChainLength; ++i) {
-    const HealthManager* next = m->referer.get();
-    if (!next) return *m;
-    m = next;
+HealthManager::ChainEnd HealthManager::WalkChain() const {
+  ChainEnd end{this, damageFactor};
+  for (int links = 0; end.root->referer; ++links) {
+    if (links == kMaxChainLength) {
+      if (firstTime("HealthManager referer loop")) contentError("HealthManager referer links form a loop");
+      break;
+    }
+    end.root = end.root->referer.get();
+    end.factor *= end.root->damageFactor;
   }
-  static bool reported = false;
-  if (!reported) contentError("HealthManager referer links form a loop");
-  reported = true;
-  return *m;
+  return end;
 }
 
 bool HealthManager::IsDead() const { return Root().health <= 0.0f; }
 
 void HealthManager::ApplyDamage(float damage) {
-  if (IsDead()) return;
+  const ChainEnd chain = WalkChain();
+  HealthManager* m = const_cast<HealthManager*>(chain.root);
+  if (m->health <= 0.0f) return;   // Death is final for the chain
   // Each manager on the way multiplies the damage by its own factor.
-  HealthManager* m = this;
-  for (int i = 0; i < kMaxChainLength && m->referer; ++i) {
-    damage *= m->damageFactor;
-    m = m->referer.get();
-  }
-  damage *= m->damageFactor;
-  m->health -= damage;
+  m->health -= damage * chain.factor;
   if (m->health <= 0.0f) m->health = 0.0f;
   m->ShowHealth();
   if (m->health <= 0.0f) m->HandleDeath();

@@ -2,7 +2,9 @@
 //
 // A hit zone forwards its damage along `referer` to the next manager, multiplied by its own
 // damageFactor at every step; the manager at the end of the chain (the root, empty referer) holds
-// the health. Death is final for the whole chain: it is handled once, inside the killing
+// the health. Every walk along the chain is Root's: it follows at most kMaxChainLength links, so
+// links that form a loop (a scene fault, reported once a run) end the walk where it stopped
+// instead of hanging the game. Death is final for the whole chain: it is handled once, inside the killing
 // ApplyDamage, and later damage does nothing. Only SetHealth brings health back (the player's
 // revive).
 //
@@ -57,9 +59,17 @@ class HealthManager : public ob::Component {
   bool IsDead() const;                                      // The root of the chain has health <= 0
   static void RemoveColliders(std::span<Collider* const> colliders);   // Disables each, in order
 
- private:
-  const HealthManager& Root() const;
+  static constexpr int kMaxChainLength = 64;   // Links a walk follows at most; a longer chain is a loop
+  // The root of the chain: the manager whose health damage changes (this one when referer is empty).
+  const HealthManager& Root() const { return *WalkChain().root; }
   HealthManager& Root() { return const_cast<HealthManager&>(std::as_const(*this).Root()); }
+
+ private:
+  struct ChainEnd {
+    const HealthManager* root = nullptr;   // Where the walk ended
+    float factor = 1.0f;                   // Product of the damage factors on the way, the root's included
+  };
+  ChainEnd WalkChain() const;
   void ShowHealth();
   void HandleDeath();
   void PlaySpecialZombieDeath(GameObject& body);

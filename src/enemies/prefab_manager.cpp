@@ -1,9 +1,8 @@
 #include "enemies/prefab_manager.h"
 
-#include "game/saved_progress.h"
+#include "game/game_progression.h"
 #include "game/shared_types.h"
 #include "platform/core/random.h"
-#include "platform/settings/settings.h"
 
 namespace ob::game {
 
@@ -24,7 +23,7 @@ GameObject* PrefabManager::GetPrefab(std::string_view key) const {
 }
 
 GameObject* PrefabManager::GetEnemiesRandom() {
-  level = Settings::getInt(saved::kLevel);
+  level = GameProgression::storedMission();
   EnemyArray* table = LevelTable(level);
   if (!table || table->Enemies.empty()) return nullptr;
   rand = Random::range(0, static_cast<int>(table->Enemies.size()));
@@ -32,9 +31,8 @@ GameObject* PrefabManager::GetEnemiesRandom() {
 }
 
 EnemyArray* PrefabManager::LevelTable(int mission) {
-  const int index = mission - 1;
-  if (index < 0 || index >= static_cast<int>(LevelEnemies.size())) return nullptr;
-  return &LevelEnemies[static_cast<std::size_t>(index)];
+  if (mission < 1 || mission > static_cast<int>(LevelEnemies.size())) return nullptr;
+  return &LevelEnemies[static_cast<std::size_t>(mission) - 1];
 }
 
 }  // namespace ob::game

@@ -131,7 +131,7 @@ void GameProgression::NextMission() {
 }
 
 void GameProgression::PlayNewCreatureCue() {
-  const int stored = Settings::getInt(saved::kLevel);
+  const int stored = storedMission();
   for (const auto& [mission, marker] : kNewCreatureMissions) {
     if (stored != mission) continue;
     if (Settings::getInt(saved::kNewCreature[marker]) == 0) {

@@ -4,6 +4,7 @@
 
 #include "ads/google_ad_manager.h"
 #include "game/application_manager.h"
+#include "game/game_progression.h"
 #include "game/saved_progress.h"
 #include "game/scene_util.h"
 #include "game/shared_types.h"
@@ -47,8 +48,8 @@ void Menu::start() {
   ShowSwitch(button_Music, musicOn);
   setMusicVolume(MenuSource, musicOn);
   ShowSwitch(button_Vibration, Settings::getInt(saved::kVibration) == saved::kSwitchOn);
-  if (Settings::getInt(saved::kMenuLevel) < Settings::getInt(saved::kLevel))
-    Settings::setInt(saved::kMenuLevel, Settings::getInt(saved::kLevel));
+  if (Settings::getInt(saved::kMenuLevel) < GameProgression::storedMission())
+    Settings::setInt(saved::kMenuLevel, GameProgression::storedMission());
   if (MenuSource) MenuSource->channel = AudioChannel::Music;
   PlayerSettings::Apply();
   settingControls.Show();
@@ -178,13 +179,14 @@ void Menu::QuitYes() {
 void Menu::QuitNo() { Close(QuitPop); }
 
 void Menu::SetMissions() {
-  log::info("Level %d", Settings::getInt(saved::kLevel));
+  log::info("Level %d", GameProgression::storedMission());
   for (const Ref<GameObject>& entry : MissionsList)
     if (Button* button = entry ? entry->getComponent<Button>() : nullptr) button->interactable = false;
+  const int menuLevel = Settings::getInt(saved::kMenuLevel);
   for (std::size_t i = 0; i < MissionsList.size(); ++i) {
     GameObject* entry = MissionsList[i].get();
     if (!entry) continue;
-    const bool next = static_cast<int>(i) >= Settings::getInt(saved::kMenuLevel) - 1;
+    const bool next = static_cast<int>(i) + 1 >= menuLevel;   // No arithmetic on the stored value
     if (Image* image = entry->getComponent<Image>()) image->color = next ? Color::white() : kCompletedTint;
     if (Button* button = entry->getComponent<Button>()) button->interactable = true;
     if (next) break;

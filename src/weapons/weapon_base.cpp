@@ -43,12 +43,6 @@ GameObject* spawnEffect(const GameObject* original, Vec3 position, Quat rotation
   return made;
 }
 
-// The root of a referer chain: the one component whose health damage changes.
-HealthManager* chainRoot(HealthManager* health) {
-  while (health && health->referer) health = health->referer.get();
-  return health;
-}
-
 // The reward an enemy owes, noted before a pellet's damage: the special zombie is removed within
 // its killing hit, taking its reward component with it.
 struct OwedReward {
@@ -70,7 +64,7 @@ OwedReward noteReward(HealthManager& health, GameObject* hitBody) {
     owed.exp = owed.reward->exp;
     owed.fund = owed.reward->fund;
   }
-  owed.root = chainRoot(&health);
+  owed.root = &health.Root();
   owed.wasAlive = !health.IsDead();
   return owed;
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,10 @@ class GameSceneTest : public EngineTest {
 
   void load(int mission) {
     Settings::setInt(game::saved::kLevel, mission);
+    loadAsStored();
+  }
+  // Loads the game scene on what the store holds.
+  void loadAsStored() {
     warningsBefore = log::warningCount();
     engine.loadSceneNow(game::kGameScene);
     frame();
@@ -531,6 +537,76 @@ TEST_F(GameSceneTest, ZombiesReachAnIdlePlayerAndHurtHim) {
   const float fullHealth = health.health;
   advance(60.0f);   // The first wave walks 45 to 60 m from the streets' ends
   EXPECT_LT(health.health, fullHealth) << "a minute in, the first zombies have reached him and struck";
+}
+
+// Enemies the spawner has made so far: copies of its templates, tagged "Enemy".
+int spawnedEnemies() {
+  int n = 0;
+  for (const GameObject* o : findAllWithTag(game::tags::kEnemy)) n += o->name.ends_with("(Clone)") ? 1 : 0;
+  return n;
+}
+
+// The first wave after a scene load: how long after the load it came and how many it brought.
+struct FirstWave {
+  double afterSeconds = -1.0;   // -1: none within the time given
+  int enemies = 0;
+};
+FirstWave waitForFirstWave(Engine& engine, float withinSeconds) {
+  const double loaded = Time::time();
+  while (Time::time() - loaded < withinSeconds) {
+    engine.step(kFrame);
+    if (const int n = spawnedEnemies(); n > 0) return {Time::time() - loaded, n};
+  }
+  return {};
+}
+
+// A stored "Level" that is no mission plays mission 1, for every reader of it: its first wave
+// comes when and as mission 1's does.
+struct StoredLevelCase {
+  const char* name;
+  std::optional<int> stored;   // Nothing: the key was never written
+};
+
+void PrintTo(const StoredLevelCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSceneStoredLevelTest : public GameSceneTest, public ::testing::WithParamInterface<StoredLevelCase> {};
+
+TEST_P(GameSceneStoredLevelTest, ALevelThatIsNoMissionPlaysMissionOneWithItsEnemies) {
+  const StoredLevelCase& c = GetParam();
+  if (c.stored) Settings::setInt(game::saved::kLevel, *c.stored);
+  loadAsStored();
+  const FirstWave damaged = waitForFirstWave(engine, 30.0f);
+  EXPECT_EQ(game::GameProgression::Instance->Level, 1);
+  EXPECT_EQ(game::GameProgression::Instance->MissionTarget(), game::GameProgression::Instance->EnemySpawnAmount.at(0));
+
+  load(1);
+  const FirstWave missionOne = waitForFirstWave(engine, 30.0f);
+  ASSERT_GT(missionOne.afterSeconds, 0.0) << "mission 1 itself brings a wave";
+  EXPECT_NEAR(damaged.afterSeconds, missionOne.afterSeconds, 0.5 * kFrame);
+  EXPECT_EQ(damaged.enemies, missionOne.enemies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameSceneStoredLevelTest,
+                         ::testing::Values(StoredLevelCase{"Zero", 0}, StoredLevelCase{"Twelve", 12},
+                                           StoredLevelCase{"NinetyNine", 99}, StoredLevelCase{"MinusFive", -5},
+                                           StoredLevelCase{"Absent", std::nullopt},
+                                           StoredLevelCase{"Lowest", std::numeric_limits<int>::min()},
+                                           StoredLevelCase{"Highest", std::numeric_limits<int>::max()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After the last mission the laboratory's endless waves come and kills complete nothing.
+TEST_F(GameSceneTest, EndlessPlayBringsItsWavesInTheLaboratory) {
+  Settings::setInt(game::saved::kLabUnlocked, 1);
+  load(game::GameProgression::kEndlessLevel);
+  const game::GameProgression& gp = *game::GameProgression::Instance;
+  EXPECT_TRUE(gp.isLab);
+  EXPECT_TRUE(gp.UnlimitedEnemies);
+  const FirstWave wave = waitForFirstWave(engine, 30.0f);
+  ASSERT_GT(wave.afterSeconds, 0.0) << "no endless wave came";
+  EXPECT_EQ(wave.enemies, static_cast<int>(findComponent<game::EnemySpawner>()->labSpawnPoints.size()));
+  EXPECT_EQ(gp.Level, game::GameProgression::kEndlessLevel);
+  EXPECT_EQ(engine.world().contentErrorCount(), 0);
+  EXPECT_EQ(log::warningCount(), warningsBefore);
 }
 
 // A game controller presses the on-screen controls that name its buttons: the right trigger the

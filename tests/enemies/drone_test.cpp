@@ -136,15 +136,31 @@ TEST_F(DroneTest, TheDroneOnlyYawsTowardThePlayerAtItsTurnSpeed) {
   EXPECT_FALSE(drone->shoot);
 }
 
-TEST_F(DroneTest, APlayerStraightAboveTurnsNothing) {
-  build(Vec3{0, 3, 0});
+// A player straight above or below gives no heading: the drone keeps the one it has, here a
+// quarter turn away from world +z (the heading a turn toward no direction would end on).
+struct StraightCase {
+  const char* name;
+  Vec3 playerOffset;
+};
+
+void PrintTo(const StraightCase& c, std::ostream* os) { *os << c.name; }
+
+class DroneStraightTest : public DroneTest, public ::testing::WithParamInterface<StraightCase> {};
+
+TEST_P(DroneStraightTest, APlayerStraightAboveOrBelowTurnsNothing) {
+  build(GetParam().playerOffset, 0.0f, [&] { droneObject->transform().setRotation(Quat::angleAxis(90.0f, Vec3::up())); });
   drone->TurnSpeed = 10.0f;
   const Quat before = droneObject->transform().rotation();
   frames(5);
   const Quat after = droneObject->transform().rotation();
   EXPECT_FALSE(std::isnan(after.x) || std::isnan(after.y) || std::isnan(after.z) || std::isnan(after.w));
   EXPECT_TRUE(approximately(after, before));
+  EXPECT_NEAR(yawOfDrone(), 90.0f, 1e-3f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroneStraightTest,
+                         ::testing::Values(StraightCase{"Above", {0, 3, 0}}, StraightCase{"Below", {0, -3, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Firing ----
 

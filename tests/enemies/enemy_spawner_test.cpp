@@ -219,7 +219,7 @@ TEST_P(SpawnTableBoundsTest, AMissingOrShortTableCreatesOnlyWhatItHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpawnTableBoundsTest,
                          ::testing::Values(TableCase{"LevelAboveTheTable", 11, {5}, {"Zombie"}, 0},
-                                           TableCase{"LevelZero", 0, {5}, {"Zombie"}, 0},
+                                           TableCase{"LevelZeroPlaysMissionOne", 0, {5}, {"Zombie"}, 5},
                                            TableCase{"EmptyEntry", 2, {}, {}, 0},
                                            TableCase{"NoTemplates", 2, {5, 5}, {}, 0},
                                            TableCase{"FewerTemplatesThanCounts", 2, {3, 5, 5}, {"Zombie"}, 3}),
@@ -356,6 +356,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredDifficultyTest,
                                            StoredCase{"NegativeInfinity", 150.0f, -kInf, 150.0f, 1.0f, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Stored integers from the whole range reach no arithmetic: a "Difficulty" that is no mission
+// counts as never raised (one warning), and a "Level" that is no mission draws from mission 1's
+// table, as the game scene plays it.
+struct StoredNumberCase {
+  const char* name;
+  int difficulty;   // Stored "Difficulty"
+  int level;        // Stored "Level"; mission 1 is played
+  int threshold;    // After the first frame of mission 1
+  bool upgraded;    // In that frame
+  int warnings;
+};
+
+void PrintTo(const StoredNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredNumberTest : public EnemySpawnerTest, public ::testing::WithParamInterface<StoredNumberCase> {};
+
+TEST_P(StoredNumberTest, AStoredNumberOutsideItsRangeIsBoundedBeforeUse) {
+  const StoredNumberCase& c = GetParam();
+  Settings::setInt(saved::kDifficulty, c.difficulty);
+  build(1);
+  Settings::setInt(saved::kLevel, c.level);
+  prefabs->LevelEnemies[0].Enemies = {kinds["Spider"]};   // Mission 1 alone makes spiders
+  const int before = log::warningCount();
+  frame();
+  EXPECT_EQ(gp->DifficultyIncreaseThreshold, c.threshold);
+  EXPECT_FLOAT_EQ(spawner->currentHealth, c.upgraded ? 110.0f : 100.0f);
+  EXPECT_EQ(log::warningCount() - before, c.warnings);
+  advance(5.1f);
+  EXPECT_EQ(prefabs->level, 1);
+  EXPECT_EQ(clones("Spider"), 1) << "the wave drew from mission 1's table";
+  EXPECT_EQ(allClones(), 1);
+  EXPECT_EQ(prefabs->GetEnemiesRandom(), kinds["Spider"]);
+}
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredNumberTest,
+                         ::testing::Values(StoredNumberCase{"NeverRaised", 0, 1, 3, true, 0},
+                                           StoredNumberCase{"RaisedInEndlessPlay", 11, 1, 12, false, 0},
+                                           StoredNumberCase{"DifficultyHighest", kIntMax, 1, 3, true, 1},
+                                           StoredNumberCase{"DifficultyLowest", kIntMin, 1, 3, true, 1},
+                                           StoredNumberCase{"DifficultyMinusOne", -1, 1, 3, true, 1},
+                                           StoredNumberCase{"DifficultyPastEndless", 12, 1, 3, true, 1},
+                                           StoredNumberCase{"LevelHighest", 1, kIntMax, 2, false, 0},
+                                           StoredNumberCase{"LevelLowest", 1, kIntMin, 2, false, 0},
+                                           StoredNumberCase{"LevelZero", 1, 0, 2, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EnemySpawnerTest, HealthProgressionRunsOnlyOnAnEnemyTaggedSpawnerAtTheThreshold) {
   build(3);
   frame();
@@ -363,7 +412,7 @@ TEST_F(EnemySpawnerTest, HealthProgressionRunsOnlyOnAnEnemyTaggedSpawnerAtTheThr
   spawner->HealthProgression();
   EXPECT_EQ(gp->ZombieHealth, 0.0f);   // Not tagged "Enemy"
   spawner->gameObject().tag = std::string(tags::kEnemy);
-  spawner->HealthProgression();
+  EXPECT_TRUE(spawner->gameObject().sendMessage("HealthProgression")) << "the scene can bind it by name";
   EXPECT_EQ(gp->ZombieHealth, 50.0f);
   EXPECT_EQ(Settings::getInt(saved::kDifficulty), 3);
   EXPECT_FLOAT_EQ(Settings::getFloat(saved::kZombieHp), 50.0f);

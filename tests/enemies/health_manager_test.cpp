@@ -5,6 +5,7 @@
 
 #include "enemy_fixture.h"
 #include "platform/core/log.h"
+#include "platform/core/world_internal.h"
 
 namespace ob::game::test {
 namespace {
@@ -60,6 +61,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, HealthChainTest,
                                            ChainCase{"BothFactors", 2, 1.5f, true, 10, 70},
                                            ChainCase{"BodyHitDirectly", 2, 1.5f, false, 10, 85},
                                            ChainCase{"HalvingZone", 0.5f, 1, true, 30, 85}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every walk along the links stops after HealthManager::kMaxChainLength of them: a chain that
+// long still reaches its body; links that loop end the walk and are reported once a run, however
+// often the loop is hit.
+struct ChainLengthCase {
+  const char* name;
+  int zones;        // Zones in a row in front of the body's head zone
+  bool loop;        // The body's own referer points back to the last zone
+  int reported;     // Content errors
+};
+
+void PrintTo(const ChainLengthCase& c, std::ostream* os) { *os << c.name; }
+
+class ChainLengthTest : public HealthManagerTest, public ::testing::WithParamInterface<ChainLengthCase> {};
+
+TEST_P(ChainLengthTest, AWalkAlongTheLinksAlwaysEnds) {
+  const ChainLengthCase& c = GetParam();
+  buildEnemy(100.0f, 1.0f);
+  HealthManager* hit = zone;
+  for (int i = 0; i < c.zones; ++i) {
+    HealthManager* next = createObject("Zone")->addComponent<HealthManager>();
+    next->referer = hit;
+    hit = next;
+  }
+  if (c.loop) health->referer = hit;
+  const int before = engine.world().contentErrorCount();
+  for (int shot = 0; shot < 3; ++shot) hit->ApplyDamage(10.0f);
+  EXPECT_FALSE(hit->IsDead());
+  EXPECT_EQ(engine.world().contentErrorCount() - before, c.reported);
+  if (!c.loop) {
+    EXPECT_FLOAT_EQ(health->health, 70.0f) << "the damage reached the body";
+    EXPECT_EQ(&hit->Root(), health);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChainLengthTest,
+                         ::testing::Values(ChainLengthCase{"LongestChain", HealthManager::kMaxChainLength - 1, false, 0},
+                                           ChainLengthCase{"HeadAndBodyLoop", 0, true, 1},
+                                           ChainLengthCase{"LongLoop", 10, true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HealthManagerTest, DeathComesOnceAtZeroAndIsFinal) {

@@ -2,6 +2,7 @@
 // and the bookkeeping of every shot.
 #include <gtest/gtest.h>
 
+#include "platform/core/world_internal.h"
 #include "weapons_fixture.h"
 
 namespace ob::test {
@@ -96,6 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                       HitRow{"BioOtherTag", kGunAt, untagged, 1, 0, 0, false, false, 1000.0f},
                       HitRow{"MechHead", kHeadLine, mechHead, 0, 0, 0, false, false, 1000.0f}),
     [](const ::testing::TestParamInfo<HitRow>& info) { return std::string(info.param.name); });
+
+// Links that loop (a scene fault) never hang a shot: each one ends, and the loop is reported once.
+TEST_F(ShotTest, AShotIntoLoopingRefererLinksEndsAndReportsTheLoopOnce) {
+  Target t = makeTarget("Zombie", kTargetAt, 1000.0f);
+  t.health->referer = t.headHealth;   // Body to head and head to body
+  makeShooter(kHeadLine);
+  const int before = engine.world().contentErrorCount();
+  for (int i = 0; i < 3; ++i) shoot();
+  EXPECT_EQ(gun->loadedBullets, gun->bulletsPerMag - 3) << "every shot went off and ended";
+  EXPECT_EQ(engine.world().contentErrorCount() - before, 1);
+}
 
 TEST_F(ShotTest, EffectsSitWhereTheTableSays) {
   GameObject* crate = createObject("Crate");

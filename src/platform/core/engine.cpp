@@ -39,12 +39,12 @@ bool EngineStore::once(std::string_view key) {
   said_.emplace(key);
   return true;
 }
+}  // namespace detail
 
 bool firstTime(std::string_view key) {
   Engine* e = Engine::currentOrNull();
   return e && e->store().once(key);
 }
-}  // namespace detail
 
 System::~System() {
   if (g_engine) g_engine->removeSystem(this);

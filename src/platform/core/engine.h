@@ -180,4 +180,8 @@ class Engine {
 void loadScene(int index);    // Asynchronous scene load by number
 int activeScene();            // Number of the active scene
 
+// True the first time this key is asked for in the running engine (false without one): the
+// engine's "said once" store, for a warning or content error given once a run.
+bool firstTime(std::string_view key);
+
 }  // namespace ob

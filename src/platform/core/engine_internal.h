@@ -64,8 +64,7 @@ template <class T> T* runningSystem() {
   return e ? e->findSystem<T>() : nullptr;
 }
 
-// True the first time this key is asked for in the running engine (false without an engine).
-bool firstTime(std::string_view key);
+using ob::firstTime;   // The engine's "said once" store (engine.h)
 
 // The texture registry's end of a scene: releases every texture registered for the scene.
 void releaseSceneTextures();

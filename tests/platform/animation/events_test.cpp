@@ -108,6 +108,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoopingEventsTest,
                                            LoopCase{"OnePassPerFrame", 10}, LoopCase{"ThreePassesPerFrame", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Entering the loop of LoopingEventsTest part-way through a later pass: the passes before it are
+// skipped with their events, and from there each event fires once at its own time.
+struct LoopEntryCase {
+  const char* name;
+  float from;    // Normalised time entered at
+  float fade;    // 0: play()
+  std::vector<std::string> expected;   // Over the next 1.4 passes
+  std::vector<float> expectedTimes;
+};
+void PrintTo(const LoopEntryCase& c, std::ostream* os) { *os << c.name; }
+
+class LoopEntryTest : public AnimationTest, public ::testing::WithParamInterface<LoopEntryCase> {};
+
+TEST_P(LoopEntryTest, EnteringALaterPassSkipsTheEarlierPassesEvents) {
+  const LoopEntryCase& c = GetParam();
+  const auto loop = AnimatorControllerBuilder("Loop")
+                        .state("Idle", 1.0f).looping()
+                        .state("Spin", 0.1f).looping().event(0.0f, "Tick").event(0.05f, "Tock").event(0.1f, "Step")
+                        .defaultState("Idle")
+                        .build();
+  Recorder* r = animated(loop);
+  frame();
+  if (c.fade > 0.0f) r->animator().crossFade("Spin", c.fade, c.from);
+  else r->animator().play("Spin", c.from);
+  engine.runFrames(14, 0.01f);
+  ASSERT_EQ(r->names(), c.expected);
+  for (std::size_t i = 0; i < c.expected.size(); ++i)
+    EXPECT_NEAR(r->heard[i].normalizedTime, c.expectedTimes[i], 1e-3) << "event " << i << " " << c.expected[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopEntryTest,
+    ::testing::Values(LoopEntryCase{"PlayInTheThirdPass", 2.7f, 0.0f, {"Step", "Tick", "Tock", "Step", "Tick"}, {3, 3, 3.5f, 4, 4}},
+                      LoopEntryCase{"CrossFadeInTheThirdPass", 2.7f, 0.05f, {"Step", "Tick", "Tock", "Step", "Tick"}, {3, 3, 3.5f, 4, 4}},
+                      LoopEntryCase{"PlayAtTheTenthPassStart", 10.0f, 0.0f, {"Tick", "Tock", "Step", "Tick"}, {10, 10.5f, 11, 11}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class LaterPassSwitchTest : public AnimationTest, public ::testing::WithParamInterface<LoopCase> {};
 
 // The second pass's event switches to another state: the switch happens at that event's own

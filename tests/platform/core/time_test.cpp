@@ -26,6 +26,14 @@ class Clockwork : public Component {
     ++scheduledCalls;
     scheduledAt = Time::unscaledTime();
   }
+  Routine WaitNoTime() {
+    co_await waitSeconds(0.0f);
+    ++waitsDone;
+  }
+  Routine WaitForTheFrameEnd() {
+    co_await waitEndOfFrame();
+    ++waitsDone;
+  }
   Routine WaitOneSecond() {
     co_await waitSeconds(1.0f);
     ++waitsDone;
@@ -62,6 +70,39 @@ TEST_F(TimeTest, TimeScaleZeroFreezesTimedWorkWhileFramesGoOn) {
   EXPECT_EQ(clock->waitsDone, 1);
   EXPECT_NEAR(clock->fixedSteps - fixedBefore, 55, 1);
 }
+
+// Work asked for "now" while time is frozen waits too: a frozen clock is not a clock that has
+// reached the due time. It runs on the first frames after time moves again.
+struct FrozenNowCase {
+  const char* name;
+  void (*ask)(Clockwork& clock);
+  int Clockwork::*done;
+};
+
+void PrintTo(const FrozenNowCase& c, std::ostream* os) { *os << c.name; }
+
+class FrozenNowTest : public TimeTest, public ::testing::WithParamInterface<FrozenNowCase> {};
+
+TEST_P(FrozenNowTest, WorkDueAtOnceWaitsForTimeToMove) {
+  Time::setTimeScale(0.0f);
+  GetParam().ask(*clock);
+  frames(10);
+  EXPECT_EQ(clock->*GetParam().done, 0);
+  Time::setTimeScale(1.0f);
+  frames(2);
+  EXPECT_EQ(clock->*GetParam().done, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrozenNowTest,
+    ::testing::Values(FrozenNowCase{"ZeroDelayCall", [](Clockwork& c) { c.invoke("Ring", 0.0f); }, &Clockwork::scheduledCalls},
+                      FrozenNowCase{"ZeroDelayRepeatingCall", [](Clockwork& c) { c.invokeRepeating("Ring", 0.0f, 5.0f); },
+                                    &Clockwork::scheduledCalls},
+                      FrozenNowCase{"NegativeDelayCall", [](Clockwork& c) { c.invoke("Ring", -1.0f); }, &Clockwork::scheduledCalls},
+                      FrozenNowCase{"ZeroSecondWait", [](Clockwork& c) { c.startRoutine(c.WaitNoTime()); }, &Clockwork::waitsDone},
+                      FrozenNowCase{"EndOfFrameWait", [](Clockwork& c) { c.startRoutine(c.WaitForTheFrameEnd()); },
+                                    &Clockwork::waitsDone}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ScaleCase {
   const char* name;
