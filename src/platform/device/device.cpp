@@ -1,9 +1,13 @@
 #include "platform/device/device.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#endif
 
 #include <cctype>
 #include <chrono>
@@ -141,6 +145,9 @@ bool isSafeAddress(std::string_view address) {
 }
 
 bool anyNetworkInterfaceUp() {
+#ifdef __EMSCRIPTEN__
+  return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;   // A page sees no interfaces: the browser knows
+#else
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
   bool up = false;
@@ -151,6 +158,7 @@ bool anyNetworkInterfaceUp() {
   }
   freeifaddrs(list);
   return up;
+#endif
 }
 
 }  // namespace ob
