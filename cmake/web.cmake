@@ -41,9 +41,10 @@ function(ob_web_page target)
   set(flags -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1
             -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -lidbfs.js
             "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain']" -sEXIT_RUNTIME=0
-            "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
-            --preload-file ${CMAKE_SOURCE_DIR}/src/content@/content --exclude-file "*.cpp" --exclude-file "*.h"
-            --exclude-file "*.md")
+            # SDL's audio calls these without asking for them (a file: their names start with $)
+            -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
+            "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content@/content" "SHELL:--exclude-file *.cpp"
+            "SHELL:--exclude-file *.h" "SHELL:--exclude-file *.md")
   target_link_options(${target} PRIVATE ${flags})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files} ${CMAKE_SOURCE_DIR}/src/platform/web/outbreak.html)
   add_custom_command(TARGET ${target} POST_BUILD
