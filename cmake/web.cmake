@@ -45,6 +45,12 @@ function(ob_web_page target)
             -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
             "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content@/content" "SHELL:--exclude-file *.cpp"
             "SHELL:--exclude-file *.h" "SHELL:--exclude-file *.md")
+  # The game's two faces, where the desktop finds them (fonts-dejavu-core).
+  foreach(face DejaVuSans DejaVuSans-Bold)
+    set(font /usr/share/fonts/truetype/dejavu/${face}.ttf)
+    list(APPEND flags "SHELL:--preload-file ${font}@${font}")
+    list(APPEND content_files ${font})
+  endforeach()
   target_link_options(${target} PRIVATE ${flags})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files} ${CMAKE_SOURCE_DIR}/src/platform/web/outbreak.html)
   add_custom_command(TARGET ${target} POST_BUILD

@@ -82,8 +82,8 @@
   window.Module = {
     canvas: document.getElementById('canvas'),
     arguments: args,
-    print: (line) => { outbreak.lines.push(line); console.log(line); ended(line); },
-    printErr: (line) => { outbreak.lines.push(line); console.log(line); },
+    print: (line) => { keep(line); ended(line); },
+    printErr: (line) => keep(line),
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
       if (m) bar.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
@@ -108,6 +108,11 @@
     },
     onAbort: (what) => showMessage('The game stopped: ' + what + '. Reload the page to play again.'),
   };
+  function keep(line) {   // The game's lines, the last few thousand of them
+    console.log(line);
+    outbreak.lines.push(line);
+    if (outbreak.lines.length > 4000) outbreak.lines.splice(0, 2000);
+  }
   function ended(line) {
     const m = /^outbreak: the run ended with status (\d+)/.exec(line);
     if (!m) return;
