@@ -23,6 +23,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include "platform/render/camera.h"
 #endif
 
 namespace ob::app {
@@ -214,3 +216,18 @@ int runWindowed(const Options& options) {
 }
 
 }  // namespace ob::app
+
+#ifdef __EMSCRIPTEN__
+// What the page's tests read of the game (window.outbreak.view()): the main camera's position and
+// the way it looks, "x y z fx fy fz"; empty without a camera.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_view() {
+  static char text[160] = "";
+  text[0] = '\0';
+  if (const ob::Camera* cam = ob::Camera::main()) {
+    const ob::Vec3 p = cam->transform().position();
+    const ob::Vec3 f = cam->transform().forward();
+    std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.4f %.4f %.4f", p.x, p.y, p.z, f.x, f.y, f.z);
+  }
+  return text;
+}
+#endif

@@ -4,7 +4,8 @@
 //   node tests/web/phone.mjs [BUILD_DIR]      (scripts/test web)
 //
 // Cases: the page loads and the menu's first frame comes; taps on PLAY and MISSION 1 start the
-// mission; play is drawn (kept as docs/screenshots/phone.png); with OB_WEB_AUTOPLAY=1, the bot
+// mission; play is drawn (kept as docs/screenshots/phone.png); two fingers walk and turn at once;
+// a second tab is refused; with OB_WEB_AUTOPLAY=1, the bot
 // wins mission 1 in the browser and "Level" is 2 after a reload. Ends with "N passed, N failed"
 // and a non-zero status on any failure. Chromium is the one on PATH unless OB_CHROMIUM names one.
 import { execFileSync } from 'node:child_process';
@@ -26,6 +27,8 @@ const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625,
 // Where the menu's buttons are, as fractions of the screen (the menu is laid out on its height).
 const playButton = { x: 0.171, y: 0.415 };
 const missionOne = { x: 0.300, y: 0.408 };
+const stick = { x: 0.118, y: 0.709 };       // The walking stick's centre, in play
+const lookFrom = { x: 0.600, y: 0.500 };    // A free spot on the looking side
 
 // ---- A static server for the build folder, on loopback ----
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
@@ -79,6 +82,14 @@ async function waitForLine(page, pattern, timeout) {
 }
 async function tap(page, at) {
   await page.touchscreen.tap(Math.round(at.x * phone.viewport.width), Math.round(at.y * phone.viewport.height));
+}
+
+// Fingers down, moved and lifted through the browser's own touch input (several at once).
+async function touch(page, type, points) {
+  const cdp = page.cdp || (page.cdp = await page.context().newCDPSession(page));
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, id) => ({ id, x: p.x * phone.viewport.width, y: p.y * phone.viewport.height })),
+  });
 }
 
 // A drawn scene: many colours, lit pixels over much of the screen, the aiming cross at the centre.
@@ -145,6 +156,25 @@ try {
     fs.writeFileSync(screenshotFile, shot);
     if (page.errors.length) throw new Error('page errors: ' + page.errors.join('; '));
     return note + `, kept as ${path.relative(repo, screenshotFile)}`;
+  });
+  await check('two fingers at once walk with the stick and turn with a drag', async () => {
+    if (!page) throw new Error('no page');
+    const before = await page.evaluate(() => window.outbreak.view());
+    if (!before) throw new Error('no camera');
+    await touch(page, 'touchStart', [stick, lookFrom]);
+    for (let step = 1; step <= 20; ++step) {   // Stick pushed forward, the other finger dragged right
+      await touch(page, 'touchMove', [{ x: stick.x, y: stick.y - 0.012 * Math.min(step, 8) },
+                                      { x: lookFrom.x + 0.01 * step, y: lookFrom.y }]);
+      await page.waitForTimeout(60);
+    }
+    await page.waitForTimeout(1500);            // Walking on, the stick held
+    const after = await page.evaluate(() => window.outbreak.view());
+    await touch(page, 'touchEnd', []);
+    const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
+    const turned = Math.acos(Math.max(-1, Math.min(1, before[3] * after[3] + before[4] * after[4] + before[5] * after[5]))) * 180 / Math.PI;
+    if (moved < 0.5) throw new Error(`walked only ${moved.toFixed(2)} m`);
+    if (turned < 5) throw new Error(`turned only ${turned.toFixed(1)} degrees`);
+    return `walked ${moved.toFixed(1)} m, turned ${turned.toFixed(0)} degrees`;
   });
   await check('a second tab of the game is refused', async () => {
     const second = await context.newPage();

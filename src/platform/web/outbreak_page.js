@@ -13,6 +13,11 @@
   const outbreak = window.outbreak = {
     frames: 0, firstFrameMs: -1, saves: 0, lastSaveMs: 0, lines: [], status: -1, ready: false,
     saveNow: () => saveNow(),
+    // The camera as [x, y, z, forward x, y, z], or null before there is one.
+    view: () => {
+      const text = Module.UTF8ToString(Module._ob_view());
+      return text ? text.split(' ').map(Number) : null;
+    },
   };
 
   const statusText = document.getElementById('status');
