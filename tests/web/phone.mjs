@@ -176,6 +176,27 @@ try {
     if (turned < 5) throw new Error(`turned only ${turned.toFixed(1)} degrees`);
     return `walked ${moved.toFixed(1)} m, turned ${turned.toFixed(0)} degrees`;
   });
+  await check('the page hidden saves at once, and the game goes on when it is shown', async () => {
+    if (!page) throw new Error('no page');
+    const setShown = (shown) => page.evaluate((v) => {
+      Object.defineProperty(document, 'visibilityState', { get: () => (v ? 'visible' : 'hidden'), configurable: true });
+      Object.defineProperty(document, 'hidden', { get: () => !v, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, shown);
+    // A write just before: it must reach IndexedDB at once, not after the usual delay.
+    await page.evaluate(() => { FS.writeFile('/saves/hidden-test', 'x'); });
+    const hiddenAt = Date.now();
+    await setShown(false);
+    await page.waitForFunction(() => !window.outbreak.unsaved(), null, { timeout: 15000, polling: 5 });
+    const savedMs = Date.now() - hiddenAt;
+    await page.evaluate(() => { FS.unlink('/saves/hidden-test'); });
+    await page.waitForTimeout(300);
+    await setShown(true);
+    const frames = await page.evaluate(() => window.outbreak.frames);
+    await page.waitForFunction((n) => window.outbreak.frames > n + 10, frames, { timeout: 5000 });
+    await page.waitForTimeout(500);
+    return `saved to IndexedDB ${savedMs} ms after the page was hidden`;
+  });
   await check('a second tab of the game is refused', async () => {
     const second = await context.newPage();
     await second.goto(`${base}/outbreak.html`);
@@ -188,10 +209,14 @@ try {
 
   if (process.env.OB_WEB_AUTOPLAY === '1') {
     await check('the bot wins mission 1 in the browser, and "Level" is 2 after a reload', async () => {
-      const bot = await openGame(context, base, '?autoplay=1');
+      // At one device pixel per CSS pixel: a software-drawn frame at twice that is too slow to aim.
+      const bot = await openGame(context, base, '?autoplay=1&pixelratio=1');
       await bot.waitForFunction(() => window.outbreak.status >= 0, null, { timeout: 600000 });
       const status = await bot.evaluate(() => window.outbreak.status);
-      if (status !== 0) throw new Error(`the run ended with status ${status}`);
+      if (status !== 0) {
+        const said = (await lines(bot)).filter((l) => /^(autoplay|window):/.test(l)).slice(-4);
+        throw new Error(`the run ended with status ${status}: ${said.join(' | ')}`);
+      }
       await bot.waitForTimeout(500);   // The last sync of the saves
       await bot.close();
       const again = await openGame(context, base);

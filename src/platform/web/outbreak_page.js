@@ -13,6 +13,7 @@
   const outbreak = window.outbreak = {
     frames: 0, firstFrameMs: -1, saves: 0, lastSaveMs: 0, lines: [], status: -1, ready: false,
     saveNow: () => saveNow(),
+    unsaved: () => dirty || syncing,   // Writes not yet in IndexedDB
     // The camera as [x, y, z, forward x, y, z], or null before there is one.
     view: () => {
       const text = Module.UTF8ToString(Module._ob_view());
@@ -43,7 +44,10 @@
   // Each write under the folder (SQLite's commits among them) marks it; a sync copies what changed
   // to IndexedDB soon after, and at once while the page is hidden or being closed.
   let dirty = false, syncing = false, timer = 0;
-  function underSaves(path) { return typeof path === 'string' && (path === savesFolder || path.startsWith(savesFolder + '/')); }
+  // The log is kept with the saves but is no save: its lines go along with the next sync.
+  function underSaves(path) {
+    return typeof path === 'string' && (path === savesFolder || path.startsWith(savesFolder + '/')) && !path.endsWith('.log');
+  }
   function saveSoon() {
     dirty = true;
     if (document.visibilityState === 'hidden') queueMicrotask(saveNow);
