@@ -52,9 +52,14 @@ function(ob_web_page target)
     list(APPEND content_files ${font})
   endforeach()
   target_link_options(${target} PRIVATE ${flags})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files} ${CMAKE_SOURCE_DIR}/src/platform/web/outbreak.html)
-  add_custom_command(TARGET ${target} POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/outbreak.html ${CMAKE_BINARY_DIR}/outbreak.html
-                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/outbreak_page.js ${CMAKE_BINARY_DIR}/outbreak_page.js
-                     VERBATIM)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files})
+  # The page's own files, copied beside the game whenever they change.
+  set(page_files "")
+  foreach(name outbreak.html outbreak_page.js)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/${name} ${CMAKE_BINARY_DIR}/${name}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/${name} VERBATIM)
+    list(APPEND page_files ${CMAKE_BINARY_DIR}/${name})
+  endforeach()
+  add_custom_target(${target}_page ALL DEPENDS ${page_files})
 endfunction()
