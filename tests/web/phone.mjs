@@ -5,8 +5,9 @@
 //
 // Cases: the page loads and the menu's first frame comes; taps on PLAY and MISSION 1 start the
 // mission; play is drawn (kept as docs/screenshots/phone.png); two fingers walk and turn at once;
-// a second tab is refused; with OB_WEB_AUTOPLAY=1, the bot
-// wins mission 1 in the browser and "Level" is 2 after a reload. Ends with "N passed, N failed"
+// hiding the page saves at once; a second tab is refused; the bot wins mission 1 in the browser
+// and "Level" is 2 after a reload and after the browser is started again on the same profile
+// (OB_WEB_AUTOPLAY=0 leaves these two out). Ends with "N passed, N failed"
 // and a non-zero status on any failure. Chromium is the one on PATH unless OB_CHROMIUM names one.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -207,7 +208,7 @@ try {
   });
   if (page) await page.close();
 
-  if (process.env.OB_WEB_AUTOPLAY === '1') {
+  if (process.env.OB_WEB_AUTOPLAY !== '0') {
     await check('the bot wins mission 1 in the browser, and "Level" is 2 after a reload', async () => {
       // At one device pixel per CSS pixel: a software-drawn frame at twice that is too slow to aim.
       const bot = await openGame(context, base, '?autoplay=1&pixelratio=1');
