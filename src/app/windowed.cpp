@@ -4,6 +4,7 @@
 //   measure the real frame time -> engine.step(dt)
 //   on the last frame (or the --screenshot-at one), write the screenshot before the buffers swap
 //   -> swap -> the frame-rate cap
+// The browser build runs the same frame from the browser's frame loop (runInBrowser, below).
 #include <SDL.h>
 
 #include <cstdio>
@@ -19,6 +20,12 @@
 #include "platform/core/log.h"
 #include "platform/render/capture.h"
 #include "platform/render/window.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/render/camera.h"
+#endif
 
 namespace ob::app {
 namespace {
@@ -49,89 +56,180 @@ bool handleEvent(const SDL_Event& e, Engine& engine, InputSystem& input, Window&
   return true;
 }
 
-}  // namespace
+// One run in the window: everything the frame loop holds, and one frame of it. The desktop's
+// loop calls frame() until it says the run is over; the browser calls it once a frame from its
+// own loop (emscripten_set_main_loop), as a blocking loop would freeze the page.
+class WindowedRun {
+ public:
+  WindowedRun(const Options& options, Window& window)
+      : options_(options), window_(window), engine_(EngineConfig{Time::kDefaultFixedStep, options.seed}),
+        services_(engine_, options, &window), input_(services_.input()) {}
 
-int runWindowed(const Options& options) {
-  Window window;
-  WindowConfig config;
-  config.width = options.width;
-  config.height = options.height;
-  if (!window.open(config)) {
-    log::warning("window: no window could be opened; running headless");
-    return runHeadless(options);
+  bool dataFolderInUse() const { return services_.dataFolderInUse(); }
+  const std::string inUseMessage() const { return services_.inUseMessage(); }
+  Engine& engine() { return engine_; }
+
+  void start() {
+    input_.startControllers();   // Controllers plugged in now or later arrive as events
+    engine_.addSystem(&pacer_);  // The game sets its cap from the player's settings
+    registerScenes(options_);
+    startFirstScene(options_);
+    if (options_.autoplay) bot_ = std::make_unique<Autoplay>(input_, options_.autoplayMissions, options_.autoplayEndless);
+    replay_ = std::make_unique<Replay>(options_, engine_, input_, &window_);
+    last_ = first_ = lastStats_ = SDL_GetPerformanceCounter();
   }
 
-  Engine engine(EngineConfig{Time::kDefaultFixedStep, options.seed});
-  Services services(engine, options, &window);
-  if (services.dataFolderInUse()) {
-    std::fprintf(stderr, "outbreak: %s\n", services.inUseMessage().c_str());
-    return 1;
-  }
-  InputSystem& input = services.input();
-  input.startControllers();   // Controllers plugged in now or later arrive as events
-  FramePacer pacer;   // The game sets its cap from the player's settings
-  engine.addSystem(&pacer);
-
-  registerScenes(options);
-  startFirstScene(options);
-  std::unique_ptr<Autoplay> bot = options.autoplay ? std::make_unique<Autoplay>(input, options.autoplayMissions, options.autoplayEndless) : nullptr;
-  Replay replay(options, engine, input, &window);
-
-  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
-  const Uint64 first = last;
-  Uint64 lastStats = last;
-  double busySeconds = 0.0;   // Stepping and drawing, before the swap (a software renderer draws in the swap)
-  int frames = 0;
-  bool screenshotOk = true;
-  bool screenshotTaken = false;   // --screenshot-at takes it once, in the middle of the run
-  bool open = true;
-  while (open && !engine.quitRequested() && !replay.done() && (options.frames < 0 || frames < options.frames)) {
+  // One frame; false once the run is over (the window closed, the game quit, the frames done).
+  bool frame() {
+    if (!open_ || engine_.quitRequested() || replay_->done() || (options_.frames >= 0 && frames_ >= options_.frames))
+      return false;
     SDL_Event e;
     while (SDL_PollEvent(&e))   // A replay takes the recorded input instead of the window's
-      open = (replay.replaying() ? e.type != SDL_QUIT : handleEvent(e, engine, input, window)) && open;
+      open_ = (replay_->replaying() ? e.type != SDL_QUIT : handleEvent(e, engine_, input_, window_)) && open_;
     const Uint64 now = SDL_GetPerformanceCounter();
-    const float dt = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
-    last = now;
+    const float dt = static_cast<float>(static_cast<double>(now - last_) / ticksPerSecond_);
+    last_ = now;
 
-    if (bot) bot->beforeFrame();
-    engine.step(replay.frameTime(dt));
-    ++frames;
-    if (options.stats && static_cast<double>(now - lastStats) >= ticksPerSecond) {
-      lastStats = now;
-      const FrameReport& r = services.render().lastFrame();
+    if (bot_) bot_->beforeFrame();
+    engine_.step(replay_->frameTime(dt));
+    ++frames_;
+    if (options_.stats && static_cast<double>(now - lastStats_) >= ticksPerSecond_) {
+      lastStats_ = now;
+      const FrameReport& r = services_.render().lastFrame();
       log::info("render: %d draw calls, %d instances, %lld triangles, %.2f ms submitting (%.2f ms in draw calls)",
                 r.drawCalls, r.instances, r.triangles, r.submitMilliseconds, r.driverDrawMilliseconds);
     }
-    if ((bot && bot->finished()) || replay.done()) open = false;
-    const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
-    const bool shotDue = options.screenshotAt >= 0.0 ? Time::realTime() >= options.screenshotAt : lastFrame;
-    if (!options.screenshot.empty() && !screenshotTaken && (shotDue || lastFrame)) {
-      screenshotOk = writePng(options.screenshot, captureFrame());
-      screenshotTaken = true;
+    if ((bot_ && bot_->finished()) || replay_->done()) open_ = false;
+    const bool lastFrame = !open_ || engine_.quitRequested() || (options_.frames >= 0 && frames_ >= options_.frames);
+    const bool shotDue = options_.screenshotAt >= 0.0 ? Time::realTime() >= options_.screenshotAt : lastFrame;
+    if (!options_.screenshot.empty() && !screenshotTaken_ && (shotDue || lastFrame)) {
+      screenshotOk_ = writePng(options_.screenshot, captureFrame());
+      screenshotTaken_ = true;
     }
-    busySeconds += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
-    window.swap();
-    pacer.waitForNextFrame();
+    busySeconds_ += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond_;
+    window_.swap();
+#ifndef __EMSCRIPTEN__
+    pacer_.waitForNextFrame();   // The browser paces its frames itself: a wait there would only spin
+#endif
+    return true;
   }
-  // No frame at all: the picture as it stands, as the headless run writes it.
-  if (frames == 0 && !options.screenshot.empty()) screenshotOk = writePng(options.screenshot, captureFrame());
-  const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first) / ticksPerSecond;
-  const int replayStatus = replay.finish();
-  engine.sendAppEvent(AppEvent::Quit);
-  if (frames > 0) {
-    const Vec2 size = window.drawableSize();
-    log::info("window: %d frames at %dx%d, %.2f ms a frame (%.2f ms of it before the swap) on %s", frames,
-              static_cast<int>(size.x), static_cast<int>(size.y), 1000.0 * loopSeconds / frames,
-              1000.0 * busySeconds / frames, window.glDescription().c_str());
+
+  // After the last frame: the summary, and the exit status.
+  int finish() {
+    // No frame at all: the picture as it stands, as the headless run writes it.
+    if (frames_ == 0 && !options_.screenshot.empty()) screenshotOk_ = writePng(options_.screenshot, captureFrame());
+    const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first_) / ticksPerSecond_;
+    const int replayStatus = replay_->finish();
+    engine_.sendAppEvent(AppEvent::Quit);
+    if (frames_ > 0) {
+      const Vec2 size = window_.drawableSize();
+      log::info("window: %d frames at %dx%d, %.2f ms a frame (%.2f ms of it before the swap) on %s", frames_,
+                static_cast<int>(size.x), static_cast<int>(size.y), 1000.0 * loopSeconds / frames_,
+                1000.0 * busySeconds_ / frames_, window_.glDescription().c_str());
+    }
+    if (bot_) bot_->printSummary(stdout);
+    const bool unsaved = services_.reportUnsaved();
+    if (replayStatus != 0) return replayStatus;
+    if (!screenshotOk_) return 1;
+    if (bot_ && !bot_->finished()) return 3;   // Closed or out of frames before its missions were played
+    if (bot_ && bot_->exitStatus() != 0) return bot_->exitStatus();
+    return unsaved ? kProgressNotSaved : 0;
   }
-  if (bot) bot->printSummary(stdout);
-  const bool unsaved = services.reportUnsaved();
-  if (replayStatus != 0) return replayStatus;
-  if (!screenshotOk) return 1;
-  if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played
-  if (bot && bot->exitStatus() != 0) return bot->exitStatus();
-  return unsaved ? kProgressNotSaved : 0;
+
+ private:
+  const Options options_;
+  Window& window_;
+  Engine engine_;
+  Services services_;
+  InputSystem& input_;
+  FramePacer pacer_;
+  std::unique_ptr<Autoplay> bot_;
+  std::unique_ptr<Replay> replay_;
+  const double ticksPerSecond_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last_ = 0;
+  Uint64 first_ = 0;
+  Uint64 lastStats_ = 0;
+  double busySeconds_ = 0.0;   // Stepping and drawing, before the swap (a software renderer draws in the swap)
+  int frames_ = 0;
+  bool screenshotOk_ = true;
+  bool screenshotTaken_ = false;   // --screenshot-at takes it once, in the middle of the run
+  bool open_ = true;
+};
+
+#ifdef __EMSCRIPTEN__
+// The page hidden (another tab or app, the lock screen) is the game going to the background, at
+// once: a hidden page draws no frames, so the event would wait in the queue until it is shown.
+int onPageShownOrHidden(void* engine, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 0;
+  if (e->window.event == SDL_WINDOWEVENT_HIDDEN) static_cast<Engine*>(engine)->sendAppEvent(AppEvent::EnteringBackground);
+  if (e->window.event == SDL_WINDOWEVENT_SHOWN) static_cast<Engine*>(engine)->sendAppEvent(AppEvent::EnteredForeground);
+  return 0;
+}
+
+// The browser calls the frame until the run is over; the run then ends as on the desktop, and
+// its status is printed, as a page has no exit status.
+void runInBrowser(std::unique_ptr<Window> window, std::unique_ptr<WindowedRun> run) {
+  struct InBrowser {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<WindowedRun> run;
+  };
+  auto* page = new InBrowser{std::move(window), std::move(run)};
+  SDL_AddEventWatch(onPageShownOrHidden, &page->run->engine());
+  emscripten_set_main_loop_arg(
+      [](void* p) {
+        auto* page = static_cast<InBrowser*>(p);
+        if (page->run->frame()) return;
+        emscripten_cancel_main_loop();
+        SDL_DelEventWatch(onPageShownOrHidden, &page->run->engine());
+        const int status = page->run->finish();
+        std::printf("outbreak: the run ended with status %d\n", status);
+        std::fflush(stdout);
+        delete page;
+      },
+      page, 0, false);
+}
+#endif
+
+}  // namespace
+
+int runWindowed(const Options& options) {
+  auto window = std::make_unique<Window>();
+  WindowConfig config;
+  config.width = options.width;
+  config.height = options.height;
+  if (!window->open(config)) {
+    log::warning("window: no window could be opened; running headless");
+    return runHeadless(options);
+  }
+  auto run = std::make_unique<WindowedRun>(options, *window);
+  if (run->dataFolderInUse()) {
+    std::fprintf(stderr, "outbreak: %s\n", run->inUseMessage().c_str());
+    return 1;
+  }
+  run->start();
+#ifdef __EMSCRIPTEN__
+  runInBrowser(std::move(window), std::move(run));
+  return 0;
+#else
+  while (run->frame()) {
+  }
+  return run->finish();
+#endif
 }
 
 }  // namespace ob::app
+
+#ifdef __EMSCRIPTEN__
+// What the page's tests read of the game (window.outbreak.view()): the main camera's position and
+// the way it looks, "x y z fx fy fz"; empty without a camera.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_view() {
+  static char text[160] = "";
+  text[0] = '\0';
+  if (const ob::Camera* cam = ob::Camera::main()) {
+    const ob::Vec3 p = cam->transform().position();
+    const ob::Vec3 f = cam->transform().forward();
+    std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.4f %.4f %.4f", p.x, p.y, p.z, f.x, f.y, f.z);
+  }
+  return text;
+}
+#endif

@@ -48,6 +48,9 @@ fs::path runningExecutable() {
 }
 
 std::string lookUp() {
+#ifdef __EMSCRIPTEN__
+  return OB_CONTENT_SOURCE_DIR;   // The page's packed data
+#endif
   const fs::path exe = runningExecutable();
   const std::string found = findDataRoot(exe.string(), OB_CONTENT_SOURCE_DIR, OB_BUILD_DIR);
   if (!found.empty()) return found;

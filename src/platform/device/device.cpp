@@ -1,9 +1,13 @@
 #include "platform/device/device.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -188,6 +192,9 @@ std::string addressScheme(std::string_view address) {
 }
 
 bool anyNetworkInterfaceUp() {
+#ifdef __EMSCRIPTEN__
+  return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;   // A page sees no interfaces: the browser knows
+#else
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
   bool up = false;
@@ -198,6 +205,7 @@ bool anyNetworkInterfaceUp() {
   }
   freeifaddrs(list);
   return up;
+#endif
 }
 
 }  // namespace ob

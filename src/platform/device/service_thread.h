@@ -6,6 +6,11 @@
 // is first seen at the next advanceTo, as a request sent to a real service is answered no
 // sooner than the next frame; a job posted from the service thread (a chain of events) joins at
 // once. Because the clock only moves with the frame loop, the same frames give the same events.
+//
+// A build without threads (the browser's) has the same class on the frame loop instead
+// (service_thread_main_loop.cpp): advanceTo runs the jobs that are due, and those they post
+// without delay, before it returns, so flush has nothing to wait for. The order and the timing
+// of the jobs on the game's clock are the same.
 // Internal to platform/device.
 #pragma once
 #include <condition_variable>
@@ -31,7 +36,11 @@ class ServiceThread {
   void flush();                           // Game thread: wait until every job due by now has run
   void stop();                            // Joins the thread; later posts are dropped
   double now() const;
+#ifdef OB_NO_THREADS
+  bool onServiceThread() const { return runningJob_; }
+#else
   bool onServiceThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+#endif
 
  private:
   using Key = std::pair<double, std::uint64_t>;
@@ -47,7 +56,11 @@ class ServiceThread {
   std::uint64_t seq_ = 0;
   bool busy_ = false;
   bool stopping_ = false;
+#ifdef OB_NO_THREADS
+  bool runningJob_ = false;   // advanceTo is running a job
+#else
   std::thread thread_;
+#endif
 };
 
 }  // namespace ob

@@ -72,6 +72,11 @@ bool Window::open(const WindowConfig& config) {
   if (!startVideo()) return false;
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+  // In the browser the page sizes the canvas (the whole screen) and the window follows it, at the
+  // device's pixel ratio (which the page caps).
+  flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   const int w = std::max(config.width, 16);
   const int h = std::max(config.height, 16);

@@ -21,6 +21,7 @@ SettingsStore::LogWorker::~LogWorker() {
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
+  sqlite3_close(db_);  // The thread's connection, when no thread ran
 }
 
 void SettingsStore::LogWorker::requestPass(unsigned logEpoch, int logFrames) {
@@ -51,8 +52,12 @@ void SettingsStore::LogWorker::request(bool& flag) {
     const std::lock_guard lock(mutex_);
     flag = true;
   }
+#ifdef OB_NO_THREADS
+  serveNow();
+#else
   if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   wake_.notify_one();
+#endif
 }
 
 void SettingsStore::LogWorker::run() {
@@ -65,18 +70,41 @@ void SettingsStore::LogWorker::run() {
     else if (last == PassResult::Done)
       wake_.wait(lock, requested);
     if (stopping_) break;
-    const bool pass = std::exchange(passRequested_, false) || last != PassResult::Done;
-    const bool fileSync = std::exchange(fileSyncRequested_, false);
-    const bool logSync = std::exchange(logSyncRequested_, false);
-    const unsigned generation = generation_;
-    const unsigned logEpoch = logEpoch_;
-    lock.unlock();
-    if (fileSync) runFileSync(generation);
-    last = pass ? runPass(generation, logEpoch) : PassResult::Done;
-    if (logSync) runLogSync();
+    last = serve(lock, last);
   }
   sqlite3_close(db_);
+  db_ = nullptr;
 }
+
+// Takes the requests made (and the pass that is not done yet) and does them, the lock released.
+SettingsStore::LogWorker::PassResult SettingsStore::LogWorker::serve(std::unique_lock<std::mutex>& lock, PassResult last) {
+  const bool pass = std::exchange(passRequested_, false) || last != PassResult::Done;
+  const bool fileSync = std::exchange(fileSyncRequested_, false);
+  const bool logSync = std::exchange(logSyncRequested_, false);
+  const unsigned generation = generation_;
+  const unsigned logEpoch = logEpoch_;
+  lock.unlock();
+  if (fileSync) runFileSync(generation);
+  last = pass ? runPass(generation, logEpoch) : PassResult::Done;
+  if (logSync) runLogSync();
+  return last;
+}
+
+#ifdef OB_NO_THREADS
+// Without threads the work is done as it is asked for, at the end of the frame's commit; a pass
+// that found the file busy is tried again at the next request.
+void SettingsStore::LogWorker::serveNow() {
+  PassResult last = PassResult::Done;
+  do {
+    std::unique_lock lock(mutex_);
+    last = serve(lock, last);
+  } while (last == PassResult::Again);
+  if (last == PassResult::Later) {
+    const std::lock_guard lock(mutex_);
+    passRequested_ = true;
+  }
+}
+#endif
 
 // Opens the thread's connection, again when the game connection opened the file again. Never
 // creates the file: one that was moved away stays away.

@@ -11,6 +11,7 @@
 // - a sync of the main file, after the game connection copied the last few log frames into it
 //   itself (see SettingsStore::commit);
 // - a sync of the log (the app going to the background).
+// A build without threads (the browser's, OB_NO_THREADS) does each job at once, when asked.
 #pragma once
 #include <sqlite3.h>
 
@@ -58,6 +59,10 @@ class SettingsStore::LogWorker {
   void request(bool& flag);
   enum class PassResult { Done, Again, Later };
   void run();
+  PassResult serve(std::unique_lock<std::mutex>& lock, PassResult last);
+#ifdef OB_NO_THREADS
+  void serveNow();
+#endif
   PassResult runPass(unsigned generation, unsigned logEpoch);
   bool connect(unsigned generation);
   void runFileSync(unsigned generation);

@@ -1,0 +1,65 @@
+# The browser build (emcmake, see scripts/build web): the libraries come from the prefix that
+# scripts/setup-web builds from Debian's source packages (OB_WEB_PREFIX), under the same target
+# names as the desktop's, so the modules link the same way. No threads: the platform pieces that
+# have a thread of their own on the desktop do their work on the frame loop instead
+# (OB_NO_THREADS, see service_thread.h and settings_log_worker.h).
+if(NOT OB_WEB_PREFIX)
+  message(FATAL_ERROR "the browser build needs OB_WEB_PREFIX (scripts/build web sets it)")
+endif()
+set(OB_NO_THREADS ON)
+add_compile_definitions(OB_NO_THREADS=1)
+# The few C++20 pieces emscripten's libc++ lacks, given once to every file (src/platform/web/compat).
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/compat/compat.h
+                    -isystem ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
+
+function(ob_web_library target)
+  cmake_parse_arguments(L "" "" "LIBS;INCLUDES;LINK" ${ARGN})
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set(libs "")
+  foreach(l ${L_LIBS})
+    list(APPEND libs ${OB_WEB_PREFIX}/lib/lib${l}.a)
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${libs};${L_LINK}"
+                        INTERFACE_INCLUDE_DIRECTORIES "${L_INCLUDES}")
+endfunction()
+ob_web_library(PkgConfig::BULLET LIBS BulletDynamics BulletCollision LinearMath INCLUDES ${OB_WEB_PREFIX}/include/bullet)
+ob_web_library(PkgConfig::SDL2 LIBS SDL2 INCLUDES ${OB_WEB_PREFIX}/include/SDL2)
+ob_web_library(SQLite::SQLite3 LIBS sqlite3 INCLUDES ${OB_WEB_PREFIX}/include)
+ob_web_library(OpenGL::GL INCLUDES ${OB_WEB_PREFIX}/include)
+ob_web_library(Threads::Threads)
+ob_web_library(nlohmann_json::nlohmann_json INCLUDES ${OB_WEB_PREFIX}/include)
+set(RECAST_LIB ${OB_WEB_PREFIX}/lib/libRecast.a)
+set(DETOUR_LIB ${OB_WEB_PREFIX}/lib/libDetour.a)
+set(DETOUR_CROWD_LIB ${OB_WEB_PREFIX}/lib/libDetourCrowd.a)
+set(RECAST_INCLUDE ${OB_WEB_PREFIX}/include/recastnavigation)
+set(STB_INCLUDE ${OB_WEB_PREFIX}/include/stb)
+
+# The page: the game, its data packed beside it, and our own outbreak.html.
+function(ob_web_page target)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/content/*.json ${CMAKE_SOURCE_DIR}/src/content/voices/*)
+  set(flags -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1
+            -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -lidbfs.js
+            "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString']" -sEXIT_RUNTIME=0
+            # SDL's audio calls these without asking for them (a file: their names start with $)
+            -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
+            "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content@/content" "SHELL:--exclude-file *.cpp"
+            "SHELL:--exclude-file *.h" "SHELL:--exclude-file *.md")
+  # The game's two faces, where the desktop finds them (fonts-dejavu-core).
+  foreach(face DejaVuSans DejaVuSans-Bold)
+    set(font /usr/share/fonts/truetype/dejavu/${face}.ttf)
+    list(APPEND flags "SHELL:--preload-file ${font}@${font}")
+    list(APPEND content_files ${font})
+  endforeach()
+  target_link_options(${target} PRIVATE ${flags})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files})
+  # The page's own files, copied beside the game whenever they change.
+  set(page_files "")
+  foreach(name outbreak.html outbreak_page.js)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/${name} ${CMAKE_BINARY_DIR}/${name}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/${name} VERBATIM)
+    list(APPEND page_files ${CMAKE_BINARY_DIR}/${name})
+  endforeach()
+  add_custom_target(${target}_page ALL DEPENDS ${page_files})
+endfunction()

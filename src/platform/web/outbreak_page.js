@@ -1,0 +1,155 @@
+// The page around the game: the loading bar, the saves kept in the browser's IndexedDB, one game
+// per site at a time, and what the browser tests read (window.outbreak).
+//
+// Page parameters: ?autoplay=N plays N missions with the game's bot (--autoplay);
+// ?pixelratio=R caps the canvas's pixels per CSS pixel (2 unless given).
+(function () {
+  'use strict';
+  const params = new URLSearchParams(location.search);
+  const savesFolder = '/saves';   // The game's data folder (settings store, log, baked meshes)
+  const saveDelayMs = 100;        // A write reaches IndexedDB within this and one sync (~30 ms)
+
+  // What the tests read: frames drawn, when the first came, the saves made, the game's lines.
+  const outbreak = window.outbreak = {
+    frames: 0, firstFrameMs: -1, saves: 0, lastSaveMs: 0, lines: [], status: -1, ready: false,
+    saveNow: () => saveNow(),
+    unsaved: () => dirty || syncing,   // Writes not yet in IndexedDB
+    // The camera as [x, y, z, forward x, y, z], or null before there is one.
+    view: () => {
+      const text = Module.UTF8ToString(Module._ob_view());
+      return text ? text.split(' ').map(Number) : null;
+    },
+  };
+
+  const statusText = document.getElementById('status');
+  const bar = document.querySelector('#bar div');
+  function showMessage(text) {
+    const box = document.getElementById('message');
+    box.querySelector('p').textContent = text;
+    box.style.display = 'flex';
+    document.getElementById('loading').style.display = 'none';
+  }
+
+  // Every pixel of a big phone screen costs the frame: the canvas has at most `cap` device pixels
+  // for each CSS pixel. SDL reads the ratio when it sizes the canvas.
+  const cap = Number(params.get('pixelratio')) || 2;
+  const ratio = Math.min(window.devicePixelRatio || 1, cap);
+  try { Object.defineProperty(window, 'devicePixelRatio', { get: () => ratio, configurable: true }); } catch (e) {}
+
+  const args = ['--data-dir', savesFolder];
+  const autoplay = parseInt(params.get('autoplay') || '', 10);
+  if (autoplay > 0) args.push('--autoplay', '--autoplay-missions', String(autoplay));
+
+  // ---- Saves: the data folder lives in IndexedDB ----
+  // Each write under the folder (SQLite's commits among them) marks it; a sync copies what changed
+  // to IndexedDB soon after, and at once while the page is hidden or being closed.
+  let dirty = false, syncing = false, timer = 0;
+  // The log is kept with the saves but is no save: its lines go along with the next sync.
+  function underSaves(path) {
+    return typeof path === 'string' && (path === savesFolder || path.startsWith(savesFolder + '/')) && !path.endsWith('.log');
+  }
+  function saveSoon() {
+    dirty = true;
+    if (document.visibilityState === 'hidden') queueMicrotask(saveNow);
+    else if (!timer && !syncing) timer = setTimeout(saveNow, saveDelayMs);
+  }
+  function saveNow() {
+    clearTimeout(timer);
+    timer = 0;
+    if (!dirty || syncing) return;   // A sync in progress goes again when it ends
+    dirty = false;
+    syncing = true;
+    const start = performance.now();
+    FS.syncfs(false, (err) => {
+      syncing = false;
+      if (err) console.warn('outbreak: the saves could not be written to IndexedDB', err);
+      outbreak.saves++;
+      outbreak.lastSaveMs = performance.now() - start;
+      if (dirty) { if (document.visibilityState === 'hidden') saveNow(); else timer = setTimeout(saveNow, saveDelayMs); }
+    });
+  }
+  function watchSaves() {
+    const watch = (name, pathOf) => {
+      const original = FS[name];
+      FS[name] = function (...a) {
+        const result = original.apply(this, a);
+        if (underSaves(pathOf(...a))) saveSoon();
+        return result;
+      };
+    };
+    watch('write', (stream) => stream && stream.path);
+    watch('ftruncate', (fd) => { const s = FS.getStream(fd); return s && s.path; });
+    for (const name of ['truncate', 'unlink', 'rename', 'mkdir', 'rmdir']) watch(name, (path) => path);
+  }
+  // The game saves as it goes to the background (it sees the page hidden); what it wrote goes at
+  // once. A page being closed may never be shown again: whatever is left goes now.
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') queueMicrotask(saveNow); });
+  window.addEventListener('pagehide', () => saveNow());
+
+  // ---- The game ----
+  const start = performance.now();
+  window.Module = {
+    canvas: document.getElementById('canvas'),
+    arguments: args,
+    print: (line) => { keep(line); ended(line); },
+    printErr: (line) => keep(line),
+    setStatus: (text) => {
+      const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
+      if (m) bar.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
+      statusText.textContent = m ? 'Loading…' : (text || '');
+    },
+    preRun: [() => {
+      FS.mkdir(savesFolder);
+      FS.mount(IDBFS, {}, savesFolder);
+      addRunDependency('saves');
+      FS.syncfs(true, (err) => {
+        if (err) console.warn('outbreak: the saves could not be read from IndexedDB', err);
+        watchSaves();
+        removeRunDependency('saves');
+      });
+    }],
+    postMainLoop: () => {
+      if (outbreak.frames++ === 0) {
+        outbreak.firstFrameMs = performance.now() - start;
+        document.getElementById('loading').style.display = 'none';
+        outbreak.ready = true;
+      }
+    },
+    onAbort: (what) => showMessage('The game stopped: ' + what + '. Reload the page to play again.'),
+  };
+  function keep(line) {   // The game's lines, the last few thousand of them
+    console.log(line);
+    outbreak.lines.push(line);
+    if (outbreak.lines.length > 4000) outbreak.lines.splice(0, 2000);
+  }
+  function ended(line) {
+    const m = /^outbreak: the run ended with status (\d+)/.exec(line);
+    if (!m) return;
+    outbreak.status = Number(m[1]);
+    saveNow();
+  }
+
+  function load() {
+    const script = document.createElement('script');
+    script.src = 'outbreak.js';
+    script.onerror = () => showMessage('The game could not be loaded.');
+    document.body.appendChild(script);
+  }
+  if (!window.WebAssembly) {
+    showMessage('This browser cannot run the game (it has no WebAssembly).');
+  } else if (navigator.locks) {
+    // One game per site at a time, as the desktop game refuses a second one on its data folder:
+    // the saves are the site's, and two games writing them would lose one's progress.
+    navigator.locks.request('outbreak-game', { ifAvailable: true }, (lock) => {
+      if (!lock) {
+        showMessage('Outbreak is already open in another tab or window. Close it there to play here.');
+        outbreak.refused = true;
+        return undefined;
+      }
+      load();
+      return new Promise(() => {});   // Held until the page goes
+    });
+  } else {
+    load();
+  }
+})();
