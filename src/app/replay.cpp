@@ -60,7 +60,7 @@ Recording headerFor(const Options& options, Vec2 screen, bool window) {
 // (the data folder, screenshots, recordings) and how long the run goes are the command line's
 // alone, so a recording from anywhere cannot reach them.
 constexpr std::string_view kRecordedOptions[] = {"--level", "--scene", "--demo", "--menu-panel", "--game-moment", "--size"};
-constexpr std::string_view kRecordedFacts[] = {"screen-width", "screen-height", "autoplay"};
+constexpr std::string_view kRecordedFacts[] = {"screen-width", "screen-height", "autoplay", "ad-pages"};
 
 bool isRecordedOption(std::string_view name) {
   return std::find(std::begin(kRecordedOptions), std::end(kRecordedOptions), name) != std::end(kRecordedOptions) ||
