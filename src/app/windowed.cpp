@@ -66,7 +66,7 @@ class WindowedRun {
         services_(engine_, options, &window), input_(services_.input()) {}
 
   bool dataFolderInUse() const { return services_.dataFolderInUse(); }
-  const std::string inUseMessage() const { return services_.inUseMessage(); }
+  std::string inUseMessage() const { return services_.inUseMessage(); }
   Engine& engine() { return engine_; }
 
   void start() {

@@ -62,7 +62,7 @@ async function startBrowser(profile) {
   return chromium.launchPersistentContext(profile, {
     executablePath: findChromium(), headless: true, ...phone,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-           '--disable-quic', '--autoplay-policy=no-user-gesture-required'],
+           '--disable-quic'],
   });
 }
 
@@ -141,12 +141,18 @@ try {
     await waitForLine(page, /^Level 1$/, 10000);   // The menu, on a fresh store
     return `first frame ${state.first.toFixed(0)} ms after the page started, canvas ${state.w}x${state.h}`;
   });
-  await check('a tap on PLAY and one on MISSION 1 start the mission', async () => {
+  await check('a tap on PLAY starts the sound, and one on MISSION 1 the mission', async () => {
     if (!page) throw new Error('no page');
+    // The browser holds the sound back until the player touches the page: the first tap starts it.
+    const sound = () => page.evaluate(() => (window.Module.SDL2 && window.Module.SDL2.audioContext ? window.Module.SDL2.audioContext.state : 'none'));
+    const soundBefore = await sound();
     await tap(page, playButton);
     await page.waitForTimeout(800);
+    const soundAfter = await sound();
+    if (soundAfter !== 'running') throw new Error(`the sound is ${soundAfter} after the first tap (${soundBefore} before it)`);
     await tap(page, missionOne);
     await waitForLine(page, /^ENEMY UPGRADED$/, 30000);   // The game scene's spawner has started
+    return `sound ${soundBefore} before the first tap, ${soundAfter} after it`;
   });
   await check('play is drawn: a lit scene with the panel and the cross', async () => {
     if (!page) throw new Error('no page');
@@ -164,9 +170,11 @@ try {
     if (!before) throw new Error('no camera');
     await touch(page, 'touchStart', [stick, lookFrom]);
     for (let step = 1; step <= 20; ++step) {   // Stick pushed forward, the other finger dragged right
+      const frame = await page.evaluate(() => window.outbreak.frames);
       await touch(page, 'touchMove', [{ x: stick.x, y: stick.y - 0.012 * Math.min(step, 8) },
-                                      { x: lookFrom.x + 0.01 * step, y: lookFrom.y }]);
-      await page.waitForTimeout(60);
+                                      { x: lookFrom.x + 0.015 * step, y: lookFrom.y }]);
+      // Each move in a frame of its own, however slowly the machine draws.
+      await page.waitForFunction((n) => window.outbreak.frames > n + 1, frame, { timeout: 5000, polling: 10 });
     }
     await page.waitForTimeout(1500);            // Walking on, the stick held
     const after = await page.evaluate(() => window.outbreak.view());
