@@ -58,7 +58,7 @@ class Chasing : public ob::Component {
   float damage = 15.0f;              // Health taken from the player per strike
   float AttackDistance = 2.0f;       // Strike range [units]
   bool isAttacking = false;          // A strike is in progress
-  bool shouldChase = true;           // False from a strike's start to its end, and after death
+  bool shouldChase = true;           // Status only, read by no logic: false during a strike and after death
   bool isInLateUpdate = false;       // A destination-refresh routine is waiting
   bool shouldUpdate = true;          // False once death has been handled
   ClipPtr attackSound;               // Played at each strike

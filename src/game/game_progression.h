@@ -84,7 +84,8 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   void CountKill(const GameObject& enemy);
   // The current mission's kill target, or 0 when Level has none (endless play, Level 11).
   int MissionTarget() const;
-  // The mission the game scene plays from the store: "Level" when it is 1..11, else 1.
+  // The mission the game scene plays from the store: "Level" when it is 1..11, else 1. Every
+  // reader of "Level" reads it here, so they all see the same mission.
   static int storedMission();
 
  private:

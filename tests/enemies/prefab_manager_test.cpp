@@ -43,7 +43,8 @@ TEST_F(PrefabManagerTest, AMissingEnemyKeyIsReportedOnceWhenTheSceneIsBuilt) {
 
 struct RandomCase {
   const char* name;
-  int level;
+  int level;       // Stored
+  int mission;     // Played: the stored level when it is a mission, else 1
   int templates;   // In every mission's entry
   bool found;
 };
@@ -65,21 +66,21 @@ TEST_P(RandomPickTest, ThePickComesFromTheStoredMissionsEntryOrIsNothing) {
     GameObject* pick = manager->GetEnemiesRandom();
     EXPECT_EQ(pick != nullptr, c.found);
     if (pick) {
-      EXPECT_EQ(pick->name, "Kind" + std::to_string(c.level));
+      EXPECT_EQ(pick->name, "Kind" + std::to_string(c.mission));
     }
     draws.insert(manager->rand);
   }
-  EXPECT_EQ(manager->level, c.level);
+  EXPECT_EQ(manager->level, c.mission);
   if (c.found) {
     EXPECT_EQ(static_cast<int>(draws.size()), c.templates);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RandomPickTest,
-                         ::testing::Values(RandomCase{"ThirdMission", 3, 3, true}, RandomCase{"TenthMission", 10, 2, true},
-                                           RandomCase{"EmptyEntry", 4, 0, false},
-                                           RandomCase{"AboveTheTable", 11, 3, false},
-                                           RandomCase{"LevelZero", 0, 3, false}),
+                         ::testing::Values(RandomCase{"ThirdMission", 3, 3, 3, true}, RandomCase{"TenthMission", 10, 10, 2, true},
+                                           RandomCase{"EmptyEntry", 4, 4, 0, false},
+                                           RandomCase{"AboveTheTable", 11, 11, 3, false},
+                                           RandomCase{"LevelZeroDrawsFromMissionOne", 0, 1, 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
