@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/menu_trips.h"
 #include "app/replay.h"
 #include "app/services.h"
 #include "platform/core/engine.h"
@@ -19,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/render/capture.h"
 #include "platform/render/window.h"
+#include "game/shared_types.h"
 
 namespace ob::app {
 namespace {
@@ -76,6 +78,8 @@ int runWindowed(const Options& options) {
   startFirstScene(options);
   std::unique_ptr<Autoplay> bot = options.autoplay ? std::make_unique<Autoplay>(input, options.autoplayMissions, options.autoplayEndless) : nullptr;
   Replay replay(options, engine, input, &window);
+  std::unique_ptr<MenuTrips> trips = options.menuTrips > 0 ? std::make_unique<MenuTrips>(input, options.menuTrips) : nullptr;
+  int menusShot = 0;
 
   const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
@@ -95,15 +99,19 @@ int runWindowed(const Options& options) {
     last = now;
 
     if (bot) bot->beforeFrame();
+    if (trips) trips->beforeFrame();
+    const bool loading = frames == 0 || engine.sceneLoadPending();   // This frame is a scene's first
     engine.step(replay.frameTime(dt));
     ++frames;
+    if (!options.menuShots.empty() && loading && engine.activeScene() == game::kMenuScene)
+      screenshotOk = writePng(options.menuShots + "/menu-" + std::to_string(menusShot++) + ".png", captureFrame()) && screenshotOk;
     if (options.stats && static_cast<double>(now - lastStats) >= ticksPerSecond) {
       lastStats = now;
       const FrameReport& r = services.render().lastFrame();
       log::info("render: %d draw calls, %d instances, %lld triangles, %.2f ms submitting (%.2f ms in draw calls)",
                 r.drawCalls, r.instances, r.triangles, r.submitMilliseconds, r.driverDrawMilliseconds);
     }
-    if ((bot && bot->finished()) || replay.done()) open = false;
+    if ((bot && bot->finished()) || (trips && trips->finished()) || replay.done()) open = false;
     const bool lastFrame = !open || engine.quitRequested() || (options.frames >= 0 && frames >= options.frames);
     const bool shotDue = options.screenshotAt >= 0.0 ? Time::unscaledTime() >= options.screenshotAt : lastFrame;
     if (!options.screenshot.empty() && !screenshotTaken && (shotDue || lastFrame)) {
@@ -129,6 +137,7 @@ int runWindowed(const Options& options) {
   if (replayStatus != 0) return replayStatus;
   if (!screenshotOk) return 1;
   if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played
+  if (trips && !trips->finished()) return 3;
   return bot ? bot->exitStatus() : 0;
 }
 
