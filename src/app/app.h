@@ -26,6 +26,8 @@ struct Options {
   std::string record;          // Record the run's input here (replay.h)
   std::string replay;          // Play this recording back instead of taking input (replay.h)
   int autoplayEndless = 120;   // Seconds of game time it plays on after mission 10; 0 none
+  int menuTrips = 0;           // Window: round trips from the menu into a game and back, then quit (menu_trips.h); 0 none
+  std::string menuShots;       // Window: write the first drawn frame of every menu as <dir>/menu-<n>.png, n from 0
   // Not an option: how a replayed run's full-screen advertisements ended (kAdPages...); empty as
   // this run's backend has them end (headless they close themselves, in a window the player does).
   std::string adPages;

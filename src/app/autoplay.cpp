@@ -152,11 +152,12 @@ Autoplay::Place Autoplay::place() const {
   if (shown(kAdPage) || Engine::current().gameHeld()) return Place::Advertisement;
   if (shown("UI/MenuUI") || shown("UI/MissionPanel")) return Place::Menu;
   if (shown("UI/LobbyUI")) return Place::Lobby;
-  if (shown("UI/InGameUI/MissionCompletePop")) return Place::MissionComplete;
-  if (shown("UI/InGameUI/RevivePop")) return Place::Down;
-  if (shown("UI/InGameUI/GameOverPop")) return Place::GameOver;
-  if (shown(kShopPop)) return Place::Shop;
+  // Of two pop-ups open at once, the one drawn on top (game/pop_ups.h) is where it is.
   if (shown("UI/InGameUI/PausePop")) return Place::Paused;
+  if (shown(kShopPop)) return Place::Shop;
+  if (shown("UI/InGameUI/MissionCompletePop")) return Place::MissionComplete;
+  if (shown("UI/InGameUI/GameOverPop")) return Place::GameOver;
+  if (shown("UI/InGameUI/RevivePop")) return Place::Down;
   if (shown("UI/InGameUI")) return Place::Play;
   return Place::Elsewhere;
 }

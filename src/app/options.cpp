@@ -30,11 +30,13 @@ const char* usage() {
          "  --menu-panel P    open a menu panel at start: missions, settings, rateus or quit\n"
          "  --scene N         start in scene N: 0 the menu (default), 1 the game with the stored mission\n"
          "  --level M         store mission M (1..11) before starting, as the menu's mission list does\n"
-         "  --game-moment G   a second into the game scene: pause, shop, complete or bridge\n"
+         "  --game-moment G   a second into the game scene: pause, shop, complete, bridge or down\n"
          "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
          "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
          "  --autoplay-endless S   seconds of game time the bot plays on after mission 10 (default 120; 0 none)\n"
+         "  --menu-trips N    window: go from the menu into mission 1 and back N times (pause, game over, pause...), then quit\n"
+         "  --screenshot-menus DIR  window: write the first frame of each menu shown as DIR/menu-0.png, menu-1.png, ...\n"
          "  --record FILE     record the run's input to FILE, to be played back with --replay\n"
          "  --replay FILE     play a recording back (headless or in the window) instead of taking input\n"
          "  --help            this text\n";
@@ -99,7 +101,7 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       out.level = static_cast<int>(n);
     } else if (arg == "--game-moment") {
       if (!value(v)) return false;
-      if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete or bridge", false;
+      if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete, bridge or down", false;
       out.gameMoment = std::string(v);
     } else if (arg == "--autoplay") {
       out.autoplay = true;
@@ -117,6 +119,14 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!parseInt(v, n) || n < 0 || n > 1000000) return error = "--autoplay-endless takes seconds from 0 to 1000000", false;
       out.autoplay = true;
       out.autoplayEndless = static_cast<int>(n);
+    } else if (arg == "--menu-trips") {
+      if (!value(v)) return false;
+      if (!parseInt(v, n) || n < 1 || n > 100) return error = "--menu-trips takes a count from 1 to 100", false;
+      out.menuTrips = static_cast<int>(n);
+    } else if (arg == "--screenshot-menus") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--screenshot-menus needs a folder", false;
+      out.menuShots = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');
@@ -131,6 +141,10 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       return false;
     }
   }
+  if ((out.menuTrips > 0 || !out.menuShots.empty()) && out.headless)
+    return error = "--menu-trips and --screenshot-menus are for the window", false;
+  if (out.menuTrips > 0 && (out.autoplay || !out.replay.empty()))
+    return error = "--menu-trips gives the input itself: it takes neither --autoplay nor --replay", false;
   if (!out.replay.empty() && (!out.record.empty() || out.autoplay))
     return error = "--replay plays the recorded input: it takes neither --record nor --autoplay", false;
   if (out.screenshotAt >= 0.0 && out.screenshot.empty()) return error = "--screenshot-at needs --screenshot FILE", false;

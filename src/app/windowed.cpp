@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
+#include "app/menu_trips.h"
 #include "app/replay.h"
 #include "app/services.h"
 #include "platform/core/engine.h"
@@ -20,6 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/render/capture.h"
 #include "platform/render/window.h"
+#include "game/shared_types.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -76,6 +78,7 @@ class WindowedRun {
     startFirstScene(options_);
     if (options_.autoplay) bot_ = std::make_unique<Autoplay>(input_, options_.autoplayMissions, options_.autoplayEndless);
     replay_ = std::make_unique<Replay>(options_, engine_, input_, &window_);
+    if (options_.menuTrips > 0) trips_ = std::make_unique<MenuTrips>(input_, options_.menuTrips);
     last_ = first_ = lastStats_ = SDL_GetPerformanceCounter();
   }
 
@@ -91,15 +94,19 @@ class WindowedRun {
     last_ = now;
 
     if (bot_) bot_->beforeFrame();
+    if (trips_) trips_->beforeFrame();
+    const bool loading = frames_ == 0 || engine_.sceneLoadPending();   // This frame is a scene's first
     engine_.step(replay_->frameTime(dt));
     ++frames_;
+    if (!options_.menuShots.empty() && loading && engine_.activeScene() == game::kMenuScene)
+      screenshotOk_ = writePng(options_.menuShots + "/menu-" + std::to_string(menusShot_++) + ".png", captureFrame()) && screenshotOk_;
     if (options_.stats && static_cast<double>(now - lastStats_) >= ticksPerSecond_) {
       lastStats_ = now;
       const FrameReport& r = services_.render().lastFrame();
       log::info("render: %d draw calls, %d instances, %lld triangles, %.2f ms submitting (%.2f ms in draw calls)",
                 r.drawCalls, r.instances, r.triangles, r.submitMilliseconds, r.driverDrawMilliseconds);
     }
-    if ((bot_ && bot_->finished()) || replay_->done()) open_ = false;
+    if ((bot_ && bot_->finished()) || (trips_ && trips_->finished()) || replay_->done()) open_ = false;
     const bool lastFrame = !open_ || engine_.quitRequested() || (options_.frames >= 0 && frames_ >= options_.frames);
     const bool shotDue = options_.screenshotAt >= 0.0 ? Time::realTime() >= options_.screenshotAt : lastFrame;
     if (!options_.screenshot.empty() && !screenshotTaken_ && (shotDue || lastFrame)) {
@@ -132,6 +139,7 @@ class WindowedRun {
     if (replayStatus != 0) return replayStatus;
     if (!screenshotOk_) return 1;
     if (bot_ && !bot_->finished()) return 3;   // Closed or out of frames before its missions were played
+    if (trips_ && !trips_->finished()) return 3;
     if (bot_ && bot_->exitStatus() != 0) return bot_->exitStatus();
     return unsaved ? kProgressNotSaved : 0;
   }
@@ -145,6 +153,8 @@ class WindowedRun {
   FramePacer pacer_;
   std::unique_ptr<Autoplay> bot_;
   std::unique_ptr<Replay> replay_;
+  std::unique_ptr<MenuTrips> trips_;
+  int menusShot_ = 0;
   const double ticksPerSecond_ = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last_ = 0;
   Uint64 first_ = 0;

@@ -14,6 +14,7 @@
 #include "content/tuning.h"
 #include "content/voices.h"
 #include "enemies/enemy_spawner.h"
+#include "enemies/health_manager.h"
 #include "enemies/prefab_manager.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
@@ -391,6 +392,8 @@ class StartMoment : public Component {
       gm->tempKills = gp->MissionTarget();
       gp->MissionComplete();
     }
+    if (moment == "down" && gm->Player)   // Struck down: the revive offer comes up
+      if (auto* health = gm->Player->getComponent<game::HealthManager>()) health->ApplyDamage(health->health + 1.0f);
     if (moment == "bridge" && gm->Player && gp->BridgeTrigger) {
       gm->Player->transform().setPosition(gp->BridgeTrigger->transform().position() - Vec3{0.0f, 1.0f, 0.0f});
       Physics::syncTransforms();
@@ -402,7 +405,7 @@ class StartMoment : public Component {
   bool done_ = false;
 };
 
-constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge"};
+constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge", "down"};
 
 }  // namespace
 

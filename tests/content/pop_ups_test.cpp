@@ -261,5 +261,34 @@ TEST_F(PopUpsTest, TheReviveOfferShowsTheSecondsLeft) {
   EXPECT_TRUE(game::OpenPopUps::inScene().gameOver) << "then the game-over pop-up";
 }
 
+// Away from the game (the window loses focus, the phone goes to the background) the revive
+// offer holds, and no pause pop-up opens over it; back in front of the player it runs on.
+struct AwayCase {
+  const char* name;
+  AppEvent leave;
+  AppEvent back;
+};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class PopUpAwayTest : public PopUpsTest, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(PopUpAwayTest, TheReviveCountdownHoldsWhileThePlayerIsAway) {
+  bringUp(PopUp::Revive);
+  realSeconds(1.2f);
+  engine.sendAppEvent(GetParam().leave);
+  const std::string before = secondsShown();
+  realSeconds(gm().reviveCountdownSeconds + 1.0f);
+  EXPECT_EQ(secondsShown(), before);
+  EXPECT_TRUE(same(game::OpenPopUps::inScene(), openOf({PopUp::Revive}))) << describe(game::OpenPopUps::inScene());
+  engine.sendAppEvent(GetParam().back);
+  realSeconds(1.2f);
+  EXPECT_NE(secondsShown(), before) << "runs on once the player is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PopUpAwayTest,
+                         ::testing::Values(AwayCase{"FocusLost", AppEvent::FocusLost, AppEvent::FocusGained},
+                                           AwayCase{"Background", AppEvent::EnteringBackground, AppEvent::EnteredForeground}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace ob::test

@@ -45,8 +45,8 @@ TEST_F(TextureRegistryTest, UnregisteringForgetsATextureAndIdsAreNeverReused) {
   EXPECT_NE(textureImage(0), nullptr) << "the white texture cannot be unregistered";
 }
 
-// A picture made once under a name outlives the scene it was first asked for in, and each engine
-// makes its own.
+// A picture made once under a name outlives the scene it was first asked for in, and is made
+// again once unregistered.
 TEST_F(TextureRegistryTest, ASharedTextureIsMadeOnceAndOutlivesTheScenes) {
   int made = 0;
   const auto make = [&made] {
@@ -68,11 +68,19 @@ TEST_F(TextureRegistryTest, ASharedTextureIsMadeOnceAndOutlivesTheScenes) {
   unregisterTexture(first);
   EXPECT_NE(sharedTexture("box", make), first) << "an unregistered one is made again";
   EXPECT_EQ(made, 2);
-  {
-    Engine other(EngineConfig{Time::kDefaultFixedStep, 1});
-    const TextureId there = sharedTexture("box", make);
-    EXPECT_EQ(made, 3) << "another engine makes its own";
-    EXPECT_NE(textureImage(there), nullptr);
+}
+
+TEST(SharedTextureTest, EachEngineMakesItsOwn) {
+  int made = 0;
+  for (int run = 1; run <= 2; ++run) {
+    Engine engine(EngineConfig{Time::kDefaultFixedStep, 1});
+    const TextureId id = sharedTexture("box", [&made] {
+      ++made;
+      return pixels(4);
+    });
+    EXPECT_EQ(made, run) << "a later engine makes its own";
+    ASSERT_NE(textureImage(id), nullptr);
+    EXPECT_EQ(textureImage(id)->width, 4);
   }
 }
 
