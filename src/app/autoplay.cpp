@@ -171,6 +171,12 @@ void Autoplay::beforeFrame() {
     return;
   }
   const Place now = place();
+  // A page in front of the game: nothing moves behind it, and what was under it goes on after.
+  if (now == Place::Advertisement) {
+    releaseAll();
+    advertisementStep();
+    return;
+  }
   if (now != lastPlace_) {
     if (now == Place::Play && lastPlace_ == Place::Menu) missionStart_ = Time::time(), lastKillTime_ = Time::time();
     if (now == Place::Play && (lastPlace_ == Place::Lobby || lastPlace_ == Place::Menu || lastPlace_ == Place::Elsewhere))
@@ -191,7 +197,6 @@ void Autoplay::beforeFrame() {
     if (finished_) return;
   }
   switch (now) {
-    case Place::Advertisement: advertisementStep(); break;
     case Place::Menu: menuStep(); break;
     case Place::Play: playStep(); break;
     case Place::Shop: shopStep(); break;
@@ -203,6 +208,7 @@ void Autoplay::beforeFrame() {
       else if (restartWanted_) restartWanted_ = false, tap("UI/InGameUI/PausePop/Window/RestartButton");
       else tap("UI/InGameUI/PausePop/Window/ResumeButton");
       break;
+    case Place::Advertisement:
     case Place::Lobby:
     case Place::Elsewhere: break;
   }

@@ -303,7 +303,8 @@ void buildBridge(Builder& b) {
   b.crate(37, 53, 0, 30);
   b.placed(models::car(b.props, "Car", Color{0.6f, 0.55f, 0.2f}), 40, 56, 60, {1.9f, 1.6f, 4.2f});
 
-  b.volume(std::string(volumes::kBridgeTrigger), "BridgeTrigger", {28, 2, 27}, {6, 4, 2});
+  // Across the whole gap in the parapets at the foot of the deck: every way onto the bridge passes it.
+  b.volume(std::string(volumes::kBridgeTrigger), "BridgeTrigger", {28, 2, 32.5f}, {8, 4, 3});
 }
 
 void placeAnchors(Builder& b) {

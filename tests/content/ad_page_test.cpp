@@ -192,7 +192,7 @@ void reviveWatchedToTheEnd(AdPageTest& t) {
 void freeItemFromMissionComplete(AdPageTest& t) {
   t.load(1);
   t.advance(2.0f);
-  t.gm().tempKills = t.gp().MissionTarget();   // The winning kill, as the game moment "complete" makes it
+  t.gm().tempKills = 0;   // As the mission's winning kill leaves it
   t.gp().MissionComplete();
   ASSERT_TRUE(t.until([] { return onScreen(kCompletePop); }, 3.0f));
   const game::EnemySpawner& spawner = *findComponent<game::EnemySpawner>();
@@ -224,15 +224,18 @@ void interstitialAtMissionStart(AdPageTest& t) {
   t.tap(content::menu_names::kPlay);
   t.advance(0.5f);
   t.tap(std::string(content::menu_names::kMissionGrid) + "/Mission1");
+  ASSERT_TRUE(t.until([] { return label(kCountdown).find("Begins at 10") != std::string::npos; }, 1.0f));
+  const double countdownFrom = Time::time();
   ASSERT_TRUE(t.until([] { return onScreen(kPage); }, 3.0f)) << "no interstitial at the mission's start";
   const std::string count = label(kCountdown);
-  EXPECT_NE(count.find("Begins at"), std::string::npos) << count;
+  const double gameTime = Time::time();
   t.advance(12.0f);   // Longer than the whole countdown
   EXPECT_EQ(label(kCountdown), count) << "the countdown ran behind the page";
+  EXPECT_EQ(Time::time(), gameTime);
   t.closeThePage();
-  EXPECT_EQ(label(kCountdown), count) << "the countdown did not resume where it stood";
-  t.advance(1.0f);
-  EXPECT_NE(label(kCountdown), count) << "the countdown goes on after the page";
+  EXPECT_NEAR(Time::time(), gameTime, 0.05) << "the game went on behind the page";
+  ASSERT_TRUE(t.until([] { return label(kCountdown) == "SURVIVE"; }, 11.0f));
+  EXPECT_NEAR(Time::time() - countdownFrom, 10.0, 0.1) << "the countdown did not resume where it stood";
 }
 
 // Closed before its reward, the revive video pays nothing and the offer comes back.

@@ -71,6 +71,16 @@ TEST_F(MapTest, EveryAnchorAndVolumeIsThere) {
   EXPECT_EQ(map.volumes.at("Lab")->tag, "Lab");
   EXPECT_EQ(map.volumes.at("BridgeTrigger")->tag, "BridgeTrigger");
   EXPECT_TRUE(map.volumes.at("Lab")->getComponent<BoxCollider>()->isTrigger());
+  // Whichever way a player steps onto the bridge's deck, across its whole width, he passes the
+  // fight's trigger first.
+  const Transform& deck = findObject("Map/Statics/BridgeDeck")->transform();
+  const Transform& bridge = map.volumes.at("BridgeTrigger")->transform();
+  const Vec3 half = map.volumes.at("BridgeTrigger")->getComponent<BoxCollider>()->size() * 0.5f;
+  const float deckFoot = deck.position().z - deck.localScale().z * 0.5f;
+  for (float x = deck.position().x - deck.localScale().x * 0.5f; x <= deck.position().x + deck.localScale().x * 0.5f; x += 0.5f) {
+    const Vec3 d = Vec3{x, 1.0f, deckFoot} - bridge.position();
+    EXPECT_TRUE(std::fabs(d.x) <= half.x && std::fabs(d.y) <= half.y && std::fabs(d.z) <= half.z) << "onto the deck at x " << x << " past the trigger";
+  }
 
   for (const char* name : {"Gate_Bridge", "LabDoor"}) {
     const GateLayout* g = map.gate(name);

@@ -131,10 +131,14 @@ TEST_F(GameManagerTest, ReviveRequestOnlineHidesTheOffer) {
   EXPECT_TRUE(ads->rewardedAd);
   EXPECT_FALSE(gm->RevivePop->activeSelf());
   EXPECT_FALSE(gm->ReviveWarning->activeSelf());
-  play(6.0f);
+  play(4.5f);
   EXPECT_FALSE(gm->GameOverPop->activeSelf());   // Waiting for the video: no countdown runs
   EXPECT_FALSE(gm->RevivePop->activeSelf());
   EXPECT_TRUE(ads->RV_revive);
+  play(1.5f);   // No answer in 5 s: it failed to load, and the offer comes back with a fresh countdown
+  EXPECT_TRUE(gm->RevivePop->activeSelf());
+  EXPECT_FALSE(gm->GameOverPop->activeSelf());
+  EXPECT_FALSE(ads->RV_revive);
 }
 
 TEST_F(GameManagerTest, ReviveRequestOfflineWarnsWithoutRestartingAShowingWarning) {

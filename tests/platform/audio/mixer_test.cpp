@@ -255,6 +255,39 @@ TEST_F(OfflineAudioTest, BackgroundMutesTheMixAndTheForegroundRestoresIt) {
   EXPECT_FLOAT_EQ(audio.record().back().gain, 0.5f);
 }
 
+// Behind a service's page (the game held, engine.h) the mix is silent and the voices stand with
+// the game's clock; after the page they play on from where they stood, at the player's volume.
+TEST_F(OfflineAudioTest, APageInFrontMutesTheMixAndTheVoicesStandWithTheGame) {
+  struct Page : System {
+    bool up = false;
+    bool holdsGame() const override { return up; }
+  } page;
+  engine.addSystem(&page);
+  AudioSource* s = makeSource("Music");
+  s->clip = AudioClip::fromSamples("Long", std::vector<float>(AudioSystem::kOutputRate * 10, 0.5f), 1, AudioSystem::kOutputRate);
+  s->play();
+  frames(30);
+  std::vector<float> out(2 * Mixer::kRampFrames);
+  const auto settledLevel = [&] {
+    audio.render(out.data(), Mixer::kRampFrames);
+    audio.render(out.data(), 16);
+    return out[0];
+  };
+  EXPECT_FLOAT_EQ(settledLevel(), 0.5f);
+  page.up = true;
+  frame();
+  const float at = s->time();
+  EXPECT_FLOAT_EQ(settledLevel(), 0.0f) << "the page's first frame is silent";
+  frames(120);
+  EXPECT_FLOAT_EQ(settledLevel(), 0.0f);
+  EXPECT_FLOAT_EQ(s->time(), at) << "the voice went on behind the page";
+  page.up = false;
+  frames(30);
+  EXPECT_FLOAT_EQ(settledLevel(), 0.5f);
+  EXPECT_NEAR(s->time(), at + 0.5f, 0.02f) << "it plays on from where it stood";
+  engine.removeSystem(&page);
+}
+
 TEST_F(OfflineAudioTest, CommandsBeyondTheQueueWaitForTheNextHandOverInOrder) {
   AudioSource* crowd = makeSource("Crowd");
   const ClipPtr groan = AudioClip::fromSamples("Groan", std::vector<float>(48000, 0.001f), 1, AudioSystem::kOutputRate);
