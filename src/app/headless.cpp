@@ -100,7 +100,8 @@ int runHeadless(const Options& options) {
     services.render().setHeadlessPlanning(false);   // Nothing reads the frame report here
     const int played = runAutoplay(options, engine, services.input(), replay);
     const int recorded = replay.finish();
-    const int status = played != 0 ? played : recorded;
+    const int refused = refusedSceneStatus();
+    const int status = refused != 0 ? refused : played != 0 ? played : recorded;
     engine.sendAppEvent(AppEvent::Quit);
     log::info("headless: autoplay ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
     return status;
@@ -113,6 +114,7 @@ int runHeadless(const Options& options) {
   engine.sendAppEvent(AppEvent::Quit);
   log::info("headless: ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
   logSoundRecord();
+  if (const int refused = refusedSceneStatus(); refused != 0) return refused;
   return replayStatus != 0 ? replayStatus : screenshotOk ? 0 : 1;
 }
 

@@ -126,6 +126,7 @@ int runWindowed(const Options& options) {
               1000.0 * busySeconds / frames, window.glDescription().c_str());
   }
   if (bot) bot->printSummary(stdout);
+  if (const int refused = refusedSceneStatus(); refused != 0) return refused;
   if (replayStatus != 0) return replayStatus;
   if (!screenshotOk) return 1;
   if (bot && !bot->finished()) return 3;   // Closed or out of frames before its missions were played

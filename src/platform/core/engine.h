@@ -105,6 +105,12 @@ class Engine {
   void sendAppEvent(AppEvent e);            // Lifecycle: to components' hooks, then to systems
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // A scene refused by its builder (refuseScene in scene.h): the engine quits, keeping the reason.
+  void refuseScene(std::string_view why) {
+    if (refusal_.empty()) refusal_ = why.empty() ? std::string_view("a scene was refused") : why;
+    quitRequested_ = true;
+  }
+  const std::string& refusal() const { return refusal_; }   // Empty unless a scene was refused
 
   // Random numbers. random() is the game's generator (ob::Random draws from it); effects (particles)
   // draw from their own stream so that they never shift the game's numbers. Both start from the
@@ -146,6 +152,7 @@ class Engine {
   int activeScene_ = -1;
   int pendingScene_ = -1;
   bool quitRequested_ = false;
+  std::string refusal_;
 };
 
 void loadScene(int index);    // Asynchronous scene load by number
