@@ -49,14 +49,20 @@ const char* usage();
 // cannot be written; 3 the autoplay got stuck or stopped before its missions were played;
 // 4 (kReplayRefused) a recording that cannot be played back (damaged, or made by another build)
 // or whose replay went another way; 5 (kProgressNotSaved) values written during the run could not
-// be saved (a read-only or full data folder, a settings file that cannot be opened).
+// be saved (a read-only or full data folder, a settings file that cannot be opened); 6
+// (kDataRefused) the game's own data (the tuning file) is missing or damaged, so the scene that
+// needs it refused to start.
 constexpr int kReplayRefused = 4;
 constexpr int kProgressNotSaved = 5;
+constexpr int kDataRefused = 6;
 int runHeadless(const Options& options);   // Fixed 1/60 s frames on an explicit clock
 int runWindowed(const Options& options);   // A window with drawing, sound and touch/mouse input
 
 // Stores --level when given, then loads the starting scene (--scene) at once.
 void startFirstScene(const Options& options);
+// When a scene of the run refused to start (refuseScene): says why on stderr and answers
+// kDataRefused; else 0.
+int refusedSceneStatus();
 void registerScenes(const Options& options);   // Every scene of the game, by number, on the running engine; 0 starts
 void buildDemoScene();                         // The renderer demo (--demo)
 

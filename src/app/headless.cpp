@@ -103,6 +103,7 @@ int runHeadless(const Options& options) {
     engine.sendAppEvent(AppEvent::Quit);
     log::info("headless: autoplay ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
     const bool unsaved = services.reportUnsaved();
+    if (const int refused = refusedSceneStatus(); refused != 0) return refused;
     return played != 0 ? played : recorded != 0 ? recorded : unsaved ? kProgressNotSaved : 0;
   }
   constexpr float kFrame = 1.0f / 60.0f;
@@ -114,6 +115,7 @@ int runHeadless(const Options& options) {
   log::info("headless: ran %d frames, %.2f s of game time", int(Time::frameCount()), Time::time());
   logSoundRecord();
   const bool unsaved = services.reportUnsaved();
+  if (const int refused = refusedSceneStatus(); refused != 0) return refused;
   return replayStatus != 0 ? replayStatus : !screenshotOk ? 1 : unsaved ? kProgressNotSaved : 0;
 }
 

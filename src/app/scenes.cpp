@@ -1,5 +1,7 @@
 // The game's scenes by number: 0 the main menu (the one the game starts in), 1 the game.
 // With --demo the renderer demo takes scene 0's place.
+#include <cstdio>
+
 #include "app/app.h"
 #include "content/game_scene.h"
 #include "content/menu_scene.h"
@@ -31,6 +33,13 @@ void startFirstScene(const Options& options) {
     if (options.level > 4) Settings::setInt(game::saved::kLabUnlocked, 1);
   }
   Engine::current().loadSceneNow(options.scene);
+}
+
+int refusedSceneStatus() {
+  const std::string& why = Engine::current().refusal();
+  if (why.empty()) return 0;
+  std::fprintf(stderr, "outbreak: the game cannot start: %s\n", why.c_str());
+  return kDataRefused;
 }
 
 }  // namespace ob::app

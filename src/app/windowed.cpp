@@ -136,6 +136,7 @@ class WindowedRun {
     }
     if (bot_) bot_->printSummary(stdout);
     const bool unsaved = services_.reportUnsaved();
+    if (const int refused = refusedSceneStatus(); refused != 0) return refused;
     if (replayStatus != 0) return replayStatus;
     if (!screenshotOk_) return 1;
     if (bot_ && !bot_->finished()) return 3;   // Closed or out of frames before its missions were played

@@ -416,10 +416,11 @@ bool isGameStartMoment(std::string_view name) {
 }
 
 void buildGameScene(const GameSceneOptions& options) {
-  if (auto* nav = Engine::current().findSystem<NavigationSystem>()) nav->setGeometrySource(mapNavGeometry());
   Tuning tuning;
   std::string error;
-  if (!loadTuning(tuningPath(), tuning, error)) contentError(error);
+  // Without its tuning the scene has no guns, missions or enemies to play: one error, and no scene.
+  if (!loadTuning(tuningPath(), tuning, error)) return refuseScene(error);
+  if (auto* nav = Engine::current().findSystem<NavigationSystem>()) nav->setGeometrySource(mapNavGeometry());
   const Clips& c = clips();
 
   buildLight();

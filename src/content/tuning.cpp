@@ -18,6 +18,7 @@ using json = nlohmann::json;
 
 constexpr int kBridgeMission = 5;   // Won on the bridge: its kill target is the bridge group's size
 constexpr float kHuge = 1.0e6f;
+constexpr int kMaxNesting = 16;     // Lists and objects inside each other; deeper than any real field of the file
 
 // ---- Where each value starts: JSON pointer ("/guns/2/damage") to its line ----
 
@@ -78,7 +79,7 @@ class LineMap {
     if (pos_ >= text_.size()) return;
     lines_.emplace(ptr, line_);
     const char c = text_[pos_];
-    if ((c == '{' || c == '[') && depth >= kMaxDepth) {
+    if ((c == '{' || c == '[') && depth >= kMaxNesting) {
       skipNested();
     } else if (c == '{' || c == '[') {
       const char close = c == '{' ? '}' : ']';
@@ -105,7 +106,6 @@ class LineMap {
     }
   }
 
-  static constexpr int kMaxDepth = 16;   // Deeper than any real field of the file
   std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;
@@ -114,11 +114,15 @@ class LineMap {
 
 // ---- Parsing without exceptions: the DOM builder, with the error's position kept ----
 
+// The parse stops at a list or object nested deeper than kMaxNesting, so nothing built from the
+// file (the values, their destruction, a message) ever walks a deep tree.
 struct PositionedSax {
   explicit PositionedSax(json& out) : dom(out, false) {}
   nlohmann::detail::json_sax_dom_parser<json> dom;
   std::size_t errorAt = 0;
   std::string errorText;
+  int depth = 0;
+  bool tooDeep = false;
 
   bool null() { return dom.null(); }
   bool boolean(bool v) { return dom.boolean(v); }
@@ -127,11 +131,21 @@ struct PositionedSax {
   bool number_float(json::number_float_t v, const json::string_t& s) { return dom.number_float(v, s); }
   bool string(json::string_t& v) { return dom.string(v); }
   bool binary(json::binary_t& v) { return dom.binary(v); }
-  bool start_object(std::size_t n) { return dom.start_object(n); }
+  bool start_object(std::size_t n) { return enter() && dom.start_object(n); }
   bool key(json::string_t& v) { return dom.key(v); }
-  bool end_object() { return dom.end_object(); }
-  bool start_array(std::size_t n) { return dom.start_array(n); }
-  bool end_array() { return dom.end_array(); }
+  bool end_object() {
+    --depth;
+    return dom.end_object();
+  }
+  bool start_array(std::size_t n) { return enter() && dom.start_array(n); }
+  bool end_array() {
+    --depth;
+    return dom.end_array();
+  }
+  bool enter() {
+    tooDeep = ++depth > kMaxNesting;
+    return !tooDeep;
+  }
   bool parse_error(std::size_t position, const std::string& /*token*/, const nlohmann::detail::exception& ex) {
     errorAt = position;
     errorText = ex.what();
@@ -142,6 +156,34 @@ struct PositionedSax {
     return false;
   }
 };
+
+// Where the first list or object nested deeper than kMaxNesting opens (the text before it parsed,
+// so its strings are whole); the text's end if none does.
+std::size_t tooDeepAt(std::string_view text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxNesting) return i;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+// A value as a message shows it: a number, text or the like as written (a long one cut short); a
+// list or an object by its kind alone, however much it holds.
+std::string describe(const json& v) {
+  if (v.is_array()) return "a list";
+  if (v.is_object()) return "an object";
+  constexpr std::size_t kLongest = 40;
+  const std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  return s.size() <= kLongest ? s : s.substr(0, kLongest) + "...";
+}
 
 int lineAtOffset(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
@@ -214,7 +256,7 @@ class Reader {
     if (!v.is_number()) return fail(ptr, "expected a number");
     const double d = v.get<double>();
     if (d < lo || d > hi || (loOpen && d <= lo))
-      return fail(ptr, "expected a number " + std::string(loOpen ? "above " : "from ") + trim(lo) + (loOpen ? " up to " : " to ") + trim(hi) + ", found " + v.dump());
+      return fail(ptr, "expected a number " + std::string(loOpen ? "above " : "from ") + trim(lo) + (loOpen ? " up to " : " to ") + trim(hi) + ", found " + describe(v));
     out = static_cast<float>(d);
     return true;
   }
@@ -224,9 +266,9 @@ class Reader {
     return integerValue(*v, ptr + "/" + key, out, lo, hi);
   }
   bool integerValue(const json& v, const std::string& ptr, int& out, int lo, int hi) {
-    if (!v.is_number_integer()) return fail(ptr, "expected a whole number, found " + v.dump());
+    if (!v.is_number_integer()) return fail(ptr, "expected a whole number, found " + describe(v));
     const long long n = v.get<long long>();
-    if (n < lo || n > hi) return fail(ptr, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", found " + v.dump());
+    if (n < lo || n > hi) return fail(ptr, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", found " + describe(v));
     out = static_cast<int>(n);
     return true;
   }
@@ -491,6 +533,11 @@ bool parseTuning(std::string_view text, std::string_view fileName, Tuning& out, 
   json root;
   PositionedSax sax(root);
   if (!json::sax_parse(text.begin(), text.end(), &sax)) {
+    if (sax.tooDeep) {
+      error = std::string(fileName) + ":" + std::to_string(lineAtOffset(text, tooDeepAt(text))) + ": lists and objects nested more than " +
+              std::to_string(kMaxNesting) + " deep";
+      return false;
+    }
     error = std::string(fileName) + ":" + std::to_string(lineAtOffset(text, sax.errorAt > 0 ? sax.errorAt - 1 : 0)) + ": " +
             (sax.errorText.empty() ? "not valid JSON" : sax.errorText);
     return false;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The executable's command line: help, bad options, and short headless runs in fresh data folders:
 # the data folder's checks, one game a data folder, failed screenshot writes (a full device, a
-# FIFO, a file-size limit), start-up lines in
+# FIFO, a file-size limit), a damaged tuning file refusing the game, start-up lines in
 # the log file, and the sanitizer build's own leak suppressions.
 set -u
 exe=$1
@@ -57,6 +57,24 @@ if [ $status == 0 ] || [ -e "$data/cut.png" ] || ls -a "$data" | grep -q 'cut.pn
   say_fail "a screenshot past the file-size limit: exit $status"; ls -la "$data"; cat /tmp/outbreak-app-test.$$
 else echo "ok   screenshot-past-the-file-size-limit"; fi
 
+# A damaged tuning file in an installed copy (the executable in bin/, its data in share/outbreak/):
+# one content error naming the file and line, and the game refuses to start the game scene (exit
+# 6) instead of playing it with no enemies, from the command line and under the autoplay.
+inst=$(mktemp -d)
+mkdir -p "$inst/bin" "$inst/share/outbreak"
+cp "$exe" "$inst/bin/outbreak"
+cp -r "${OB_SOURCE_DIR:-$(dirname "$0")/../..}/src/content/voices" "$inst/share/outbreak/"
+printf '{\n  "guns": [\n    { "weaponName": "Glock", \n' > "$inst/share/outbreak/tuning.json"
+for how in "--scene 1 --frames 30" "--autoplay-missions 1"; do
+  # shellcheck disable=SC2086
+  "$inst/bin/outbreak" --headless $how --data-dir "$inst/saves" >/tmp/outbreak-app-test.$$ 2>&1; status=$?
+  errors=$(grep -c "content error" "$inst/saves/outbreak.log")
+  if [ $status != 6 ] || [ "$errors" != 1 ] || ! grep -q "cannot start: $inst/share/outbreak/tuning.json:4: " /tmp/outbreak-app-test.$$; then
+    say_fail "a damaged tuning file with $how: exit $status, $errors content errors"; cat /tmp/outbreak-app-test.$$ | tail -5
+  else echo "ok   damaged-tuning-refuses-the-game ($how)"; fi
+  rm -rf "$inst/saves"
+done
+
 # Warnings of start-up reach the log file: a damaged settings file is moved aside before it opens.
 early=$(mktemp -d)
 echo "not a settings file" > "$early/settings.db"
@@ -78,5 +96,5 @@ kill "$first" 2>/dev/null; wait "$first" 2>/dev/null
 if nm "$exe" 2>/dev/null | grep -q ' __asan_init'; then
   nm "$exe" | grep -q ' T __lsan_default_suppressions' || say_fail "the sanitizer build carries no leak suppressions"
 fi
-rm -rf "$data" "$early" "$busy" /tmp/outbreak-app-test.$$
+rm -rf "$data" "$early" "$busy" "$inst" /tmp/outbreak-app-test.$$
 exit $fail

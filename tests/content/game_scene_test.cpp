@@ -105,15 +105,24 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A damaged tuning file is reported as a content error naming the file and line; the scene still
-// builds and runs on the defaults.
-TEST_F(GameSceneTest, AMalformedTuningFileIsAContentErrorNamingItsLine) {
+// A tuning file that is damaged or missing is one content error naming the file (and line), and
+// the scene refuses to start: nothing of it is built and the engine quits, so the game never plays
+// on with no guns, missions or enemies.
+struct BadTuningCase {
+  const char* name;
+  const char* text;        // Written as the tuning file; null: no file at all
+  const char* logged;      // The content error begins so, after the file's path
+};
+void PrintTo(const BadTuningCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSceneBadTuningTest : public GameSceneTest, public ::testing::WithParamInterface<BadTuningCase> {};
+
+TEST_P(GameSceneBadTuningTest, RefusesTheSceneWithOneContentError) {
+  const BadTuningCase& c = GetParam();
   const std::string content = dataDir + "/content";
   std::filesystem::copy(dataRoot(), content, std::filesystem::copy_options::recursive);
-  {
-    std::ofstream broken(content + "/tuning.json", std::ios::trunc);
-    broken << "{\n  \"guns\": [\n    { \"weaponName\": \"Glock\", \n";
-  }
+  std::filesystem::remove(content + "/tuning.json");
+  if (c.text) std::ofstream(content + "/tuning.json") << c.text;
   setDataRoot(content);
   const std::string logFile = dataDir + "/test.log";
   log::setFile(logFile);
@@ -121,10 +130,19 @@ TEST_F(GameSceneTest, AMalformedTuningFileIsAContentErrorNamingItsLine) {
   advance(1.0f);
   log::setFile({});
   setDataRoot({});
-  EXPECT_GE(engine.world().contentErrorCount(), 1);
-  EXPECT_NE(readFile(logFile).find("content error: " + content + "/tuning.json:"), std::string::npos);
-  EXPECT_NE(game::GameManager::Instance.get(), nullptr) << "the scene still stands";
+  EXPECT_EQ(engine.world().contentErrorCount(), 1);
+  EXPECT_NE(readFile(logFile).find("content error: " + content + "/tuning.json:" + c.logged), std::string::npos) << readFile(logFile);
+  EXPECT_EQ(engine.refusal().rfind(content + "/tuning.json:" + c.logged, 0), 0u) << engine.refusal();
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_EQ(game::GameManager::Instance.get(), nullptr) << "nothing of the scene is built";
+  EXPECT_EQ(findObject("Map"), nullptr);
+  EXPECT_TRUE(findComponents<game::EnemySpawner>().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameSceneBadTuningTest,
+                         ::testing::Values(BadTuningCase{"Damaged", "{\n  \"guns\": [\n    { \"weaponName\": \"Glock\", \n", "4: syntax error"},
+                                           BadTuningCase{"Missing", nullptr, "1: the tuning file cannot be read"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Where play starts follows the stored mission and the laboratory's state.
 struct StartCase {

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TableTooSmall", "\"EnemiesAmount\": [16]", "\"EnemiesAmount\": [11]", "[11]", "needs 12 kills but its table creates only 11"},
         BadCase{"UnknownKind", "\"Enemies\": [\"Zombie\", \"Spider\"] }", "\"Enemies\": [\"Zombie\", \"Spidr\"] }", "Spidr", "LevelEnemies[2].Enemies[1]"},
         BadCase{"ListsOfDifferentLength", "\"EnemiesAmount\": [17, 9]", "\"EnemiesAmount\": [17, 9, 1]", "[17, 9, 1]", "as many entries as EnemiesAmount"},
+        BadCase{"NoKillTarget", "[12, 16, 20, 24, 6,", "[0, 16, 20, 24, 6,", "[0, 16, 20, 24, 6,",
+                "EnemySpawnAmount[0]: expected a whole number from 1 to 100000, found 0"},
         BadCase{"BridgeTargetMismatch", "[12, 16, 20, 24, 6,", "[12, 16, 20, 24, 7,", "[12, 16, 20, 24, 7,", "number of BridgeEnemies (6)"},
         BadCase{"StampedValueGiven", "\"Zombie\":    { \"AttackDistance\"", "\"Zombie\":    { \"health\": 50, \"AttackDistance\"", "\"health\": 50",
                 "the spawner sets this on every Zombie"},
@@ -159,6 +161,43 @@ TEST(TuningTest, GarbageIsRefusedWithALine) {
     std::string error;
     EXPECT_FALSE(parseTuning(c.text, "x.json", t, error));
     EXPECT_EQ(error.rfind("x.json:" + std::to_string(c.line) + ": ", 0), 0u) << error.substr(0, 200);
+  }
+}
+
+// A value far deeper or longer than any real one is refused with a short message naming its line;
+// nothing walks it (a walk 100,000 levels deep would overflow the stack).
+TEST(TuningTest, DeepOrHugeValuesGiveAShortMessageOnTheirLine) {
+  struct Case {
+    const char* name;
+    std::string value;   // In place of the pistol's bulletsPerMag
+    const char* says;
+  };
+  const Case cases[] = {
+      {"ListsNestedDeep", std::string(100000, '[') + std::string(100000, ']'), "lists and objects nested more than 16 deep"},
+      {"ObjectsNestedDeep", [] {
+         std::string v;
+         for (int i = 0; i < 100000; ++i) v += "{\"a\":";
+         return v + "1" + std::string(100000, '}');
+       }(), "lists and objects nested more than 16 deep"},
+      // The field itself lies 3 deep (the file's object, the guns list, the pistol's object).
+      {"ListsNestedJustTooDeep", std::string(14, '[') + std::string(14, ']'), "lists and objects nested more than 16 deep"},
+      {"ListsNestedToTheLimit", std::string(13, '[') + std::string(13, ']'), "expected a whole number, found a list"},
+      {"HugeText", "\"" + std::string(1000000, 'x') + "\"", "expected a whole number, found \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
+  };
+  const std::string shipped = shippedText();
+  const std::string field = "\"bulletsPerMag\": ";
+  const std::size_t at = shipped.find(field + "30,");
+  ASSERT_NE(at, std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = shipped;
+    text.replace(at + field.size(), 2, c.value);
+    Tuning t;
+    std::string error;
+    EXPECT_FALSE(parseTuning(text, "tuning.json", t, error));
+    EXPECT_EQ(error.rfind("tuning.json:" + std::to_string(lineOf(text, field + c.value.substr(0, 1))) + ": ", 0), 0u) << error.substr(0, 200);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error.substr(0, 200);
+    EXPECT_LT(error.size(), 200u);
   }
 }
 

@@ -122,6 +122,12 @@ class Engine {
   bool gameHeld() const { return held_; }   // This frame is held (top of this file)
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // A scene refused by its builder (refuseScene in scene.h): the engine quits, keeping the reason.
+  void refuseScene(std::string_view why) {
+    if (refusal_.empty()) refusal_ = why.empty() ? std::string_view("a scene was refused") : why;
+    quitRequested_ = true;
+  }
+  const std::string& refusal() const { return refusal_; }   // Empty unless a scene was refused
 
   // Random numbers. random() is the game's generator (ob::Random draws from it); effects (particles)
   // draw from their own stream so that they never shift the game's numbers. Both start from the
@@ -175,6 +181,7 @@ class Engine {
   bool held_ = false;
   AppState app_;
   AppState told_;
+  std::string refusal_;
 };
 
 void loadScene(int index);    // Asynchronous scene load by number

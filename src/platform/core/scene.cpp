@@ -189,6 +189,10 @@ GameObject* findWithTag(std::string_view tag) {
 std::vector<GameObject*> findAllWithTag(std::string_view tag) { return World::current().findAllWithTag(tag); }
 std::vector<GameObject*> rootObjects() { return World::current().roots(); }
 void contentError(std::string_view message) { World::current().reportContentError(message); }
+void refuseScene(std::string_view message) {
+  contentError(message);
+  Engine::current().refuseScene(message);
+}
 
 namespace detail {
 const std::vector<std::unique_ptr<GameObject>>& sceneObjects() { return World::current().objects(); }

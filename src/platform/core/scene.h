@@ -290,6 +290,10 @@ template <class T> std::vector<T*> findComponents();          // All of them
 
 // Content errors: reported once, loudly, while a scene is built; play goes on.
 void contentError(std::string_view message);
+// A content fault that leaves the scene nothing to play (its data file cannot be read): reported
+// once as a content error, and the engine quits (Engine::refusal) instead of playing on without it.
+// The builder returns at once after it and builds nothing.
+void refuseScene(std::string_view message);
 
 namespace detail {
 // The running engine's scene objects in creation order; may hold nulls mid-frame.

@@ -131,6 +131,90 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// ---- Checking a cached tile before Detour sees it ----
+// Detour trusts a tile's header: its counts place every array inside the buffer, and the indices
+// in those arrays are followed without a check. A file can pass its checksum and still hold a bad
+// tile (written by another build, or damaged before the sum was taken), so every field is checked
+// against the buffer and against the bake's own recipe (one layer of ground polygons, no off-mesh
+// links) first.
+
+bool finite(const float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+std::uint64_t align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
+
+// Null when the mesh parameters are usable for one cached tile; else what is wrong.
+const char* paramsFault(const dtNavMeshParams& p, std::uint32_t tiles) {
+  if (!finite(p.orig, 3) || !std::isfinite(p.tileWidth) || !std::isfinite(p.tileHeight) || p.tileWidth <= 0.0f ||
+      p.tileHeight <= 0.0f)
+    return "bad mesh bounds";
+  if (p.maxTiles < 1 || p.maxTiles > 1024 || tiles == 0 || tiles > static_cast<std::uint32_t>(p.maxTiles)) return "bad tile count";
+  if (p.maxPolys < 1 || p.maxPolys > 0xffff) return "bad polygon count";
+  return nullptr;
+}
+
+// Null when the tile data (size bytes, allocated by Detour) can be handed to addTile; else what is wrong.
+const char* tileFault(const unsigned char* data, std::size_t size, const dtNavMeshParams& params) {
+  if (size < sizeof(dtMeshHeader)) return "tile shorter than its header";
+  const auto& h = *reinterpret_cast<const dtMeshHeader*>(data);
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return "tile of another format";
+  if (h.polyCount < 1 || h.polyCount > params.maxPolys || h.vertCount < 3 || h.vertCount >= 0xffff ||
+      h.maxLinkCount < 1 || h.detailMeshCount != h.polyCount || h.detailVertCount < 0 || h.detailTriCount < 1 ||
+      h.bvNodeCount < 0 || h.offMeshConCount != 0 || h.offMeshBase != h.polyCount)
+    return "bad tile counts";
+  if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] || h.bmin[2] > h.bmax[2] ||
+      !std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb) ||
+      h.walkableHeight < 0.0f || h.walkableRadius < 0.0f || h.walkableClimb < 0.0f || !std::isfinite(h.bvQuantFactor) ||
+      h.bvQuantFactor <= 0.0f)
+    return "bad tile bounds";
+
+  // The arrays in Detour's order, each rounded up to 4 bytes (counts are int, so no sum overflows).
+  const auto n = [](int count, std::size_t each) { return align4(static_cast<std::uint64_t>(count) * each); };
+  const std::uint64_t header = align4(sizeof(dtMeshHeader));
+  const std::uint64_t verts = header;
+  const std::uint64_t polys = verts + n(h.vertCount, 3 * sizeof(float));
+  const std::uint64_t links = polys + n(h.polyCount, sizeof(dtPoly));
+  const std::uint64_t details = links + n(h.maxLinkCount, sizeof(dtLink));
+  const std::uint64_t detailVerts = details + n(h.detailMeshCount, sizeof(dtPolyDetail));
+  const std::uint64_t detailTris = detailVerts + n(h.detailVertCount, 3 * sizeof(float));
+  const std::uint64_t bvTree = detailTris + n(h.detailTriCount, 4);
+  const std::uint64_t end = bvTree + n(h.bvNodeCount, sizeof(dtBVNode));
+  if (end != size) return "tile size does not match its counts";
+
+  if (!finite(reinterpret_cast<const float*>(data + verts), 3 * static_cast<std::size_t>(h.vertCount)) ||
+      !finite(reinterpret_cast<const float*>(data + detailVerts), 3 * static_cast<std::size_t>(h.detailVertCount)))
+    return "bad vertex";
+  const auto* poly = reinterpret_cast<const dtPoly*>(data + polys);
+  const auto* detail = reinterpret_cast<const dtPolyDetail*>(data + details);
+  const unsigned char* tris = data + detailTris;
+  for (int i = 0; i < h.polyCount; ++i) {
+    const dtPoly& p = poly[i];
+    if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON || p.getType() != DT_POLYTYPE_GROUND) return "bad polygon";
+    for (int j = 0; j < p.vertCount; ++j) {
+      const unsigned short nei = p.neis[j];
+      const bool external = (nei & DT_EXT_LINK) != 0;
+      if (p.verts[j] >= h.vertCount || (external && (nei & ~DT_EXT_LINK) > 7) || (!external && nei > h.polyCount))
+        return "bad polygon";
+    }
+    const dtPolyDetail& d = detail[i];
+    if (std::uint64_t{d.vertBase} + d.vertCount > static_cast<std::uint64_t>(h.detailVertCount) ||
+        std::uint64_t{d.triBase} + d.triCount > static_cast<std::uint64_t>(h.detailTriCount))
+      return "bad detail mesh";
+    for (unsigned t = 0; t < d.triCount; ++t)
+      for (int k = 0; k < 3; ++k)
+        if (tris[4 * (std::size_t{d.triBase} + t) + static_cast<std::size_t>(k)] >= p.vertCount + d.vertCount) return "bad detail mesh";
+  }
+  const auto* node = reinterpret_cast<const dtBVNode*>(data + bvTree);
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    const long long index = node[i].i;
+    if (index >= 0 ? index >= h.polyCount : (-index > h.bvNodeCount - i)) return "bad search tree";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::uint64_t bakeHash(const NavGeometry& g, const NavBakeSettings& s) {
@@ -334,8 +418,8 @@ LoadResult loadMesh(const std::string& path, std::uint64_t hash, dtNavMesh*& res
       detourVersion != static_cast<std::uint32_t>(DT_NAVMESH_VERSION))
     return reject("another version");
   if (!r.get(fileHash) || fileHash != hash) return reject("another bake");
-  if (!r.get(params) || !r.get(tiles) || tiles == 0 || static_cast<int>(tiles) > params.maxTiles)
-    return reject("bad header");
+  if (!r.get(params) || !r.get(tiles)) return reject("bad header");
+  if (const char* fault = paramsFault(params, tiles)) return reject(fault);
 
   dtNavMesh* mesh = dtAllocNavMesh();
   if (!mesh || dtStatusFailed(mesh->init(&params))) {
@@ -348,10 +432,12 @@ LoadResult loadMesh(const std::string& path, std::uint64_t hash, dtNavMesh*& res
     const bool read = r.get(size) && size > 0 && size <= body &&
                       (data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM))) != nullptr &&
                       r.take(data, size);
-    if (!read || dtStatusFailed(mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, 0, nullptr))) {
+    const char* fault = read ? tileFault(data, size, params) : "bad tile";
+    if (!fault && dtStatusFailed(mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, 0, nullptr))) fault = "bad tile";
+    if (fault) {
       dtFree(data);
       dtFreeNavMesh(mesh);
-      return reject("bad tile");
+      return reject(fault);
     }
   }
   if (!r.atEnd()) {

@@ -1,12 +1,17 @@
 // The baked-mesh cache: written once, read back instead of baking while the geometry and settings
 // match, baked afresh when they change, and a damaged file ignored and replaced.
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nav_fixture.h"
@@ -165,6 +170,114 @@ INSTANTIATE_TEST_SUITE_P(
                     overwrite(f, contents(run.nav.meshInfo().cacheFile));
                   },
                   1, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A tile that passes the checksum but not the checks ----
+
+// The cache file of one tile, laid open: the mesh parameters and the tile's Detour arrays.
+struct OpenTile {
+  static constexpr std::size_t kParams = 8 + 4 + 4 + 8;                              // Magic, format, version, hash
+  static constexpr std::size_t kTile = kParams + sizeof(dtNavMeshParams) + 4 + 4;   // Then tile count and size
+  static std::size_t align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+  std::vector<char>& file;
+  dtNavMeshParams& params() { return *reinterpret_cast<dtNavMeshParams*>(file.data() + kParams); }
+  dtMeshHeader& header() { return *reinterpret_cast<dtMeshHeader*>(file.data() + kTile); }
+  // Offsets as the header stands now: read them before changing its counts.
+  char* at(std::size_t offset) { return file.data() + kTile + offset; }
+  std::size_t polysAt() { return align4(sizeof(dtMeshHeader)) + align4(12 * std::size_t(header().vertCount)); }
+  std::size_t detailsAt() { return polysAt() + align4(sizeof(dtPoly) * header().polyCount) + align4(sizeof(dtLink) * header().maxLinkCount); }
+  std::size_t trisAt() { return detailsAt() + align4(sizeof(dtPolyDetail) * header().detailMeshCount) + align4(12 * std::size_t(header().detailVertCount)); }
+  std::size_t nodesAt() { return trisAt() + align4(4 * std::size_t(header().detailTriCount)); }
+  dtPoly& poly(int i) { return reinterpret_cast<dtPoly*>(at(polysAt()))[i]; }
+  dtPolyDetail& detail(int i) { return reinterpret_cast<dtPolyDetail*>(at(detailsAt()))[i]; }
+  dtBVNode& node(int i) { return reinterpret_cast<dtBVNode*>(at(nodesAt()))[i]; }
+
+  // The checksum the game would have written over the damaged bytes (FNV-1a, 64 bits).
+  void seal() {
+    std::uint64_t h = 14695981039346656037ull;
+    const std::size_t body = file.size() - sizeof h;
+    for (std::size_t i = 0; i < body; ++i) h = (h ^ static_cast<unsigned char>(file[i])) * 1099511628211ull;
+    std::memcpy(file.data() + body, &h, sizeof h);
+  }
+};
+
+struct TileCase {
+  const char* name;
+  std::function<void(OpenTile&)> damage;
+};
+
+class NavCacheTileTest : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(NavCacheTileTest, ABadTileWithAGoodChecksumIsBakedAgainNotHandedToDetour) {
+  const std::string folder = test::makeTempDir() + "/navcache";
+  const Soup soup = floorWithBlock({0, 1, 0});
+  std::string file;
+  int polygons = 0;
+  {
+    GameRun run(folder);
+    ASSERT_TRUE(run.nav.build(soup.view(), NavBakeSettings{}));
+    file = run.nav.meshInfo().cacheFile;
+    polygons = run.nav.meshInfo().polygons;
+  }
+  std::vector<char> bytes = contents(file);
+  ASSERT_GT(bytes.size(), OpenTile::kTile + sizeof(dtMeshHeader));
+  OpenTile tile{bytes};
+  ASSERT_EQ(tile.header().magic, DT_NAVMESH_MAGIC) << "the file's layout is as this test reads it";
+  ASSERT_EQ(OpenTile::kTile + tile.nodesAt() + sizeof(dtBVNode) * std::size_t(tile.header().bvNodeCount) + 8, bytes.size());
+  GetParam().damage(tile);
+  tile.seal();
+  overwrite(file, bytes);
+
+  {
+    const int warningsBefore = log::warningCount();
+    GameRun run(folder);
+    ASSERT_TRUE(run.nav.build(soup.view(), NavBakeSettings{}));
+    EXPECT_EQ(run.nav.stats().cacheRejects, 1);
+    EXPECT_EQ(run.nav.stats().bakes, 1);
+    EXPECT_EQ(run.nav.stats().cacheWrites, 1);
+    EXPECT_EQ(log::warningCount() - warningsBefore, 1);
+    EXPECT_EQ(run.nav.meshInfo().polygons, polygons);
+  }
+  GameRun third(folder);   // The baked mesh took the damaged file's place
+  ASSERT_TRUE(third.nav.build(soup.view(), NavBakeSettings{}));
+  EXPECT_EQ(third.nav.stats().cacheLoads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NavCacheTileTest,
+    ::testing::Values(
+        TileCase{"NoVertices", [](OpenTile& t) { t.header().vertCount = 0; }},
+        TileCase{"NegativeVertexCount", [](OpenTile& t) { t.header().vertCount = -1; }},
+        TileCase{"VerticesCountedAsDetailVertices",   // The size still adds up
+                 [](OpenTile& t) {
+                   t.header().vertCount -= 2;
+                   t.header().detailVertCount += 2;
+                 }},
+        TileCase{"NoPolygons", [](OpenTile& t) { t.header().polyCount = 0; }},
+        TileCase{"MorePolygonsThanTheMeshHolds", [](OpenTile& t) { t.params().maxPolys = t.header().polyCount - 1; }},
+        TileCase{"NoLinks", [](OpenTile& t) { t.header().maxLinkCount = 0; }},
+        TileCase{"LinksPastTheEnd", [](OpenTile& t) { t.header().maxLinkCount = 1 << 28; }},
+        TileCase{"FewerDetailMeshesThanPolygons", [](OpenTile& t) { t.header().detailMeshCount -= 1; }},
+        TileCase{"AnOffMeshLink", [](OpenTile& t) { t.header().offMeshConCount = 1; }},
+        TileCase{"SearchTreePastTheEnd", [](OpenTile& t) { t.header().bvNodeCount += 1000; }},
+        TileCase{"OtherMagic", [](OpenTile& t) { t.header().magic ^= 1; }},
+        TileCase{"NaNQuantFactor", [](OpenTile& t) { t.header().bvQuantFactor = std::nanf(""); }},
+        TileCase{"InvertedBounds", [](OpenTile& t) { std::swap(t.header().bmin[0], t.header().bmax[0]); }},
+        TileCase{"NoTilesAllowed", [](OpenTile& t) { t.params().maxTiles = 0; }},
+        TileCase{"ZeroTileWidth", [](OpenTile& t) { t.params().tileWidth = 0.0f; }},
+        TileCase{"PolygonVertexPastTheList", [](OpenTile& t) { t.poly(0).verts[1] = static_cast<unsigned short>(t.header().vertCount); }},
+        TileCase{"PolygonWithSevenCorners", [](OpenTile& t) { t.poly(0).vertCount = 7; }},
+        TileCase{"NeighbourPastTheList", [](OpenTile& t) { t.poly(0).neis[0] = static_cast<unsigned short>(t.header().polyCount + 1); }},
+        TileCase{"OffMeshPolygon", [](OpenTile& t) { t.poly(0).setType(DT_POLYTYPE_OFFMESH_CONNECTION); }},
+        TileCase{"DetailTrianglesPastTheList", [](OpenTile& t) { t.detail(0).triBase = static_cast<unsigned>(t.header().detailTriCount); }},
+        TileCase{"DetailCornerPastThePolygon",
+                 [](OpenTile& t) { t.at(t.trisAt())[4 * t.detail(0).triBase] = static_cast<char>(t.poly(0).vertCount + t.detail(0).vertCount); }},
+        TileCase{"SearchTreeLeafPastThePolygons", [](OpenTile& t) {
+                   for (int i = 0; i < t.header().bvNodeCount; ++i)
+                     if (t.node(i).i >= 0) t.node(i).i = t.header().polyCount;
+                 }},
+        TileCase{"SearchTreeJumpPastTheEnd", [](OpenTile& t) { t.node(0).i = -(t.header().bvNodeCount + 1); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NavCacheSceneTest, SceneLoadsBakeOnceAcrossRuns) {
