@@ -201,7 +201,9 @@ void buildInfo(GameObject* ui) {
   label(info, "WarningText", "", 30.0f, {1.0f, 0.45f, 0.35f, 1.0f}, {0.5f, 0.5f}, {0.0f, 120.0f}, {800.0f, 44.0f});
   label(info, "ShopText", "", 30.0f, kInk, {0.5f, 0.5f}, {0.0f, -120.0f}, {800.0f, 40.0f});
   label(info, "NoticeText", "", 30.0f, kGold, {0.5f, 0.5f}, {0.0f, 70.0f}, {800.0f, 40.0f});
-  label(info, "OutOfAmmoText", "", 36.0f, {1.0f, 0.45f, 0.35f, 1.0f}, {0.5f, 0.5f}, {0.0f, 170.0f}, {900.0f, 46.0f});
+  // Under the ammunition counter, which reads "0 / 0" then.
+  label(info, "OutOfAmmoText", "", 30.0f, {1.0f, 0.45f, 0.35f, 1.0f}, {1.0f, 1.0f}, {-20.0f, -222.0f}, {640.0f, 40.0f},
+        HorizontalAlign::Right);
   label(info, "ItemTitleText", "", 28.0f, kGold, {0.5f, 0.5f}, {0.0f, -160.0f}, {800.0f, 36.0f});
   label(info, "ItemDescriptionText", "", 22.0f, kMutedInk, {0.5f, 0.5f}, {0.0f, -192.0f}, {800.0f, 30.0f});
 }
