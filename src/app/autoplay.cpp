@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/shown_label.h"
+#include "content/tuning.h"
 #include "game/shared_types.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "platform/ui/widgets.h"
+#include "weapons/shop_detector.h"
 
 namespace ob::app {
 namespace {
@@ -35,19 +37,26 @@ constexpr float kErrandSeconds = 45.0f;  // Game time an errand may take before 
 constexpr const char* kShopPop = "UI/InGameUI/ShopPop";
 constexpr const char* kAdPage = "ServiceOverlay/Advertisement";
 
-// What the bot has learnt of the guns: their names on the label, best last, and the shop's prices.
+// What the bot has learnt of the guns: their names on the label, best last. Their prices it reads
+// from the shop's price table, as a player reads them off the shop's labels.
 struct GunFacts {
   const char* name;
   const char* shopKind;   // The shop item that sells it
-  int ammoPrice;
-  int upgradeBase;
 };
 constexpr GunFacts kGuns[] = {
-    {"Glock", nullptr, 90, 50},
-    {"M870", "WEAPON_M870", 200, 100},
-    {"MP5K", "WEAPON_MP5K", 150, 75},
-    {"AKM", "WEAPON_AKM", 250, 150},
+    {"Glock", nullptr},
+    {"M870", "WEAPON_M870"},
+    {"MP5K", "WEAPON_MP5K"},
+    {"AKM", "WEAPON_AKM"},
 };
+
+// The price table of the tuning file; the shop's own defaults when it cannot be read.
+game::ShopPrices readPrices() {
+  content::Tuning tuning;
+  std::string error;
+  if (!content::loadTuning(content::tuningPath(), tuning, error)) return {};
+  return content::shopPrices(tuning);
+}
 constexpr int kGunCount = 4;
 
 int gunRank(const std::string& label) {
@@ -104,7 +113,8 @@ Autoplay::Autoplay(InputSystem& input, int missions, int endlessSeconds)
     : input_(input),
       missionsWanted_(std::max(1, missions)),
       endlessSeconds_(static_cast<float>(std::max(0, endlessSeconds))),
-      tracing_(std::getenv("OB_AUTOPLAY_TRACE") != nullptr) {
+      tracing_(std::getenv("OB_AUTOPLAY_TRACE") != nullptr),
+      prices_(readPrices()) {
   enemies_.reserve(64);
 }
 
@@ -542,7 +552,8 @@ Autoplay::Errand Autoplay::nextErrand() const {
   if (hud_.loaded < 0 || hud_.gun.empty() || Time::time() < noErrandsUntil_) return {};
   const Vec3 feet = camera()->transform().position() - Vec3{0.0f, 1.6f, 0.0f};
   const int rank = gunRank(hud_.gun);
-  const GunFacts& gun = kGuns[rank];
+  const game::Weapon gun = game::weaponFromName(kGuns[rank].name);
+  const int ammoPrice = prices_.Ammo(gun);
   const bool calm = nearestDistance_ > 8.0f;
   for (int better = kGunCount - 1; better > rank; --better)
     if (GameObject* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item, Buy::Video};
@@ -550,11 +561,11 @@ Autoplay::Errand Autoplay::nextErrand() const {
   const bool dry = hud_.reserve == 0 && hud_.loaded <= std::max(1, magazine_ / 4);
   const bool lastMagazine = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6);
   if ((low && calm) || lastMagazine || dry) {
-    if (hud_.fund >= gun.ammoPrice) return {shopItem("AMMO", feet), Buy::Money};
+    if (hud_.fund >= ammoPrice) return {shopItem("AMMO", feet), Buy::Money};
     if (dry) return {shopItem("AMMO", feet), Buy::Video};
   }
   const int upgrades = damageUpgrades_[rank];
-  if (calm && upgrades < 10 && hud_.fund >= gun.upgradeBase * (upgrades + 1) + gun.ammoPrice + 60)
+  if (calm && upgrades < 10 && hud_.fund >= prices_.Upgrade(gun, upgrades) + ammoPrice + 60)
     return {shopItem("UPGRADE_DAMAGE", feet), Buy::Money};
   return {};
 }

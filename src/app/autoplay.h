@@ -29,6 +29,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "weapons/shop_detector.h"
 
 namespace ob {
 class InputSystem;
@@ -127,6 +128,7 @@ class Autoplay {
   int missionsWanted_ = 10;
   float endlessSeconds_ = 120.0f;
   bool tracing_ = false;               // OB_AUTOPLAY_TRACE: what it sees, every two seconds
+  game::ShopPrices prices_;            // The shop's price table (tuning file)
   int missionsDone_ = 0;
   static constexpr int kBridgeMission = 5;
   int mission_ = 0;                    // The mission tapped in the menu, then counted on

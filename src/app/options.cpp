@@ -30,7 +30,7 @@ const char* usage() {
          "  --menu-panel P    open a menu panel at start: missions, settings, rateus or quit\n"
          "  --scene N         start in scene N: 0 the menu (default), 1 the game with the stored mission\n"
          "  --level M         store mission M (1..11) before starting, as the menu's mission list does\n"
-         "  --game-moment G   a second into the game scene: pause, shop, complete, bridge or down\n"
+         "  --game-moment G   a second into the game scene: pause, shop, complete, bridge, down or dry\n"
          "  --stats           print draw calls, instances, triangles and drawing time once a second\n"
          "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
          "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
@@ -101,7 +101,7 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       out.level = static_cast<int>(n);
     } else if (arg == "--game-moment") {
       if (!value(v)) return false;
-      if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete, bridge or down", false;
+      if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete, bridge, down or dry", false;
       out.gameMoment = std::string(v);
     } else if (arg == "--autoplay") {
       out.autoplay = true;

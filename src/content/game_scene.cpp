@@ -37,9 +37,11 @@
 #include "platform/ui/text.h"
 #include "platform/ui/tweeners.h"
 #include "player/mobile_manager.h"
+#include "weapons/ammo_guide.h"
 #include "weapons/shop.h"
 #include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
+#include "weapons/weapon_manager.h"
 
 namespace ob::content {
 namespace {
@@ -154,7 +156,7 @@ GameObject* shopItem(const MapLayout& map, std::string_view anchorName, const Tu
   if (const ShopItemTuning* t = tuning.shopItem(static_cast<int>(kind))) {
     shop->title = t->title;
     shop->description = t->description;
-    shop->price = t->price;
+    shop->price = tuning.gunPrice(game::weaponName(game::weaponSold(kind)));   // 0 for what is not a gun
   } else {
     contentError("Game scene: " + tuningPath() + " has no shop entry for " + std::string(kShopTypes[static_cast<int>(kind)]));
   }
@@ -246,16 +248,21 @@ GameObject* marker(const char* name, Vec3 at, Color glow) {
   return o;
 }
 
-GameObject* arrow(const MapLayout& map) {
-  GameObject* o = createObject("LabArrow");
-  if (const GameObject* at = map.anchor(anchors::kLabArrow)) o->transform().setPosition(at->transform().position());
-  const Color green{0.3f, 1.0f, 0.4f, 1.0f};
-  models::part(o, "Shaft", models::Shape::Box, green, {0.0f, 0.05f, -0.6f}, {0.4f, 0.05f, 1.6f}, {}, dim(green, 0.7f));
-  models::part(o, "HeadL", models::Shape::Box, green, {-0.35f, 0.05f, 0.45f}, {0.3f, 0.05f, 1.0f}, {0.0f, 45.0f, 0.0f},
-               dim(green, 0.7f));
-  models::part(o, "HeadR", models::Shape::Box, green, {0.35f, 0.05f, 0.45f}, {0.3f, 0.05f, 1.0f}, {0.0f, -45.0f, 0.0f},
-               dim(green, 0.7f));
+// A glowing arrow lying on the ground, pointing along its +z; switched off.
+GameObject* groundArrow(const char* name, Color glow) {
+  GameObject* o = createObject(name);
+  models::part(o, "Shaft", models::Shape::Box, glow, {0.0f, 0.05f, -0.6f}, {0.4f, 0.05f, 1.6f}, {}, dim(glow, 0.7f));
+  models::part(o, "HeadL", models::Shape::Box, glow, {-0.35f, 0.05f, 0.45f}, {0.3f, 0.05f, 1.0f}, {0.0f, 45.0f, 0.0f},
+               dim(glow, 0.7f));
+  models::part(o, "HeadR", models::Shape::Box, glow, {0.35f, 0.05f, 0.45f}, {0.3f, 0.05f, 1.0f}, {0.0f, -45.0f, 0.0f},
+               dim(glow, 0.7f));
   o->setActive(false);
+  return o;
+}
+
+GameObject* arrow(const MapLayout& map) {
+  GameObject* o = groundArrow("LabArrow", {0.3f, 1.0f, 0.4f, 1.0f});
+  if (const GameObject* at = map.anchor(anchors::kLabArrow)) o->transform().setPosition(at->transform().position());
   return o;
 }
 
@@ -394,6 +401,22 @@ class StartMoment : public Component {
     }
     if (moment == "down" && gm->Player)   // Struck down: the revive offer comes up
       if (auto* health = gm->Player->getComponent<game::HealthManager>()) health->ApplyDamage(health->health + 1.0f);
+    if (moment == "dry" && gm->Player) {
+      // Every round fired, turned toward the way to the nearest stall and looking at the ground.
+      const Transform* holder = gm->Player->transform().find("Camera/WeaponHolder");
+      const game::WeaponManager* guns = holder ? holder->gameObject().getComponent<game::WeaponManager>() : nullptr;
+      if (game::WeaponBase* gun = guns ? guns->CurrentGun() : nullptr) {
+        gun->loadedBullets = 0;
+        gun->bulletsLeft = 0;
+        gun->UpdateAmmoText();
+      }
+      Transform& player = gm->Player->transform();
+      Vec3 way;
+      if (const game::AmmoGuide* guide = findComponent<game::AmmoGuide>(); guide && guide->NearestStallInReach(player.position(), way)) {
+        player.lookAt(player.position() + way);
+        if (player.childCount() > 0) player.child(0).lookAt(player.position() + way * 5.0f);
+      }
+    }
     if (moment == "bridge" && gm->Player && gp->BridgeTrigger) {
       gm->Player->transform().setPosition(gp->BridgeTrigger->transform().position() - Vec3{0.0f, 1.0f, 0.0f});
       Physics::syncTransforms();
@@ -405,7 +428,7 @@ class StartMoment : public Component {
   bool done_ = false;
 };
 
-constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge", "down"};
+constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge", "down", "dry"};
 
 }  // namespace
 
@@ -519,6 +542,8 @@ void buildGameScene(const GameSceneOptions& options) {
   // The countdown before the first wave.
   game::StartupText* countdown = ui.countdown->addComponent<game::StartupText>();
   countdown->beep = c.sounds.Beep;
+  game::AmmoGuide* guide = ui.inGameUI->addComponent<game::AmmoGuide>();
+  guide->arrow = groundArrow("AmmoArrow", {1.0f, 0.75f, 0.2f, 1.0f});
   AimedItemLabels* aimed = ui.inGameUI->addComponent<AimedItemLabels>();
   const auto text = [&](std::string_view path) -> Ref<Text> {
     const Transform* t = ui.canvas->transform().find(path.substr(3));   // Below "UI/"
@@ -526,6 +551,7 @@ void buildGameScene(const GameSceneOptions& options) {
   };
   aimed->titles = {text(ui_paths::kItemTitle), text(ui_paths::kShopItemTitle)};
   aimed->descriptions = {text(ui_paths::kItemDescription), text(ui_paths::kShopItemDescription)};
+  guide->outOfAmmoText = text(ui_paths::kOutOfAmmo);
 
   if (isGameStartMoment(options.openAtStart))
     gmObject->addComponent<StartMoment>()->moment = options.openAtStart;

@@ -12,7 +12,8 @@ namespace ob::content {
 
 struct GameSceneOptions {
   // A moment to jump to shortly after play starts, for screenshots and checks: "pause", "shop",
-  // "complete" (the mission is won), "bridge" (the player stands at the bridge's trigger); empty:
+  // "complete" (the mission is won), "bridge" (the player stands at the bridge's trigger), "dry"
+  // (the gun in hand emptied, the player turned toward the nearest ammunition stall); empty:
   // plain play.
   std::string openAtStart;
 };

@@ -201,6 +201,10 @@ void buildInfo(GameObject* ui) {
   label(info, "RewardText", "", 30.0f, kGold, {0.5f, 0.5f}, {0.0f, -70.0f}, {600.0f, 40.0f});
   label(info, "WarningText", "", 30.0f, {1.0f, 0.45f, 0.35f, 1.0f}, {0.5f, 0.5f}, {0.0f, 120.0f}, {800.0f, 44.0f});
   label(info, "ShopText", "", 30.0f, kInk, {0.5f, 0.5f}, {0.0f, -120.0f}, {800.0f, 40.0f});
+  label(info, "NoticeText", "", 30.0f, kGold, {0.5f, 0.5f}, {0.0f, 70.0f}, {800.0f, 40.0f});
+  // Under the ammunition counter, which reads "0 / 0" then.
+  label(info, "OutOfAmmoText", "", 30.0f, {1.0f, 0.45f, 0.35f, 1.0f}, {1.0f, 1.0f}, {-20.0f, -222.0f}, {640.0f, 40.0f},
+        HorizontalAlign::Right);
   label(info, "ItemTitleText", "", 28.0f, kGold, {0.5f, 0.5f}, {0.0f, -160.0f}, {800.0f, 36.0f});
   label(info, "ItemDescriptionText", "", 22.0f, kMutedInk, {0.5f, 0.5f}, {0.0f, -192.0f}, {800.0f, 30.0f});
 }
@@ -425,6 +429,7 @@ void buildShop(GameObject* ui, const GameUiTargets& t, GameUi& out) {
       ->wordWrap = true;
   label(p.window, "ItemTitleText", "", 30.0f, kGold, {0.5f, 1.0f}, {0.0f, -172.0f}, {640.0f, 40.0f});
   label(p.window, "ItemDescriptionText", "", 22.0f, kInk, {0.5f, 1.0f}, {0.0f, -212.0f}, {640.0f, 32.0f});
+  label(p.window, "NoticeText", "", 26.0f, kGold, {0.5f, 1.0f}, {0.0f, -256.0f}, {640.0f, 36.0f});
   button(p.window, "VideoBuyButton", "FREE (WATCH VIDEO)", {0.5f, 0.0f}, {0.0f, 132.0f}, {440.0f, 96.0f}, kPrimary,
          t.progression, "UpgradeReward");
   button(p.window, "BackButton", "BACK", {0.5f, 0.0f}, {0.0f, 30.0f}, {300.0f, kTouch}, kSecondary, t.progression,
@@ -543,6 +548,14 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   return out;
 }
 
+// The title with what the item costs the player now, as the player's shop detector reckons it.
+std::string AimedItemLabels::aimedHeading(const game::Shop& shop) {
+  if (!detector_) detector_ = findComponent<game::ShopDetector>();
+  const game::ShopDetector* detector = detector_.get();
+  const std::optional<int> price = detector ? detector->PriceOf(shop) : std::nullopt;
+  return game::priceLabel(shop, price, detector && !price && game::hasLevels(shop.shopType));
+}
+
 void AimedItemLabels::update() {
   std::string heading, details;
   if (const Camera* cam = Camera::main()) {
@@ -551,7 +564,7 @@ void AimedItemLabels::update() {
       if (Physics::raycast(view.position(), view.forward(), hit, range) && hit.collider) {
         GameObject& struck = hit.collider->gameObject();
         if (const game::Shop* shop = struck.getComponent<game::Shop>()) {
-          heading = shop->title;
+          heading = aimedHeading(*shop);
           details = shop->description;
         }
       }

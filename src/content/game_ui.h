@@ -7,6 +7,7 @@
 // anchored to its corner or edge, so a 16:9 or 19.5:9 phone and a desktop window all keep the
 // thumbs' controls in the lower corners and the status in the upper ones.
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/ui.h"
+#include "weapons/shop_detector.h"
 
 namespace ob::game {
 class GameManager;
@@ -29,6 +31,7 @@ constexpr std::string_view kInGameUI = "UI/InGameUI";
 constexpr std::string_view kLobbyUI = "UI/LobbyUI";
 constexpr std::string_view kItemTitle = "UI/InGameUI/Info/ItemTitleText";
 constexpr std::string_view kItemDescription = "UI/InGameUI/Info/ItemDescriptionText";
+constexpr std::string_view kOutOfAmmo = "UI/InGameUI/Info/OutOfAmmoText";
 constexpr std::string_view kControlsHint = "UI/InGameUI/ControlsHint";
 constexpr std::string_view kShopItemTitle = "UI/InGameUI/ShopPop/Window/ItemTitleText";
 constexpr std::string_view kShopItemDescription = "UI/InGameUI/ShopPop/Window/ItemDescriptionText";
@@ -75,7 +78,8 @@ struct GameUi {
 // Builds the canvas in the running scene. firstMission adds the controls hint (touch and desktop).
 GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
 
-// Shows the title and description of the shop item the view rests on, within reach.
+// Shows the title with the price, and the description, of the shop item the view rests on,
+// within reach.
 class AimedItemLabels : public Component {
  public:
   std::vector<Ref<Text>> titles;         // Under the crosshair and on the shop pop-up
@@ -83,6 +87,10 @@ class AimedItemLabels : public Component {
   float range = 6.0f;   // Metres of the look ray
 
   void update() override;
+
+ private:
+  Ref<game::ShopDetector> detector_;     // The player's, found on first need
+  std::string aimedHeading(const game::Shop& shop);
 };
 
 }  // namespace ob::content

@@ -315,6 +315,7 @@ GameObject* buildPlayer(const Tuning& tuning, const Sounds& sounds, const GameTe
   eyes->addComponent<AudioListener>();
   ShopDetector* shop = eyes->addComponent<ShopDetector>();
   shop->detectRange = 3.0f;
+  shop->prices = shopPrices(tuning);
   shop->purchasedSound = sounds.Purchase;
 
   GameObject* soundObject = createObject(std::string(names::kSoundManager), eyes);

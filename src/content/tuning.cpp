@@ -10,6 +10,8 @@
 
 #include "platform/core/data_root.h"
 #include "platform/core/file_read.h"
+#include "game/shared_types.h"
+#include "weapons/shop_detector.h"
 
 namespace ob::content {
 namespace {
@@ -490,18 +492,34 @@ bool readDroneAndGate(Reader& r, const json& root, Tuning& t) {
          r.number(g, "/Gate", "GateSpeed", t.GateSpeed, 0.0f, 100.0f);
 }
 
+bool readPrices(Reader& r, const json& root, Tuning& t) {
+  if (!r.array(root, "", "prices", kGunOrder.size(), kGunOrder.size())) return false;
+  for (std::size_t i = 0; i < kGunOrder.size(); ++i) {
+    const std::string p = "/prices/" + std::to_string(i);
+    const json& v = root["prices"][i];
+    PriceTuning row;
+    if (!r.object(v, p, {"weapon", "gun", "ammo", "upgrade"}) || !r.text(v, p, "weapon", row.weapon) ||
+        !r.integer(v, p, "gun", row.gun, 0, 1000000) || !r.integer(v, p, "ammo", row.ammo, 1, 1000000) ||
+        !r.integer(v, p, "upgrade", row.upgrade, 1, 1000000))
+      return false;
+    if (row.weapon != kGunOrder[i])
+      return r.fail(p + "/weapon", "expected \"" + std::string(kGunOrder[i]) + "\" (the guns in the order " + joined(kGunOrder) + ")");
+    if (i > 0 && row.gun < 1) return r.fail(p + "/gun", "a gun on sale needs a price above 0");
+    t.prices.push_back(row);
+  }
+  return true;
+}
+
 bool readShop(Reader& r, const json& root, Tuning& t) {
   if (!r.array(root, "", "shop", 1, kShopTypes.size())) return false;
   for (std::size_t i = 0; i < root["shop"].size(); ++i) {
     const std::string p = "/shop/" + std::to_string(i);
     const json& v = root["shop"][i];
     ShopItemTuning s;
-    if (!r.object(v, p, {"shopType", "title", "description", "price"}) || !r.name(v, p, "shopType", kShopTypes, s.shopType) ||
-        !r.text(v, p, "title", s.title) || !r.text(v, p, "description", s.description, true) || !r.integer(v, p, "price", s.price, 0, 1000000))
+    if (!r.object(v, p, {"shopType", "title", "description"}) || !r.name(v, p, "shopType", kShopTypes, s.shopType) ||
+        !r.text(v, p, "title", s.title) || !r.text(v, p, "description", s.description, true))
       return false;
     if (t.shopItem(s.shopType)) return r.fail(p + "/shopType", "\"" + std::string(kShopTypes[static_cast<std::size_t>(s.shopType)]) + "\" is listed twice");
-    const bool gun = s.shopType >= 1 && s.shopType <= 3;
-    if (gun && s.price < 1) return r.fail(p + "/price", "a gun needs a price above 0");
     t.shop.push_back(s);
   }
   return true;
@@ -529,6 +547,23 @@ const ShopItemTuning* Tuning::shopItem(int shopType) const {
   return nullptr;
 }
 
+int Tuning::gunPrice(std::string_view weaponName) const {
+  for (const PriceTuning& p : prices)
+    if (p.weapon == weaponName) return p.gun;
+  return 0;
+}
+
+game::ShopPrices shopPrices(const Tuning& tuning) {
+  game::ShopPrices out;
+  for (const PriceTuning& p : tuning.prices) {
+    const auto row = static_cast<std::size_t>(game::weaponFromName(p.weapon));
+    if (row == 0 || row >= out.ammo.size()) continue;
+    out.ammo[row] = p.ammo;
+    out.upgradeBase[row] = p.upgrade;
+  }
+  return out;
+}
+
 bool parseTuning(std::string_view text, std::string_view fileName, Tuning& out, std::string& error) {
   json root;
   PositionedSax sax(root);
@@ -546,9 +581,9 @@ bool parseTuning(std::string_view text, std::string_view fileName, Tuning& out, 
   Reader r(fileName, lines);
   Tuning t;
   const bool ok = r.object(root, "", {"guns", "EnemySpawnAmount", "Objectives", "LevelEnemies", "BridgeEnemies", "EnemySpawner", "enemies",
-                                      "Drone", "Gate", "shop"}) &&
+                                      "Drone", "Gate", "prices", "shop"}) &&
                   readGuns(r, root, t) && readMissions(r, root, t) && readBridge(r, root, t) && readSpawner(r, root, t) &&
-                  readEnemies(r, root, t) && readDroneAndGate(r, root, t) && readShop(r, root, t);
+                  readEnemies(r, root, t) && readDroneAndGate(r, root, t) && readPrices(r, root, t) && readShop(r, root, t);
   if (!ok) {
     error = r.error();
     return false;

@@ -1,6 +1,6 @@
 // The game's tuning values, read from one data file (src/content/tuning.json): the four guns, the
 // ten missions' kill targets, objectives and enemy tables, the bridge fight, the spawner's start
-// values and timing, the enemy kinds the spawner does not stamp, and the shop items.
+// values and timing, the enemy kinds the spawner does not stamp, the price table and the shop items.
 //
 // The records are plain values with the field names of the components they are copied into, so
 // a scene builder reads like "gun.damage = tuning.guns[i].damage". Enumerations are held as the
@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "platform/core/math.h"
+
+namespace ob::game {
+struct ShopPrices;
+}
 
 namespace ob::content {
 
@@ -106,7 +110,16 @@ struct ShopItemTuning {
   int shopType = 0;                      // Index into kShopTypes
   std::string title;
   std::string description;
-  int price = 0;                         // Fund units; guns only (the rest have price tables)
+};
+
+// The shop's one price table, a row per gun in kGunOrder, in fund units: the gun itself (0 for the
+// default gun, which is not sold; above 0 for the others), its ammunition, and the base of its
+// upgrades (the n-th step costs base x n). The shop, its labels and the autoplay all read it.
+struct PriceTuning {
+  std::string weapon;                    // kGunOrder
+  int gun = 0;
+  int ammo = 100;                        // >= 1
+  int upgrade = 100;                     // >= 1
 };
 
 struct Tuning {
@@ -119,12 +132,17 @@ struct Tuning {
   std::map<std::string, EnemyTuning, std::less<>> enemies;   // By template key, every kind present
   DroneTuning Drone;
   float GateSpeed = 2.5f;                             // Metres per second
+  std::vector<PriceTuning> prices;                    // kGunOrder
   std::vector<ShopItemTuning> shop;                   // One per kind on sale
 
   const GunTuning* gun(std::string_view weaponName) const;       // Null if absent
   const EnemyTuning& enemy(std::string_view kind) const;         // Defaults for an unknown kind
   const ShopItemTuning* shopItem(int shopType) const;            // Null if absent
+  int gunPrice(std::string_view weaponName) const;               // 0 if absent
 };
+
+// The ammunition and upgrade columns of the price table, as the shop detector holds them.
+game::ShopPrices shopPrices(const Tuning& tuning);
 
 // Reads and checks the file. False with error = "<path>:<line>: <what is wrong>"; out untouched.
 bool loadTuning(const std::string& path, Tuning& out, std::string& error);

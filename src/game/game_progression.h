@@ -27,6 +27,7 @@
 
 namespace ob::game {
 
+class ShopDetector;
 class WeaponBase;
 class WeaponManager;
 
@@ -133,6 +134,7 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   void showAmmoItems();
   WeaponManager* weaponHolder() const;        // The player's weapon holder, or null
   WeaponBase* currentGun() const;
+  ShopDetector* shopDetector() const;         // The player's shop detector, or null
   int switchLimit() const;                    // "SwitchGun", checked against `weapons`
   void grantVideoPurchase(ShopType kind);
   // ---- end of mission shop and gun unlocks ----

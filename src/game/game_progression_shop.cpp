@@ -202,7 +202,9 @@ void GameProgression::grantVideoPurchase(ShopType kind) {
     WeaponBase* gun = currentGun();
     granted = gun && UpgradeWeapon(*gun, kind);
   }
-  if (granted && GlobalSoundManager::Instance) GlobalSoundManager::Instance->Play(GlobalSoundManager::Instance->BuySound);
+  if (!granted) return;
+  if (GlobalSoundManager::Instance) GlobalSoundManager::Instance->Play(GlobalSoundManager::Instance->BuySound);
+  if (ShopDetector* detector = shopDetector()) detector->ConfirmPurchase(kind);
 }
 
 void GameProgression::ShopBackButton() {
@@ -216,6 +218,13 @@ WeaponManager* GameProgression::weaponHolder() const {
   const Transform& player = game->Player->transform();
   if (player.childCount() < 1 || player.child(0).childCount() < 2) return nullptr;
   return player.child(0).child(1).gameObject().getComponent<WeaponManager>();
+}
+
+// The detector on the player's first child, which also says on screen what was bought.
+ShopDetector* GameProgression::shopDetector() const {
+  const GameManager* game = GameManager::Instance.get();
+  if (!game || !game->Player || game->Player->transform().childCount() < 1) return nullptr;
+  return game->Player->transform().child(0).gameObject().getComponent<ShopDetector>();
 }
 
 WeaponBase* GameProgression::currentGun() const {

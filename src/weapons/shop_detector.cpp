@@ -5,6 +5,7 @@
 #include "game/fund_system.h"
 #include "game/game_manager.h"
 #include "game/sound_manager.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "player/mobile_manager.h"
@@ -18,6 +19,10 @@ namespace {
 constexpr float kWarningSeconds = 3.0f;
 constexpr float kRayRaise = 1.0f;   // The ray runs this far above shootPoint
 }  // namespace
+
+bool hasLevels(ShopType kind) {
+  return kind == ShopType::UPGRADE_DAMAGE || kind == ShopType::UPGRADE_RECOIL || kind == ShopType::UPGRADE_RELOAD;
+}
 
 int* upgradeCount(WeaponBase& gun, ShopType kind) {
   switch (kind) {
@@ -49,33 +54,56 @@ Weapon weaponSold(ShopType kind) {
   }
 }
 
-int ShopDetector::GetAmmoPrice(Weapon weapon) {
-  switch (weapon) {
-    case Weapon::Glock: return 90;
-    case Weapon::AKM: return 250;
-    case Weapon::MP5K: return 150;
-    case Weapon::M870: return 200;
-    default: return 100;
-  }
+namespace {
+// A label by its path from a root object, found while its pop-up is still closed.
+Text* labelBelowRoot(std::string_view path) {
+  const std::size_t slash = path.find('/');
+  GameObject* root = slash == std::string_view::npos ? nullptr : findObject(path.substr(0, slash));
+  const Transform* at = root ? root->transform().find(path.substr(slash + 1)) : nullptr;
+  return at ? at->gameObject().getComponent<Text>() : nullptr;
 }
 
-int ShopDetector::GetUpgradePrice(Weapon weapon, int upgraded) {
-  int base = 100;
-  switch (weapon) {
-    case Weapon::Glock: base = 50; break;
-    case Weapon::AKM: base = 150; break;
-    case Weapon::MP5K: base = 75; break;
-    default: break;
+std::size_t priceRow(Weapon weapon) {
+  const auto row = static_cast<std::size_t>(weapon);
+  return row < ShopPrices{}.ammo.size() ? row : 0;
+}
+}  // namespace
+
+int ShopPrices::Ammo(Weapon weapon) const { return ammo[priceRow(weapon)]; }
+
+int ShopPrices::Upgrade(Weapon weapon, int upgraded) const { return upgradeBase[priceRow(weapon)] * (upgraded + 1); }
+
+std::string priceLabel(const Shop& item, std::optional<int> price, bool maxed) {
+  if (maxed) return item.title + ": fully upgraded";
+  if (!price) return item.title;
+  return item.title + ": " + std::to_string(*price) + " $";
+}
+
+int ShopDetector::GetAmmoPrice(Weapon weapon) const { return prices.Ammo(weapon); }
+
+int ShopDetector::GetUpgradePrice(Weapon weapon, int upgraded) const { return prices.Upgrade(weapon, upgraded); }
+
+std::optional<int> ShopDetector::PriceOf(const Shop& item) const {
+  const WeaponManager* manager = weaponManager();
+  WeaponBase* gun = manager ? manager->CurrentGun() : nullptr;
+  if (!gun) return std::nullopt;
+  if (item.shopType == ShopType::AMMO) return GetAmmoPrice(manager->currentWeapon);
+  if (const int* upgraded = upgradeCount(*gun, item.shopType)) {
+    if (*upgraded > kMaxUpgrades - 1) return std::nullopt;
+    return GetUpgradePrice(manager->currentWeapon, *upgraded);
   }
-  return base * (upgraded + 1);
+  return item.price;
 }
 
 void ShopDetector::start() {
   if (GameObject* label = findObject(kShopTextPath)) shopText = label->getComponent<Text>();
   if (GameObject* label = findObject(kWarningTextPath)) warningText = label->getComponent<Text>();
+  for (const std::string_view path : {kNoticeTextPath, kShopNoticeTextPath})
+    if (Text* label = labelBelowRoot(path)) noticeTexts.emplace_back(label);
 }
 
 void ShopDetector::update() {
+  clearNoticeWhenDue();
   const bool request = buyRequested();
   RaycastHit hit;
   bool found = false;
@@ -90,27 +118,25 @@ void ShopDetector::update() {
     return;
   }
   if (!hit.object->compareTag(tags::kShop)) return;
-  const Shop* shop = hit.object->getComponent<Shop>();
+  Shop* shop = hit.object->getComponent<Shop>();
   if (!shop) return;
   const ShopType kind = shop->shopType;
   if (GameManager::Instance) GameManager::Instance->shopType = kind;
+  lastItem_ = shop;
   openShopOnce();
 
   WeaponManager* manager = weaponManager();
   WeaponBase* gun = manager ? manager->CurrentGun() : nullptr;
-  if (!gun) return;
-  int price = shop->price;
-  if (kind == ShopType::AMMO) {
-    price = GetAmmoPrice(manager->currentWeapon);
-  } else if (const int* upgraded = upgradeCount(*gun, kind)) {
-    if (*upgraded > kMaxUpgrades - 1) return;
-    price = GetUpgradePrice(manager->currentWeapon, *upgraded);
-  }
-  if (!request) return;
+  const std::optional<int> price = PriceOf(*shop);
+  if (!gun || !price || !request) return;
   Transform* parent = transform().parent();
   const FundSystem* fund = parent ? parent->gameObject().getComponent<FundSystem>() : nullptr;
-  if (!fund || fund->GetFund() < price) return;
-  purchase(kind, price, *gun);
+  if (!fund) return;
+  if (fund->GetFund() < *price) {
+    ShowNotice(kNotEnoughMoney);
+    return;
+  }
+  purchase(*shop, *price, *gun);
 }
 
 // A fresh request this frame: F went down, or the buy control went from released to held.
@@ -131,11 +157,13 @@ void ShopDetector::openShopOnce() {
   mobile->button_Buy = held;
 }
 
-void ShopDetector::purchase(ShopType kind, int price, WeaponBase& gun) {
+void ShopDetector::purchase(const Shop& item, int price, WeaponBase& gun) {
+  const ShopType kind = item.shopType;
   switch (kind) {
     case ShopType::AMMO:
       refillReserve(gun);
       pay(price);
+      ConfirmPurchase(kind);
       return;
     case ShopType::WEAPON_MP5K:
     case ShopType::WEAPON_AKM:
@@ -148,12 +176,15 @@ void ShopDetector::purchase(ShopType kind, int price, WeaponBase& gun) {
       }
       BuyWeapon(weapon);
       pay(price);
+      ConfirmPurchase(kind);
       return;
     }
     case ShopType::UPGRADE_DAMAGE:
     case ShopType::UPGRADE_RECOIL:
     case ShopType::UPGRADE_RELOAD:
-      if (UpgradeWeapon(gun, kind)) pay(price);
+      if (!UpgradeWeapon(gun, kind)) return;
+      pay(price);
+      ConfirmPurchase(kind);
       return;
     default:
       return;   // Kinds without effect take no money
@@ -165,6 +196,29 @@ void ShopDetector::pay(int price) {
     if (FundSystem* fund = parent->gameObject().getComponent<FundSystem>()) fund->TakeFund(price);
   if (Transform* child = transform().find(names::kSoundManager))
     if (SoundManager* sounds = child->gameObject().getComponent<SoundManager>()) sounds->Play(purchasedSound);
+}
+
+void ShopDetector::ConfirmPurchase(ShopType kind) {
+  std::string what = lastItem_ && lastItem_->shopType == kind ? lastItem_->title : std::string();
+  if (what.empty()) what = kind == ShopType::AMMO ? "Ammunition" : hasLevels(kind) ? "Upgrade" : std::string(weaponName(weaponSold(kind)));
+  const WeaponManager* manager = weaponManager();
+  if (WeaponBase* gun = manager ? manager->CurrentGun() : nullptr)
+    if (const int* level = upgradeCount(*gun, kind))
+      what += ", level " + std::to_string(*level) + " of " + std::to_string(kMaxUpgrades);
+  ShowNotice("Bought: " + what);
+}
+
+void ShopDetector::ShowNotice(std::string_view text) {
+  for (const Ref<Text>& label : noticeTexts)
+    if (label) label->text = std::string(text);
+  noticeUntil_ = Time::unscaledTime() + kNoticeSeconds;
+}
+
+void ShopDetector::clearNoticeWhenDue() {
+  if (noticeUntil_ <= 0.0 || Time::unscaledTime() < noticeUntil_) return;
+  noticeUntil_ = 0.0;
+  for (const Ref<Text>& label : noticeTexts)
+    if (label) label->text.clear();
 }
 
 void ShopDetector::BuyWeapon(Weapon weapon) {

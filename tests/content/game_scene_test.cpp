@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/game_scene.h"
+#include "content/game_ui.h"
 #include "content/input_bindings.h"
 #include "content/tuning.h"
 #include "enemies/chasing.h"
@@ -39,7 +40,10 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 #include "player/mobile_manager.h"
+#include "weapons/ammo_guide.h"
+#include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
+#include "weapons/weapon_manager.h"
 #include "support/engine_fixture.h"
 
 namespace ob::test {
@@ -652,6 +656,116 @@ TEST_F(GameSceneTest, AGameControllerPressesTheShootPauseAndResumeControls) {
   EXPECT_TRUE(open("UI/InGameUI/PausePop")) << "pauses again";
   EXPECT_EQ(log::warningCount(), warningsBefore);
 }
+
+
+// ---- Prices and the out-of-ammo guide, as a player meets them ----
+
+void standFacing(GameObject& player, Vec3 feet, Vec3 target) {
+  player.transform().setPosition(feet);
+  player.transform().setRotation(Quat::lookRotation(Vec3{target.x - feet.x, 0.0f, target.z - feet.z}));
+}
+
+std::string label(std::string_view path) {
+  const GameObject* o = findObject(path);
+  const Text* t = o ? o->getComponent<Text>() : nullptr;
+  return t ? t->text : std::string("<no label>");
+}
+
+// Walking up to the street's ammunition box: its label and the pop-up show the price; F without
+// the money says so for a moment; F with it buys and says what was bought.
+TEST_F(GameSceneTest, TheAimedItemShowsItsPriceAndABuyPressSaysWhatItDid) {
+  load(1);
+  frames(3);   // Looking down the street, at no item
+  GameObject& player = *game::GameManager::Instance->Player;
+  const GameObject* box = findObject("Shop_AMMO_Item");
+  ASSERT_NE(box, nullptr);
+  const Vec3 at = box->transform().position();
+  standFacing(player, at + box->transform().forward() * 1.7f - Vec3{0.0f, at.y, 0.0f}, at);
+  Physics::syncTransforms();
+  player.transform().child(0).lookAt(at + Vec3{0.0f, 0.3f, 0.0f});   // Eyes on the box
+  frames(5);
+  EXPECT_EQ(label(content::ui_paths::kItemTitle), "Ammunition: 90 $");
+  ASSERT_TRUE(open("UI/InGameUI/ShopPop")) << "aiming at the box opens the shop";
+  EXPECT_EQ(label(content::ui_paths::kShopItemTitle), "Ammunition: 90 $");
+  const auto pressF = [&] {
+    input.scriptKey(Key::F, true);
+    frame();
+    input.scriptKey(Key::F, false);
+    frame();
+  };
+  pressF();
+  EXPECT_EQ(label(game::kShopNoticeTextPath), game::kNotEnoughMoney);
+  advance(game::kNoticeSeconds + 0.2f);
+  EXPECT_EQ(label(game::kShopNoticeTextPath), "") << "for a moment only, though the pop-up froze time";
+  game::FundSystem& fund = *player.getComponent<game::FundSystem>();
+  fund.AddFund(100);   // Twelve kills' worth
+  pressF();
+  EXPECT_EQ(fund.GetFund(), 10);
+  EXPECT_EQ(label(game::kShopNoticeTextPath), "Bought: Ammunition");
+  EXPECT_EQ(label(game::kNoticeTextPath), "Bought: Ammunition") << "and in play, once the pop-up closes";
+}
+
+struct DryCase {
+  const char* name;
+  int mission;
+  bool onlyTheLaboratoryBox;   // Every other box switched off: the laboratory is shut in mission 1
+  const char* expectedStall;   // Null: none in reach
+};
+void PrintTo(const DryCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfAmmoTest : public GameSceneTest, public ::testing::WithParamInterface<DryCase> {};
+
+// "0 / 0": the label says why the gun is silent, and the arrow on the ground points along the way
+// to the nearest stall the player can walk to; rounds again, and both go.
+TEST_P(OutOfAmmoTest, TheGuideSaysWhyAndPointsToTheNearestStallInReach) {
+  const DryCase& c = GetParam();
+  if (c.mission > game::GameProgression::kLabMission) Settings::setInt(game::saved::kLabUnlocked, 1);
+  load(c.mission);
+  advance(0.5f);   // The saved gun is in hand
+  game::GameProgression& gp = *game::GameProgression::Instance;
+  std::vector<GameObject*> boxes;
+  for (const Ref<GameObject>& item : gp.shop_Ammo) boxes.push_back(item.get());
+  if (c.onlyTheLaboratoryBox)
+    for (GameObject* box : boxes)
+      if (box->transform().position().z < 24.0f || box->transform().position().x > -40.0f) box->setActive(false);
+  GameObject& player = *game::GameManager::Instance->Player;
+  game::WeaponBase& gun = *player.transform().find("Camera/WeaponHolder")->gameObject().getComponent<game::WeaponManager>()->CurrentGun();
+  gun.loadedBullets = 0;
+  gun.bulletsLeft = 0;
+  gun.UpdateAmmoText();
+  frames(3);
+  const GameObject* arrow = findObject("AmmoArrow");
+  const game::AmmoGuide* guide = findComponent<game::AmmoGuide>();
+  ASSERT_NE(guide, nullptr);
+  Vec3 heading;
+  const GameObject* stall = guide->NearestStallInReach(player.transform().position(), heading);
+  if (!c.expectedStall) {
+    EXPECT_EQ(stall, nullptr);
+    EXPECT_EQ(label(content::ui_paths::kOutOfAmmo), game::kNoAmmoInReachText);
+    EXPECT_EQ(arrow, nullptr) << "no arrow without a way";
+  } else {
+    ASSERT_NE(stall, nullptr);
+    EXPECT_EQ(stall, boxes[std::string_view(c.expectedStall) == "street" ? 0 : 1]);
+    EXPECT_EQ(label(content::ui_paths::kOutOfAmmo), game::kOutOfAmmoText);
+    ASSERT_NE(arrow, nullptr) << "the arrow shows";
+    const Vec3 feet = player.transform().position();
+    const Vec3 ahead = arrow->transform().position() - feet;
+    EXPECT_NEAR(Vec3(ahead.x, 0.0f, ahead.z).length(), guide->arrowAhead, 0.05f) << "a few steps ahead";
+    EXPECT_GT(dot(arrow->transform().forward(), heading), 0.99f) << "turned along the way";
+    const Vec3 toStall = stall->transform().position() - feet;
+    EXPECT_GT(dot(heading, Vec3(toStall.x, 0.0f, toStall.z).normalized()), 0.0f) << "the way leads toward the stall";
+  }
+  gun.bulletsLeft = 30;
+  gun.UpdateAmmoText();
+  frames(2);
+  EXPECT_EQ(label(content::ui_paths::kOutOfAmmo), "");
+  EXPECT_EQ(findObject("AmmoArrow"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutOfAmmoTest,
+                         ::testing::Values(DryCase{"InTheStreet", 1, false, "street"}, DryCase{"InTheLaboratory", 6, false, "laboratory"},
+                                           DryCase{"TheLaboratoryShut", 1, true, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ob::test

@@ -12,6 +12,7 @@
 
 #include "support/engine_fixture.h"
 #include "support/no_wait.h"
+#include "weapons/shop_detector.h"
 
 namespace ob::content {
 namespace {
@@ -71,11 +72,15 @@ TEST(TuningTest, ShippedFileLoadsWithTheGameShape) {
       if (kShopTypes[i] == kind) index = static_cast<int>(i);
     const ShopItemTuning* item = t.shopItem(index);
     ASSERT_NE(item, nullptr) << kind;
-    EXPECT_GT(item->price, 0) << kind;
   }
+  for (const char* gun : {"MP5K", "M870", "AKM"}) EXPECT_GT(t.gunPrice(gun), 0) << gun;
   // Dearer guns come later.
-  EXPECT_LT(t.shopItem(1)->price, t.shopItem(3)->price);
-  EXPECT_LT(t.shopItem(3)->price, t.shopItem(2)->price);
+  EXPECT_LT(t.gunPrice("MP5K"), t.gunPrice("M870"));
+  EXPECT_LT(t.gunPrice("M870"), t.gunPrice("AKM"));
+  // The one price table keeps the shop's ammunition and upgrade prices.
+  const game::ShopPrices prices = shopPrices(t);
+  EXPECT_EQ(prices.ammo, game::ShopPrices{}.ammo);
+  EXPECT_EQ(prices.upgradeBase, game::ShopPrices{}.upgradeBase);
 }
 
 struct BadCase {
@@ -132,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StampedValueGiven", "\"Zombie\":    { \"AttackDistance\"", "\"Zombie\":    { \"health\": 50, \"AttackDistance\"", "\"health\": 50",
                 "the spawner sets this on every Zombie"},
         BadCase{"ShopKindTwice", "\"shopType\": \"UPGRADE_RELOAD\"", "\"shopType\": \"UPGRADE_RECOIL\"", "\"title\": \"Reload upgrade\"", "listed twice"},
-        BadCase{"FreeGun", "long range.\", \"price\": 600", "long range.\", \"price\": 0", "long range.", "a gun needs a price above 0"}),
+        BadCase{"FreeGun", "\"gun\": 600", "\"gun\": 0", "\"weapon\": \"AKM\"", "a gun on sale needs a price above 0"},
+        BadCase{"PricesOutOfOrder", "{ \"weapon\": \"MP5K\",", "{ \"weapon\": \"M870\",", "\"gun\": 150", "expected \"MP5K\""}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 struct GarbageCase {

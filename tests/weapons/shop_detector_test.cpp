@@ -29,11 +29,11 @@ class ShopDetectorTest : public WeaponsTest {
 // ---- Price tables ----
 
 TEST(ShopPriceTest, AmmunitionByGun) {
-  EXPECT_EQ(ShopDetector::GetAmmoPrice(Weapon::Glock), 90);
-  EXPECT_EQ(ShopDetector::GetAmmoPrice(Weapon::AKM), 250);
-  EXPECT_EQ(ShopDetector::GetAmmoPrice(Weapon::MP5K), 150);
-  EXPECT_EQ(ShopDetector::GetAmmoPrice(Weapon::M870), 200);
-  EXPECT_EQ(ShopDetector::GetAmmoPrice(Weapon::None), 100);
+  EXPECT_EQ(ShopPrices{}.Ammo(Weapon::Glock), 90);
+  EXPECT_EQ(ShopPrices{}.Ammo(Weapon::AKM), 250);
+  EXPECT_EQ(ShopPrices{}.Ammo(Weapon::MP5K), 150);
+  EXPECT_EQ(ShopPrices{}.Ammo(Weapon::M870), 200);
+  EXPECT_EQ(ShopPrices{}.Ammo(Weapon::None), 100);
 }
 
 TEST(ShopPriceTest, UpgradesClimbWithEachOneBought) {
@@ -44,10 +44,10 @@ TEST(ShopPriceTest, UpgradesClimbWithEachOneBought) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(weaponName(row.weapon)));
     for (int bought = 0; bought < 10; ++bought)
-      EXPECT_EQ(ShopDetector::GetUpgradePrice(row.weapon, bought), row.base * (bought + 1));
+      EXPECT_EQ(ShopPrices{}.Upgrade(row.weapon, bought), row.base * (bought + 1));
   }
-  EXPECT_EQ(ShopDetector::GetUpgradePrice(Weapon::Glock, 9), 500);
-  EXPECT_EQ(ShopDetector::GetUpgradePrice(Weapon::M870, 9), 1000);
+  EXPECT_EQ(ShopPrices{}.Upgrade(Weapon::Glock, 9), 500);
+  EXPECT_EQ(ShopPrices{}.Upgrade(Weapon::M870, 9), 1000);
 }
 
 // ---- Purchases ----
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PurchaseTest,
     ::testing::Values(PurchaseRow{"GlockAmmunition", ShopType::AMMO, 999, 1000, 910, 1},
                       PurchaseRow{"ExactFundBuys", ShopType::AMMO, 999, 90, 0, 1},
-                      PurchaseRow{"NotEnoughMoneyIsSilent", ShopType::AMMO, 0, 89, 89, 0},
+                      PurchaseRow{"NotEnoughMoneyBuysNothing", ShopType::AMMO, 0, 89, 89, 0},
                       PurchaseRow{"DamageUpgrade", ShopType::UPGRADE_DAMAGE, 999, 1000, 950, 1},
                       PurchaseRow{"RecoilUpgrade", ShopType::UPGRADE_RECOIL, 999, 1000, 950, 1},
                       PurchaseRow{"ReloadUpgrade", ShopType::UPGRADE_RELOAD, 999, 1000, 950, 1},
@@ -90,6 +90,76 @@ INSTANTIATE_TEST_SUITE_P(
                       PurchaseRow{"RangeUpgradeTakesNoMoney", ShopType::UPGRADE_RANGE, 10, 1000, 1000, 0},
                       PurchaseRow{"SteadyUpgradeTakesNoMoney", ShopType::UPGRADE_STEADY, 10, 1000, 1000, 0}),
     [](const ::testing::TestParamInfo<PurchaseRow>& info) { return std::string(info.param.name); });
+
+// What the player is told of a buy press: the purchase, the new level of an upgrade, or that the
+// money is short; for a moment of real time, also while the pop-up freezes time.
+struct NoticeRow {
+  const char* name;
+  ShopType kind;
+  const char* title;
+  int fund;
+  const char* notice;
+};
+
+class PurchaseNoticeTest : public ShopDetectorTest, public ::testing::WithParamInterface<NoticeRow> {};
+
+TEST_P(PurchaseNoticeTest, SaysWhatTheBuyPressDid) {
+  const NoticeRow& row = GetParam();
+  inHand().upgradeDamage = 2;
+  makeShopItem(row.kind, 300)->title = row.title;
+  fund->AddFund(row.fund);
+  frame();
+  pressF();
+  EXPECT_EQ(noticeLabel->text, row.notice);
+  EXPECT_EQ(Time::timeScale(), 0.0f) << "the pop-up shop is open";
+  advance(kNoticeSeconds - 0.3f);
+  EXPECT_EQ(noticeLabel->text, row.notice);
+  advance(0.5f);
+  EXPECT_EQ(noticeLabel->text, "") << "gone after a moment of real time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PurchaseNoticeTest,
+    ::testing::Values(NoticeRow{"Ammunition", ShopType::AMMO, "Ammunition", 1000, "Bought: Ammunition"},
+                      NoticeRow{"Gun", ShopType::WEAPON_MP5K, "MP5K", 1000, "Bought: MP5K"},
+                      NoticeRow{"UpgradeWithItsNewLevel", ShopType::UPGRADE_DAMAGE, "Damage upgrade", 1000,
+                                "Bought: Damage upgrade, level 3 of 10"},
+                      NoticeRow{"NotEnoughMoney", ShopType::AMMO, "Ammunition", 89, "Not enough money"},
+                      NoticeRow{"NotEnoughMoneyForAGun", ShopType::WEAPON_MP5K, "MP5K", 299, "Not enough money"}),
+    [](const ::testing::TestParamInfo<NoticeRow>& info) { return std::string(info.param.name); });
+
+// The price the aimed item's label shows is the one a press pays, with the gun in hand.
+TEST_F(ShopDetectorTest, PriceOfTheAimedItemFollowsTheGunInHand) {
+  Shop* ammo = makeShopItem(ShopType::AMMO);
+  ammo->title = "Ammunition";
+  Shop* upgrade = makeShopItem(ShopType::UPGRADE_RECOIL, 0, {5, 1.8f, 3});
+  upgrade->title = "Recoil upgrade";
+  const Shop* gun = makeShopItem(ShopType::WEAPON_AKM, 600, {-5, 1.8f, 3});
+  rig.detector->prices.ammo[static_cast<int>(Weapon::AKM)] = 260;
+  frame();
+  EXPECT_EQ(rig.detector->PriceOf(*ammo), 90);
+  EXPECT_EQ(priceLabel(*ammo, rig.detector->PriceOf(*ammo), false), "Ammunition: 90 $");
+  EXPECT_EQ(rig.detector->PriceOf(*upgrade), 50);
+  EXPECT_EQ(rig.detector->PriceOf(*gun), 600);
+  rig.manager->GiveWeapon(Weapon::AKM);
+  inHand().upgradeRecoil = 3;
+  EXPECT_EQ(rig.detector->PriceOf(*ammo), 260) << "the scene's table";
+  EXPECT_EQ(rig.detector->PriceOf(*upgrade), 150 * 4);
+  inHand().upgradeRecoil = 10;
+  EXPECT_EQ(rig.detector->PriceOf(*upgrade), std::nullopt);
+  EXPECT_EQ(priceLabel(*upgrade, std::nullopt, true), "Recoil upgrade: fully upgraded");
+}
+
+TEST_F(ShopDetectorTest, VideoPurchaseConfirmsItself) {
+  rig.detector->ConfirmPurchase(ShopType::AMMO);   // Nothing aimed at yet: the kind names it
+  EXPECT_EQ(noticeLabel->text, "Bought: Ammunition");
+  makeShopItem(ShopType::UPGRADE_RELOAD)->title = "Reload upgrade";
+  frame();
+  game->shopType = ShopType::UPGRADE_RELOAD;
+  progression->Upgrade();
+  EXPECT_EQ(inHand().upgradeReload, 1);
+  EXPECT_EQ(noticeLabel->text, "Bought: Reload upgrade, level 1 of 10");
+}
 
 TEST_F(ShopDetectorTest, AmmunitionSetsTheReserveAndLeavesTheMagazine) {
   rig.manager->GiveWeapon(Weapon::AKM);

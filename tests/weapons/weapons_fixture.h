@@ -122,6 +122,7 @@ class WeaponsTest : public EngineTest {
   Text* ammoLabel = nullptr;
   Text* shopLabel = nullptr;
   Text* warningLabel = nullptr;
+  Text* noticeLabel = nullptr;
   TweenColor* headShotFlash = nullptr;
   TweenColor* hitMarker = nullptr;
   GameObject* shopPop = nullptr;
@@ -192,6 +193,7 @@ class WeaponsTest : public EngineTest {
     GameObject* info = createObject("Info", inGame);
     shopLabel = label(info, "ShopText");
     warningLabel = label(info, "WarningText");
+    noticeLabel = label(info, "NoticeText");
     shopPop = createObject("ShopPop");
     shopPop->setActive(false);
   }

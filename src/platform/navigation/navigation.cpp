@@ -263,12 +263,13 @@ bool NavigationSystem::Impl::nearestPoint(Vec3 point, Vec3& onMesh) const {
   return findNearest(point, ref, onMesh);
 }
 
-float NavigationSystem::Impl::pathLength(Vec3 from, Vec3 to) const {
+NavPathStatus NavigationSystem::Impl::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
+  corners.clear();
   unsigned int startRef = 0;
   unsigned int endRef = 0;
   Vec3 start;
   Vec3 end;
-  if (!findNearest(from, startRef, start) || !findNearest(to, endRef, end)) return -1.0f;
+  if (!findNearest(from, startRef, start) || !findNearest(to, endRef, end)) return NavPathStatus::None;
   float s[3];
   float e[3];
   toDt(start, s);
@@ -276,13 +277,21 @@ float NavigationSystem::Impl::pathLength(Vec3 from, Vec3 to) const {
   dtPolyRef polys[kMaxPathPolys];
   int npolys = 0;
   if (dtStatusFailed(query_->findPath(startRef, endRef, s, e, &walkFilter(), polys, &npolys, kMaxPathPolys)) || !npolys)
-    return -1.0f;
-  if (polys[npolys - 1] != endRef) query_->closestPointOnPoly(polys[npolys - 1], e, e, nullptr);
-  float corners[kMaxStraightCorners * 3];
-  int ncorners = 0;
-  query_->findStraightPath(s, e, polys, npolys, corners, nullptr, nullptr, &ncorners, kMaxStraightCorners);
+    return NavPathStatus::None;
+  const bool complete = polys[npolys - 1] == endRef;
+  if (!complete) query_->closestPointOnPoly(polys[npolys - 1], e, e, nullptr);
+  float points[kMaxStraightCorners * 3];
+  int npoints = 0;
+  query_->findStraightPath(s, e, polys, npolys, points, nullptr, nullptr, &npoints, kMaxStraightCorners);
+  for (int i = 0; i < npoints; ++i) corners.push_back(fromDt(&points[3 * i]));
+  return complete ? NavPathStatus::Complete : NavPathStatus::Partial;
+}
+
+float NavigationSystem::Impl::pathLength(Vec3 from, Vec3 to) const {
+  std::vector<Vec3> corners;
+  if (findPath(from, to, corners) == NavPathStatus::None) return -1.0f;
   float length = 0.0f;
-  for (int i = 1; i < ncorners; ++i) length += distance(fromDt(&corners[3 * (i - 1)]), fromDt(&corners[3 * i]));
+  for (std::size_t i = 1; i < corners.size(); ++i) length += distance(corners[i - 1], corners[i]);
   return length;
 }
 
@@ -645,6 +654,9 @@ const NavigationOptions& NavigationSystem::options() const { return impl_->optio
 void NavigationSystem::setGeometrySource(NavGeometrySource source) { impl_->source_ = std::move(source); }
 bool NavigationSystem::nearestPoint(Vec3 point, Vec3& onMesh) const { return impl_->nearestPoint(point, onMesh); }
 float NavigationSystem::pathLength(Vec3 from, Vec3 to) const { return impl_->pathLength(from, to); }
+NavPathStatus NavigationSystem::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
+  return impl_->findPath(from, to, corners);
+}
 int NavigationSystem::agentCount() const { return impl_->agentCount(); }
 int NavigationSystem::agentCapacity() const { return impl_->capacity_; }
 void NavigationSystem::onUpdate(float dt) { impl_->onUpdate(dt); }

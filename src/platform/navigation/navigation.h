@@ -125,6 +125,10 @@ class NavigationSystem : public System {
   // ---- Queries ----
   bool nearestPoint(Vec3 point, Vec3& onMesh) const;   // Nearest point of the mesh within 50 m; false if none
   float pathLength(Vec3 from, Vec3 to) const;          // Along the mesh to the reachable point nearest `to`; -1 if none
+  // The straight path along the mesh toward `to`: its corners, the start first. Complete when it
+  // ends at the mesh point nearest `to`; Partial when that point cannot be reached (the corners
+  // then end as near as the mesh allows); None without a mesh or a mesh point near either end.
+  NavPathStatus findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const;
   int agentCount() const;                              // Agents in the crowd now
   int agentCapacity() const;
 

@@ -58,6 +58,7 @@ struct NavigationSystem::Impl {
   bool hasMesh() const { return mesh_ != nullptr; }
   bool nearestPoint(Vec3 point, Vec3& onMesh) const;
   float pathLength(Vec3 from, Vec3 to) const;
+  NavPathStatus findPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const;
   int agentCount() const;
   void onUpdate(float dt);
   void onSceneLoaded();
