@@ -46,6 +46,20 @@ int SettingsStore::LogWorker::framesInFile(unsigned logEpoch) const {
   return static_cast<int>(packed & 0xffffffffu);
 }
 
+bool SettingsStore::LogWorker::holdPasses(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  held_ = true;
+  return idle_.wait_for(lock, wait, [this] { return !working_; });
+}
+
+void SettingsStore::LogWorker::releasePasses() {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  wake_.notify_one();
+}
+
 void SettingsStore::LogWorker::request(bool& flag) {
   {
     const std::lock_guard lock(mutex_);
@@ -59,12 +73,16 @@ void SettingsStore::LogWorker::run() {
   PassResult last = PassResult::Done;
   for (;;) {
     std::unique_lock lock(mutex_);
+    working_ = false;
+    idle_.notify_all();
     const auto requested = [this] { return passRequested_ || fileSyncRequested_ || logSyncRequested_ || stopping_; };
     if (last == PassResult::Later)
       wake_.wait_for(lock, kRetryDelay, requested);
     else if (last == PassResult::Done)
       wake_.wait(lock, requested);
+    wake_.wait(lock, [this] { return stopping_ || !held_; });   // The game connection does a pass itself
     if (stopping_) break;
+    working_ = true;
     const bool pass = std::exchange(passRequested_, false) || last != PassResult::Done;
     const bool fileSync = std::exchange(fileSyncRequested_, false);
     const bool logSync = std::exchange(logSyncRequested_, false);
