@@ -196,7 +196,8 @@ BENCHMARK(BM_FrameEndCommit)
 
 // An hour of play that writes one key every frame (216,000 frame-end commits), each timed: the
 // median, 99th percentile and worst commit, the largest the log's file grew (sampled every 100
-// commits) and how often the log started over. state.range(0) is a pause between frames [us]
+// commits), how often the log started over, and how often the game connection bounded the log
+// itself (hardLogPages; the worst commit is one of those). state.range(0) is a pause between frames [us]
 // outside the samples: 0 commits as fast as the machine can (far faster than frames come, so
 // the background passes never catch up by themselves); 250 is a frame rate still 66 times a game's.
 void BM_HourOfFrameEndCommits(benchmark::State& state) {
@@ -228,6 +229,7 @@ void BM_HourOfFrameEndCommits(benchmark::State& state) {
   samples.report(state);
   state.counters["largest_log_bytes"] = largestLog;
   state.counters["restarts"] = restarts;
+  state.counters["hard_bounds"] = store.hardBounds();   // Commits that bounded the log on the game thread
 }
 BENCHMARK(BM_HourOfFrameEndCommits)
     ->ArgName("pause_us")

@@ -40,11 +40,13 @@ count_event() {
   [ -f "$data/$1" ] || { echo 0; return; }
   grep -c "^{\"event\":\"$2\"," "$data/$1"
 }
-# count_log TEXT: lines of the log files (the current one and the one rotated away) holding TEXT.
+# count_log TEXT: lines of the log files (the current one and the one rotated away) holding TEXT,
+# a run of identical lines counted by its "(repeated N times)".
 count_log() {
   local n=0 f
   for f in "$data/outbreak.log.1" "$data/outbreak.log"; do
-    [ -f "$f" ] && n=$((n + $(grep -cF -- "$1" "$f")))
+    [ -f "$f" ] && n=$((n + $(awk -v t="$1" 'index($0, t) { n++; last = 1; next }
+      /^\(repeated [0-9]+ times\)$/ { if (last) n += $2 } { last = 0 } END { print n + 0 }' "$f")))
   done
   echo $n
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -66,10 +67,17 @@ class LogCapture {
   }
   ~LogCapture() { log::setFile(""); }
   LogCapture(const LogCapture&) = delete;
+  // How often `line` was written: a run of identical lines counts by its "(repeated N times)".
   int count(const std::string& line) const {
+    log::endRepeats();
     const std::vector<std::string> all = lines();
     int n = 0;
-    for (std::size_t i = skip_; i < all.size(); ++i) n += all[i] == line;
+    for (std::size_t i = skip_; i < all.size(); ++i) {
+      if (all[i] != line) continue;
+      int more = 0;
+      if (i + 1 < all.size() && std::sscanf(all[i + 1].c_str(), "(repeated %d times)", &more) == 1) ++i;
+      n += 1 + more;
+    }
     return n;
   }
 

@@ -140,4 +140,10 @@ void write(bool warning, std::string_view line) {
   s.last = std::move(text);
 }
 
+void endRepeats() {
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  endRun(s);
+}
+
 }  // namespace ob::log

@@ -22,6 +22,7 @@ bool enabled();                                    // True when plain lines are 
 void setFile(const std::string& path);             // Also write to this file; rotates at 1 MiB (path.1 kept); empty: none
 void setEcho(bool toStderr);                       // Write to stderr too (default true)
 void write(bool warning, std::string_view line);   // Write one line as given
+void endRepeats();                                 // Write the count of a run of identical lines going on now
 
 int warningCount();                                // Warnings written since start (tests look at it)
 

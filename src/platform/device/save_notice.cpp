@@ -21,15 +21,15 @@ void SaveNotice::build() {
   canvas->matchWidthOrHeight = 0.5f;
   GameObject* strip = createObject("Strip", root);
   auto* rect = strip->addComponent<RectTransform>();
-  rect->setFixed({0.5f, 1.0f}, {0.0f, -24.0f}, {620.0f, 36.0f});
+  rect->setFixed({0.5f, 1.0f}, {0.0f, -14.0f}, {540.0f, 26.0f});   // A thin line at the very top
   auto* back = strip->addComponent<Image>();
   back->color = {0.45f, 0.08f, 0.06f, 0.85f};
   back->raycastTarget = false;   // Never in the way of a press
   GameObject* words = createObject("Text", strip);
-  words->addComponent<RectTransform>()->stretch(4.0f);
+  words->addComponent<RectTransform>()->stretch(2.0f);
   auto* text = words->addComponent<Text>();
   text->text = kText;
-  text->fontSize = 20.0f;
+  text->fontSize = 17.0f;
   text->horizontal = HorizontalAlign::Center;
   text->vertical = VerticalAlign::Middle;
   text->color = Color::white();

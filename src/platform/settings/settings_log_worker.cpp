@@ -47,6 +47,20 @@ int SettingsStore::LogWorker::framesInFile(unsigned logEpoch) const {
   return static_cast<int>(packed & 0xffffffffu);
 }
 
+bool SettingsStore::LogWorker::holdPasses(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  held_ = true;
+  return idle_.wait_for(lock, wait, [this] { return !working_; });
+}
+
+void SettingsStore::LogWorker::releasePasses() {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  wake_.notify_one();
+}
+
 void SettingsStore::LogWorker::request(bool& flag) {
   {
     const std::lock_guard lock(mutex_);
@@ -64,12 +78,16 @@ void SettingsStore::LogWorker::run() {
   PassResult last = PassResult::Done;
   for (;;) {
     std::unique_lock lock(mutex_);
+    working_ = false;
+    idle_.notify_all();
     const auto requested = [this] { return passRequested_ || fileSyncRequested_ || logSyncRequested_ || stopping_; };
     if (last == PassResult::Later)
       wake_.wait_for(lock, kRetryDelay, requested);
     else if (last == PassResult::Done)
       wake_.wait(lock, requested);
+    wake_.wait(lock, [this] { return stopping_ || !held_; });   // The game connection does a pass itself
     if (stopping_) break;
+    working_ = true;
     last = serve(lock, last);
   }
   sqlite3_close(db_);
@@ -97,6 +115,7 @@ void SettingsStore::LogWorker::serveNow() {
   PassResult last = PassResult::Done;
   do {
     std::unique_lock lock(mutex_);
+    if (held_) return;   // The game connection is doing a pass itself; the request waits for the next
     last = serve(lock, last);
   } while (last == PassResult::Again);
   if (last == PassResult::Later) {

@@ -42,6 +42,10 @@ class SettingsStore::LogWorker {
   void requestLogSync();
   // The game connection opened the file again (it may be a new file): reopen before the next pass.
   void fileReopened();
+  // The game connection does a pass itself (the log at its hard bound): no job starts until
+  // releasePasses(), and this waits up to `wait` for the job in progress; false if it is not done.
+  bool holdPasses(std::chrono::milliseconds wait);
+  void releasePasses();
 
   // The frames of the log `logEpoch` that the passes put in the file (synced), once they are
   // done with it; -1 until then.
@@ -71,6 +75,9 @@ class SettingsStore::LogWorker {
   const std::string path_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;     // A job ended
+  bool held_ = false;                // The game connection is doing a pass itself
+  bool working_ = false;             // A job is in progress
   bool passRequested_ = false;
   bool fileSyncRequested_ = false;
   bool logSyncRequested_ = false;

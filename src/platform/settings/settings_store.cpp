@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -53,6 +54,7 @@ constexpr const char* kMovedAsideInfix = ".corrupt-";
 
 constexpr int kBusyRetries = 50;  // Immediate retries of a locked file before a commit gives up
 constexpr int kOpenWaitMs = 3000;  // How long opening waits for another program holding the file
+constexpr int kBoundWaitMs = 2000;  // How long a commit at the log's hard bound waits for a background pass
 
 // The background thread's connection holds some of the file's locks for a moment now and then: try
 // again at once a few times rather than sleeping. Another process holding the file for longer
@@ -510,6 +512,7 @@ bool SettingsStore::open(const std::string& path, const SettingsStoreOptions& op
   inUseElsewhere_ = false;
   logEpoch_ = 0;
   logFrames_ = 0;
+  hardBounds_ = 0;
   logDue_ = false;
   copiedHere_ = false;
   logWorker_ = std::make_unique<LogWorker>(path_);
@@ -721,6 +724,7 @@ bool SettingsStore::commit() {
   }
   if (!file_ && !connect(false)) return false;
   if (pending_.empty()) return true;
+  boundLog();
   catchUpLog();
   const int rc = file_->write(pending_);
   if (rc != SQLITE_OK) {
@@ -753,6 +757,7 @@ const std::string& SettingsStore::path() const { return path_; }
 int SettingsStore::checkpointCount() const { return logWorker_ ? logWorker_->passes() : 0; }
 int SettingsStore::syncCount() const { return logWorker_ ? logWorker_->logSyncs() : 0; }
 int SettingsStore::logFrames() const { return logFrames_; }
+int SettingsStore::hardBounds() const { return hardBounds_; }
 
 int SettingsStore::onLogCommit(void* store, sqlite3* /*db*/, const char* /*schema*/, int pages) {
   static_cast<SettingsStore*>(store)->noteLogPages(pages);
@@ -776,6 +781,21 @@ void SettingsStore::noteLogPages(int pages) {
     logDue_ = true;
   }
   if (logDue_ && logWorker_->framesInFile(logEpoch_) < 0) logWorker_->requestPass(logEpoch_, pages);
+}
+
+// Past the hard bound the game connection does the whole job itself: every frame of the log into
+// the file (no sync: the connection runs with synchronous=OFF) and the log truncated, so the next
+// commit starts a new one. A background pass holding the file is waited for; the background
+// thread syncs the file once the new log has begun. Tried again at the next commit if it fails.
+void SettingsStore::boundLog() {
+  if (options_.hardLogPages <= 0 || logFrames_ < options_.hardLogPages || !logWorker_) return;
+  int rc = SQLITE_BUSY;
+  if (logWorker_->holdPasses(std::chrono::milliseconds(kBoundWaitMs)))
+    rc = sqlite3_wal_checkpoint_v2(file_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  logWorker_->releasePasses();
+  if (rc != SQLITE_OK) return;
+  copiedHere_ = true;
+  ++hardBounds_;
 }
 
 // The log starts over at the first commit that finds all of it in the file. Commits that come

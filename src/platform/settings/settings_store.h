@@ -34,7 +34,11 @@
 //   after a few passes), the game connection copies them into the file itself without a sync (a
 //   few pages into the system's cache) and the background thread syncs the file right after the
 //   log has started over. The log's file so stays near checkpointPages pages, however long the
-//   game writes every frame.
+//   game writes every frame;
+// - whatever the commit rate (commits flat out, a disk slow to sync), the log never grows past
+//   hardLogPages: there the game connection copies it into the file and truncates it itself,
+//   without a sync, waiting for a background pass in progress (that commit is the slowest; see
+//   docs/performance.md), and the background thread syncs the file right after.
 //
 // Failures never throw and never crash:
 // - the file is damaged, truncated, unreadable (no permission to read it), or not a settings file
@@ -85,6 +89,11 @@ struct SettingsStoreOptions {
   // Log size from which the log is copied into the file and started over [pages of 4 KiB, about
   // one per committed frame, so the default is 2 MiB; <= 0: checkpoints only at open and close].
   int checkpointPages = 512;
+  // Log size at which the game connection copies the whole log into the file and truncates it
+  // itself, waiting for a background pass in progress, so the log stays bounded whatever the
+  // commit rate [pages; <= 0: no such bound]. Reached only when commits come far faster than
+  // frames (or the disk is very slow): then that one commit waits.
+  int hardLogPages = 2048;
 };
 
 class SettingsStore {
@@ -131,6 +140,7 @@ class SettingsStore {
   int checkpointCount() const;         // Background passes that copied the whole log since open() (tests and benchmarks)
   int syncCount() const;               // Background syncs of the log finished since open() (tests)
   int logFrames() const;               // Frames in the log as of the last commit (tests and benchmarks)
+  int hardBounds() const;              // Times the game connection bounded the log itself since open() (benchmarks)
 
  private:
   using Value = std::variant<int, float, std::string>;
@@ -148,6 +158,7 @@ class SettingsStore {
   void playWithoutSaving(const std::string& why);  // One warning; the file is never touched again
   void markAllPending();
   void catchUpLog();                   // Before a commit: copies the last few frames of a long log
+  void boundLog();                     // Before a commit: copies and truncates a log past hardLogPages
   void noteLogPages(int pages);        // After each commit, from SQLite's log hook
   static int onLogCommit(void* store, sqlite3* db, const char* schema, int pages);
 
@@ -160,6 +171,7 @@ class SettingsStore {
   int lockFd_ = -1;                    // Holds the data folder's lock
   unsigned logEpoch_ = 0;              // Counts the log's new starts (and reopenings of the file)
   int logFrames_ = 0;                  // Log size after the last commit [frames]
+  int hardBounds_ = 0;
   bool logDue_ = false;                // The log reached checkpointPages and has not started over yet
   bool copiedHere_ = false;            // The game connection copied frames into the file unsynced
   bool changed_ = false;

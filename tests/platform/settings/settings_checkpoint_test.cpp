@@ -194,6 +194,38 @@ std::uintmax_t logBytes(const std::string& path) {
   return ec ? 0 : size;
 }
 
+// Commits flat out on a disk so slow that a background pass takes a fifth of a second: the
+// passes fall far behind, and the log would grow by every frame committed meanwhile. Past its
+// hard bound the game connection copies and truncates it itself, so it never grows beyond that,
+// still without a sync on the game thread, and every value reaches the file.
+TEST(LogBoundTest, ASlowDiskAndCommitsFlatOutNeverGrowTheLogPastItsBound) {
+  TempFolder folder;
+  const std::string path = folder.file("settings.db");
+  { SettingsStore().open(path); }
+  ob::test::SyncCounter syncs;
+  syncs.slowSyncsElsewhere(std::chrono::milliseconds(100));
+  const SettingsStoreOptions options{.checkpointPages = 64, .hardLogPages = 256};
+  SettingsStore store;
+  ASSERT_TRUE(store.open(path, options));
+  syncs.reset();
+  constexpr int kFrames = 6000;
+  std::uintmax_t largest = 0;
+  int longest = 0;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    store.setInt("Frame", frame);
+    ASSERT_TRUE(store.commit());
+    longest = std::max(longest, store.logFrames());
+    largest = std::max(largest, logBytes(path));
+  }
+  EXPECT_LE(longest, options.hardLogPages + 1);
+  EXPECT_LE(largest, (options.hardLogPages + 2) * 4200u);
+  EXPECT_GE(store.hardBounds(), 1);
+  EXPECT_EQ(syncs.onThisThread(), 0);
+  store.close();
+  EXPECT_EQ(FileReader(path).stored("Frame"), storedInt(kFrames));
+  EXPECT_EQ(FileReader(path).integrity(), "ok");
+}
+
 // A game writing one value every frame for an hour (60 frames a second): the log stays near its
 // limit, starts over again and again, and the game thread never syncs. Paced like a game, each
 // frame leaves the background thread time for its pass (the test waits for it, as a frame's

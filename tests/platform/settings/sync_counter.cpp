@@ -12,6 +12,7 @@ namespace {
 std::atomic<int> g_onThread{0};
 std::atomic<int> g_elsewhere{0};
 std::thread::id g_thread;
+std::atomic<long long> g_slowElsewhereMs{0};
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_counting = {};
 
@@ -32,7 +33,9 @@ int fileWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
 }
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
 int fileSync(sqlite3_file* f, int flags) {
-  (std::this_thread::get_id() == g_thread ? g_onThread : g_elsewhere).fetch_add(1);
+  const bool here = std::this_thread::get_id() == g_thread;
+  (here ? g_onThread : g_elsewhere).fetch_add(1);
+  if (!here && g_slowElsewhereMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_slowElsewhereMs.load()));
   return real(f)->pMethods->xSync(real(f), flags);
 }
 int fileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
@@ -130,12 +133,14 @@ SyncCounter::SyncCounter() {
 }
 
 SyncCounter::~SyncCounter() {
+  g_slowElsewhereMs = 0;
   sqlite3_vfs_unregister(&g_counting);
   sqlite3_vfs_register(g_real, 1);
 }
 
 int SyncCounter::onThisThread() const { return g_onThread.load(); }
 int SyncCounter::elsewhere() const { return g_elsewhere.load(); }
+void SyncCounter::slowSyncsElsewhere(std::chrono::milliseconds extra) { g_slowElsewhereMs = extra.count(); }
 void SyncCounter::reset() {
   g_onThread = 0;
   g_elsewhere = 0;

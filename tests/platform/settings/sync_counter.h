@@ -2,6 +2,7 @@
 // file layer is a thin one that passes every call to the real one and counts the syncs. Only
 // connections opened while it exists are counted.
 #pragma once
+#include <chrono>
 #include <thread>
 
 namespace ob::test {
@@ -16,6 +17,8 @@ class SyncCounter {
   int onThisThread() const;      // Syncs asked for by the thread that made the counter
   int elsewhere() const;         // Syncs asked for by any other thread
   void reset();
+  // Every sync asked for by another thread takes at least this long, as on a slow disk.
+  void slowSyncsElsewhere(std::chrono::milliseconds extra);
 };
 
 }  // namespace ob::test
