@@ -42,12 +42,14 @@ above=$((720 - banner))
 for n in 1 2 3 4 5; do
   case $n in 1) way="pause-main-menu" ;; 2) way="game-over-main-menu" ;; *) way="round-trip-$n" ;; esac
   if [ ! -f "$shots/menu-$n.png" ]; then bad "no menu after $way"; continue; fi
-  result=$(python3 "$here/same_picture.py" "$shots/menu-0.png" "$shots/menu-$n.png" --below-top $above)
-  [ "$result" == same ] && echo "ok   menu-after-$way" || bad "the menu after $way: $result"
+  # A few pixels may stand apart where a walker in the street moved further than a frame's step;
+  # a menu drawn without its pictures differs in hundreds of thousands.
+  result=$(python3 "$here/same_picture.py" "$shots/menu-0.png" "$shots/menu-$n.png" --below-top $above --allow 64)
+  [ "${result%% *}" == same ] && echo "ok   menu-after-$way" || bad "the menu after $way: $result"
 done
 if [ -f "$shots/menu-1.png" ] && [ -f "$shots/menu-5.png" ]; then
-  result=$(python3 "$here/same_picture.py" "$shots/menu-1.png" "$shots/menu-5.png")
-  [ "$result" == same ] && echo "ok   banner-strip-after-five-trips" || bad "the whole menu after five trips: $result"
+  result=$(python3 "$here/same_picture.py" "$shots/menu-1.png" "$shots/menu-5.png" --allow 64)
+  [ "${result%% *}" == same ] && echo "ok   banner-strip-after-five-trips" || bad "the whole menu after five trips: $result"
 fi
 [ -n "${OB_E2E_SHOT:-}" ] && [ -f "$shots/menu-2.png" ] && cp "$shots/menu-2.png" "$OB_E2E_SHOT"   # To look at it
 if [ $fail == 0 ]; then rm -rf "$data"; else echo "kept: $data"; fi

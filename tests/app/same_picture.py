@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Compares two screenshots pixel by pixel, with the standard library only.
 
-usage: same_picture.py A.png B.png [--tolerance T] [--reach R] [--below-top H]
+usage: same_picture.py A.png B.png [--tolerance T] [--reach R] [--below-top H] [--allow N]
 
 Every pixel of the rows from the top down to H (default: all) must be within T (default 16) of
 the same pixel of the other picture in each channel, or of one at most R pixels from it (default
 3: what moves in the picture moves by a frame's step at most). Prints "same" or "differs" with the
 number of pixels beyond reach and where the first lies; exit status 0 when the same, 1 otherwise.
+Up to N pixels beyond reach (default 0) still count as the same: a walker's eye, a few pixels
+across, may have moved further than R between the two frames.
 """
 import os
 import sys
@@ -17,7 +19,7 @@ from png_info import read_png  # noqa: E402
 
 def main(argv):
     args = argv[1:]
-    options = {"--tolerance": 16, "--reach": 3, "--below-top": None}
+    options = {"--tolerance": 16, "--reach": 3, "--below-top": None, "--allow": 0}
     files = []
     while args:
         a = args.pop(0)
@@ -63,6 +65,9 @@ def main(argv):
             break
     if bad == 0:
         print("same")
+        return 0
+    if bad <= options["--allow"]:
+        print("same but for %d pixels, by up to %d; the first at (%d, %d)" % (bad, worst, first[0], first[1]))
         return 0
     print("differs: %s%d pixels beyond reach, by up to %d; the first at (%d, %d): %s against %s" %
           ("over " if bad > 2000 else "", bad, worst, first[0], first[1], first[2], first[3]))
