@@ -34,6 +34,11 @@ constexpr std::string_view kShopItemTitle = "UI/InGameUI/ShopPop/Window/ItemTitl
 constexpr std::string_view kShopItemDescription = "UI/InGameUI/ShopPop/Window/ItemDescriptionText";
 }  // namespace ui_paths
 
+// The walking stick's ring is drawn from kStickRingInner to kStickRingOuter of its half size; at
+// full tilt, whichever way, the knob's centre rides the middle of that band.
+inline constexpr float kStickRingInner = 0.86f;
+inline constexpr float kStickRingOuter = 0.97f;   // Where every ring picture ends
+
 // The operations the interface's buttons call, by the component that owns them.
 struct GameUiTargets {
   game::GameManager* gameManager = nullptr;

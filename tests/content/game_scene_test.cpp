@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "content/game_ui.h"
 #include "content/game_scene.h"
 #include "content/input_bindings.h"
 #include "content/tuning.h"
@@ -372,6 +373,41 @@ TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_EQ(findObject("UI/LobbyUI"), nullptr) << "the lobby interface is off";
   EXPECT_TRUE(navigation.hasMesh());
   EXPECT_NE(findComponent<game::EnemySpawner>(), nullptr) << "the spawner runs";
+}
+
+// Walking at full tilt, along an axis or diagonally, by keys or by a thumb pushed far past the
+// ring: the knob's centre sits on the drawn rim of the ring, never beyond it.
+TEST_F(GameSceneTest, AtFullTiltTheKnobRidesTheRingsRim) {
+  struct Row {
+    const char* name;
+    std::vector<Key> keys;
+    Vec2 thumb;   // Pushed this far from where it lands, pixels; none when zero
+  };
+  const Row rows[] = {
+      {"KeysForwardRight", {Key::W, Key::D}, {}},
+      {"KeysBackLeft", {Key::S, Key::A}, {}},
+      {"KeysForward", {Key::W}, {}},
+      {"ThumbForwardRight", {}, {300.0f, 300.0f}},
+      {"ThumbBackLeft", {}, {-250.0f, -250.0f}},
+  };
+  load(1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Vec2 landing = screenRect("UI/InGameUI/Joystick").center();
+    for (const Key k : r.keys) input.scriptKey(k, true);
+    if (r.thumb != Vec2{}) input.scriptTouchDown(1, landing);
+    frame();
+    if (r.thumb != Vec2{}) input.scriptTouchMove(1, landing + r.thumb);
+    frame();
+    const Rect ring = screenRect("UI/InGameUI/Joystick");
+    const Vec2 knob = screenRect("UI/InGameUI/Joystick/Handle").center();
+    const float rim = ring.height * 0.5f * (content::kStickRingInner + content::kStickRingOuter) * 0.5f;
+    EXPECT_NEAR(distance(knob, ring.center()), rim, 1.5f);
+    for (const Key k : r.keys) input.scriptKey(k, false);
+    if (r.thumb != Vec2{}) input.scriptTouchUp(1);
+    frame();
+    frame();
+  }
 }
 
 TEST_F(GameSceneTest, AMinuteOfMissionOneWithScriptedInputRaisesNoWarning) {
