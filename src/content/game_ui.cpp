@@ -499,6 +499,7 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   GameObject* ui = filling(out.canvas, "InGameUI");
   out.inGameUI = ui;
   buildFlashes(ui, out);
+  buildDamageIndicator(ui);
   buildStatus(ui);
   buildInfo(ui);
   buildWeaponStatus(ui);

@@ -79,6 +79,9 @@ struct GameUi {
 // Builds the canvas in the running scene. firstMission adds the controls hint (touch and desktop).
 GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
 
+// The markers on the screen's edge that point to where strikes on the player come from.
+void buildDamageIndicator(GameObject* inGameUI);
+
 // Shows the title and description of the shop item the view rests on, within reach.
 class AimedItemLabels : public Component {
  public:
