@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "enemy_fixture.h"
+#include "platform/ui/image.h"
+#include "player/damage_indicator.h"
 
 namespace ob::game::test {
 namespace {
@@ -164,6 +166,25 @@ TEST_F(ChasingTest, AProtectedPlayerSeesTheStrikeButKeepsHisHealth) {
   EXPECT_EQ(voicesOf("Attack"), 1);
   EXPECT_FLOAT_EQ(playerHealth().health, 100.0f);
   EXPECT_FALSE(flashed());
+}
+
+// A strike that hurts shows where it came from; one the player is protected from shows nothing.
+TEST_F(ChasingTest, AHurtingStrikeShowsItsDirection) {
+  for (const bool protectedPlayer : {false, true}) {
+    SCOPED_TRACE(protectedPlayer ? "protected" : "open");
+    setUpAt({0, 0, 1.5f});
+    GameObject* marker = nullptr;
+    {
+      GameObject* indicator = createObject("DamageIndicator");
+      marker = createObject("Strike0", indicator);
+      indicator->addComponent<DamageIndicator>()->markers.push_back(marker->addComponent<Image>());
+      marker->setActive(false);
+    }
+    player->getComponent<Player>()->noDamage = protectedPlayer;
+    frames(2);
+    ASSERT_TRUE(chase->isAttacking);
+    EXPECT_EQ(marker->activeSelf(), !protectedPlayer);
+  }
 }
 
 TEST_F(ChasingTest, ATargetWithoutHealthIsStruckWithoutDamage) {
