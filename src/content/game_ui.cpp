@@ -69,7 +69,7 @@ TextureId discTexture() {
 TextureId ringTexture(float inner) {
   return whiteTexture(128, [inner](float u, float v, float px) {
     const float r = std::sqrt(u * u + v * v);
-    return std::min(edge(r - 0.97f, px), edge(inner - r, px));
+    return std::min(edge(r - kStickRingOuter, px), edge(inner - r, px));
   });
 }
 // Four strokes round an open middle.
@@ -263,13 +263,14 @@ void addHandedControls(GameObject* ui, std::initializer_list<const char*> names)
 void buildControls(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   // Lower left: the joystick that walks.
   RectTransform* ring = element(ui, "Joystick", {0.0f, 0.0f}, {70.0f, 90.0f}, {240.0f, 240.0f});
-  paint(&ring->gameObject(), {1.0f, 1.0f, 1.0f, 0.35f}, ringTexture(0.86f));
+  paint(&ring->gameObject(), {1.0f, 1.0f, 1.0f, 0.35f}, ringTexture(kStickRingInner));
   RectTransform* knob = element(&ring->gameObject(), "Handle", {0.5f, 0.5f}, {}, {104.0f, 104.0f});
   paint(&knob->gameObject(), {0.95f, 0.95f, 0.95f, 0.6f}, discTexture())->raycastTarget = false;
   out.joystick = ring->gameObject().addComponent<Joystick>();
   out.joystick->background = ring;
   out.joystick->handle = knob;
   out.joystick->deadZone = 0.08f;
+  out.joystick->handleRange = (kStickRingInner + kStickRingOuter) * 0.5f;
 
   // Lower right: shooting and the gun.
   roundButton(ui, "ShootButton", "FIRE", {-50.0f, 96.0f}, 170.0f, t.mobile, "ShootButton")->inputButton = buttons::kShoot;
@@ -527,6 +528,7 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   GameObject* ui = filling(out.canvas, "InGameUI");
   out.inGameUI = ui;
   buildFlashes(ui, out);
+  buildDamageIndicator(ui);
   buildStatus(ui);
   buildInfo(ui);
   buildWeaponStatus(ui);

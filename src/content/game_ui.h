@@ -37,6 +37,11 @@ constexpr std::string_view kShopItemTitle = "UI/InGameUI/ShopPop/Window/ItemTitl
 constexpr std::string_view kShopItemDescription = "UI/InGameUI/ShopPop/Window/ItemDescriptionText";
 }  // namespace ui_paths
 
+// The walking stick's ring is drawn from kStickRingInner to kStickRingOuter of its half size; at
+// full tilt, whichever way, the knob's centre rides the middle of that band.
+inline constexpr float kStickRingInner = 0.86f;
+inline constexpr float kStickRingOuter = 0.97f;   // Where every ring picture ends
+
 // The operations the interface's buttons call, by the component that owns them.
 struct GameUiTargets {
   game::GameManager* gameManager = nullptr;
@@ -77,6 +82,9 @@ struct GameUi {
 
 // Builds the canvas in the running scene. firstMission adds the controls hint (touch and desktop).
 GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
+
+// The markers on the screen's edge that point to where strikes on the player come from.
+void buildDamageIndicator(GameObject* inGameUI);
 
 // Shows the title with the price, and the description, of the shop item the view rests on,
 // within reach.

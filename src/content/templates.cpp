@@ -283,6 +283,7 @@ GameObject* buildPlayer(const Tuning& tuning, const Sounds& sounds, const GameTe
   root->tag = std::string(tags::kPlayer);
   CharacterController* capsule = root->addComponent<CharacterController>(0.4f, kPlayerHeight, Vec3{0.0f, kPlayerHeight * 0.5f, 0.0f});
   capsule->setNavigationStatic(false);
+  root->addComponent<NavMeshObstacle>()->radius = kPlayerArmsLength;
   AudioSource* steps = root->addComponent<AudioSource>();
   steps->playOnAwake = false;
   p.motor = root->addComponent<PlayerMotor>();

@@ -60,6 +60,7 @@ void giveRewardText(GameObject& player, game::RewardText* rewardText);
 // The player's object stands on its feet (its capsule rises from the origin); its eye is this high.
 inline constexpr float kPlayerHeight = 1.8f;
 inline constexpr float kPlayerEyeHeight = 1.6f;
+inline constexpr float kPlayerArmsLength = 0.6f;   // Enemies' bodies are held this far from the eye, beyond their own radius
 
 // Names of the enemies' animation states (their parameters are the chasing code's own:
 // "SpeedMultiplier", "Attack", "Dead").

@@ -4,6 +4,7 @@
 #include "enemies/health_manager.h"
 #include "game/game_manager.h"
 #include "game/shared_types.h"
+#include "player/damage_indicator.h"
 #include "player/player.h"
 
 namespace ob::game {
@@ -19,6 +20,8 @@ void Bullet::onTriggerEnter(Collider& other) {
     if (!player || !player->noDamage) {
       if (HealthManager* health = hit.getComponent<HealthManager>()) health->ApplyDamage(kDamage);
       FlashDamageEffect();
+      const Drone* drone = owner_.get();
+      ShowDamageDirection(drone ? drone->transform().position() : transform().position() - transform().forward());
     }
   } else if (!hit.compareTag(tags::kEnemy)) {
     GameManager* gm = GameManager::Instance.get();

@@ -6,6 +6,7 @@
 #include "game/shared_types.h"
 #include "platform/core/log.h"
 #include "platform/settings/settings.h"
+#include "player/damage_indicator.h"
 #include "player/player.h"
 
 namespace ob::game {
@@ -135,6 +136,7 @@ void Chasing::Strike() {
   const Player* player = target->getComponent<Player>();
   if (!player || !player->noDamage) {
     FlashDamageEffect();
+    ShowDamageDirection(transform().position());
     if (HealthManager* health = target->getComponent<HealthManager>()) health->ApplyDamage(damage);
   }
   startRoutine(ResetAttacking());

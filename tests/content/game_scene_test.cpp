@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "content/game_ui.h"
+#include "player/damage_indicator.h"
 #include "content/game_scene.h"
 #include "content/game_ui.h"
 #include "content/input_bindings.h"
@@ -423,6 +425,91 @@ TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_EQ(findObject("UI/LobbyUI"), nullptr) << "the lobby interface is off";
   EXPECT_TRUE(navigation.hasMesh());
   EXPECT_NE(findComponent<game::EnemySpawner>(), nullptr) << "the spawner runs";
+}
+
+// Walking at full tilt, along an axis or diagonally, by keys or by a thumb pushed far past the
+// ring: the knob's centre sits on the drawn rim of the ring, never beyond it.
+TEST_F(GameSceneTest, AtFullTiltTheKnobRidesTheRingsRim) {
+  struct Row {
+    const char* name;
+    std::vector<Key> keys;
+    Vec2 thumb;   // Pushed this far from where it lands, pixels; none when zero
+  };
+  const Row rows[] = {
+      {"KeysForwardRight", {Key::W, Key::D}, {}},
+      {"KeysBackLeft", {Key::S, Key::A}, {}},
+      {"KeysForward", {Key::W}, {}},
+      {"ThumbForwardRight", {}, {300.0f, 300.0f}},
+      {"ThumbBackLeft", {}, {-250.0f, -250.0f}},
+  };
+  load(1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Vec2 landing = screenRect("UI/InGameUI/Joystick").center();
+    for (const Key k : r.keys) input.scriptKey(k, true);
+    if (r.thumb != Vec2{}) input.scriptTouchDown(1, landing);
+    frame();
+    if (r.thumb != Vec2{}) input.scriptTouchMove(1, landing + r.thumb);
+    frame();
+    const Rect ring = screenRect("UI/InGameUI/Joystick");
+    const Vec2 knob = screenRect("UI/InGameUI/Joystick/Handle").center();
+    const float rim = ring.height * 0.5f * (content::kStickRingInner + content::kStickRingOuter) * 0.5f;
+    EXPECT_NEAR(distance(knob, ring.center()), rim, 1.5f);
+    for (const Key k : r.keys) input.scriptKey(k, false);
+    if (r.thumb != Vec2{}) input.scriptTouchUp(1);
+    frame();
+    frame();
+  }
+}
+
+// A strike from ahead, behind, the left or the right shows a marker on that edge of the screen,
+// as the view faces; it fades and is gone after a second.
+TEST_F(GameSceneTest, AStrikeShowsWhereItCameFromOnTheScreensEdgeForAMoment) {
+  struct Row {
+    const char* name;
+    float ahead, right;   // Where the attacker stands, metres along the view's ahead and right
+    Vec2 edge;            // Which edge: the marker's offset from the middle, signs only
+  };
+  const Row rows[] = {
+      {"Ahead", 3.0f, 0.0f, {0, 1}},   {"Behind", -3.0f, 0.0f, {0, -1}},
+      {"Left", 0.0f, -3.0f, {-1, 0}},  {"Right", 0.0f, 3.0f, {1, 0}},
+      {"BehindRight", -2.0f, 2.0f, {1, -1}},
+  };
+  load(1);
+  const Camera* view = Camera::main();
+  ASSERT_NE(view, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Transform& eye = view->transform();
+    const Vec3 ahead = Vec3{eye.forward().x, 0.0f, eye.forward().z}.normalized();
+    const Vec3 right = Vec3{eye.right().x, 0.0f, eye.right().z}.normalized();
+    game::ShowDamageDirection(eye.position() + ahead * r.ahead + right * r.right);
+    frame();
+    const Vec2 middle = screenRect("UI/InGameUI/DamageIndicator").center();
+    std::vector<Rect> shown;
+    for (int i = 0; i < 4; ++i)
+      if (GameObject* m = findObject("UI/InGameUI/DamageIndicator/Strike" + std::to_string(i)))
+        shown.push_back(m->getComponent<RectTransform>()->screenRect());
+    ASSERT_EQ(shown.size(), 1u) << "one marker for one strike";
+    const Vec2 at = shown[0].center() - middle;
+    const Vec2 half{kScreen.x * 0.5f, kScreen.y * 0.5f};
+    for (const int axis : {0, 1}) {
+      const float offset = axis == 0 ? at.x : at.y, want = axis == 0 ? r.edge.x : r.edge.y;
+      const float size = axis == 0 ? half.x : half.y;
+      if (want == 0.0f) EXPECT_NEAR(offset, 0.0f, 2.0f) << "axis " << axis;
+      else EXPECT_GT(offset * want, size * 0.4f) << "toward that edge, axis " << axis;
+    }
+    advance(0.5f);
+    const GameObject* marker = nullptr;
+    for (int i = 0; i < 4 && !marker; ++i) marker = findObject("UI/InGameUI/DamageIndicator/Strike" + std::to_string(i));
+    ASSERT_NE(marker, nullptr) << "still there half a second later";
+    const float alpha = marker->getComponent<Image>()->color.a;
+    EXPECT_GT(alpha, 0.2f);
+    EXPECT_LT(alpha, 0.6f) << "fading";
+    advance(0.6f);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(findObject("UI/InGameUI/DamageIndicator/Strike" + std::to_string(i)), nullptr) << "gone after a second";
+  }
 }
 
 TEST_F(GameSceneTest, AMinuteOfMissionOneWithScriptedInputRaisesNoWarning) {

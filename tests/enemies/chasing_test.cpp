@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "enemy_fixture.h"
+#include "platform/ui/image.h"
+#include "player/damage_indicator.h"
 
 namespace ob::game::test {
 namespace {
@@ -162,6 +166,25 @@ TEST_F(ChasingTest, AProtectedPlayerSeesTheStrikeButKeepsHisHealth) {
   EXPECT_EQ(voicesOf("Attack"), 1);
   EXPECT_FLOAT_EQ(playerHealth().health, 100.0f);
   EXPECT_FALSE(flashed());
+}
+
+// A strike that hurts shows where it came from; one the player is protected from shows nothing.
+TEST_F(ChasingTest, AHurtingStrikeShowsItsDirection) {
+  for (const bool protectedPlayer : {false, true}) {
+    SCOPED_TRACE(protectedPlayer ? "protected" : "open");
+    setUpAt({0, 0, 1.5f});
+    GameObject* marker = nullptr;
+    {
+      GameObject* indicator = createObject("DamageIndicator");
+      marker = createObject("Strike0", indicator);
+      indicator->addComponent<DamageIndicator>()->markers.push_back(marker->addComponent<Image>());
+      marker->setActive(false);
+    }
+    player->getComponent<Player>()->noDamage = protectedPlayer;
+    frames(2);
+    ASSERT_TRUE(chase->isAttacking);
+    EXPECT_EQ(marker->activeSelf(), !protectedPlayer);
+  }
 }
 
 TEST_F(ChasingTest, ATargetWithoutHealthIsStruckWithoutDamage) {
@@ -346,6 +369,44 @@ TEST_F(ChasingTest, AMutantSwitchedOnLaterHeadsForThePlayerAtOnce) {
   chase = enemy->getComponent<Mutant>();
   EXPECT_EQ(chase->target.get(), player);
   EXPECT_LT(distance(enemy->getComponent<NavMeshAgent>()->destination(), player->transform().position()), 1e-3f);
+}
+
+// ---- At arm's length ----
+
+// A crowd closes in on the player's spot while he is down (his object hidden, as the game over
+// does), pressed together with nothing to stop them short (no strike range, no stopping distance). From the first frame of the revive, and
+// while they press on, every body stays beyond arm's length of the eye, which stands over the feet.
+TEST_F(ChasingTest, ACrowdAtTheReviveIsHeldAtArmsLength) {
+  constexpr float kArmsLength = 0.6f;   // The player's obstacle, as the game's player carries it
+  std::vector<GameObject*> crowd;
+  buildScene([&] {
+    player = makePlayer({0, 0, 0});
+    player->addComponent<NavMeshObstacle>()->radius = kArmsLength;
+    for (int i = 0; i < 8; ++i) {
+      const float a = static_cast<float>(i) * 0.785f;
+      crowd.push_back(makeChaser("Zombie", {6.0f * std::cos(a), 0, 6.0f * std::sin(a)}));
+    }
+  });
+  for (GameObject* e : crowd) {
+    e->getComponent<NavMeshAgent>()->speed = 3.0f;
+    e->getComponent<Chasing>()->target = player;
+    e->getComponent<Chasing>()->damage = 0.0f;
+    e->getComponent<Chasing>()->AttackDistance = 0.3f;   // No strike holds them back: they press right in
+  }
+  player->setActive(false);   // Down: the crowd gathers where he fell
+  advance(5.0f);
+  player->setActive(true);    // Revived where he fell
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 120; ++i) {
+    frame();
+    const Vec3 eye = player->transform().position();
+    for (GameObject* e : crowd) {
+      const Vec3 at = e->transform().position();
+      const float gap = Vec3{at.x - eye.x, 0.0f, at.z - eye.z}.length() - e->getComponent<NavMeshAgent>()->radius;
+      nearest = std::min(nearest, gap);
+    }
+  }
+  EXPECT_GT(nearest, kArmsLength - 0.05f) << "a body came within arm's length of the eye";
 }
 
 TEST_F(ChasingTest, AZombieWithoutATargetStandsStillYetDies) {

@@ -1,6 +1,7 @@
 // NavigationSystem: the mesh, the crowd, and the hand-over between agents' objects and the crowd.
 #include "platform/navigation/navigation.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -635,9 +636,41 @@ void NavigationSystem::Impl::onUpdate(float dt) {
     }
   }
   crowd_->update(dt, nullptr);
+  keepOutOfObstacles();
   finishPlans();
   for (std::size_t i = 0; i < agents_.size(); ++i)
     if (agents_[i]->state_->slot >= 0) present(*agents_[i], dt);
+}
+
+// An agent inside a disc goes straight out from its centre (along the obstacle's back when it
+// stands on the centre itself), over the mesh, and keeps no speed toward it.
+void NavigationSystem::Impl::keepOutOfObstacles() {
+  const std::vector<void*>& obstacles = detail::foundComponents<NavMeshObstacle>();
+  for (void* found : obstacles) {
+    const NavMeshObstacle& obstacle = *static_cast<const NavMeshObstacle*>(found);
+    const Vec3 centre = obstacle.transform().position();
+    const Vec3 back = -obstacle.transform().forward();
+    for (NavMeshAgent* a : agents_) {
+      if (a->state_->slot < 0) continue;
+      dtCrowdAgent* ag = crowd_->getEditableAgent(a->state_->slot);
+      if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+      const float reach = std::max(0.0f, obstacle.radius) + ag->params.radius;
+      Vec3 away{ag->npos[0] - centre.x, 0.0f, ag->npos[2] - centre.z};
+      const float d = away.length();
+      if (d >= reach) continue;
+      away = d > 1e-4f ? away / d : Vec3{back.x, 0.0f, back.z}.normalized();
+      if (away.sqrLength() < 0.5f) away = Vec3{0.0f, 0.0f, -1.0f};
+      float target[3];
+      toDt({centre.x + away.x * reach, ag->npos[1], centre.z + away.z * reach}, target);
+      ag->corridor.movePosition(target, query_.get(), crowd_->getFilter(ag->params.queryFilterType));
+      dtVcopy(ag->npos, ag->corridor.getPos());
+      const float inward = -(ag->vel[0] * away.x + ag->vel[2] * away.z);
+      if (inward > 0.0f) {
+        ag->vel[0] += away.x * inward;
+        ag->vel[2] += away.z * inward;
+      }
+    }
+  }
 }
 
 // ---- The service's face ----

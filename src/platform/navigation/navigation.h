@@ -32,6 +32,10 @@
 // the load join the next scene's mesh where they stand. A copy of an agent (a template clone)
 // keeps the settings and starts with no crowd slot, no destination and no path. With no
 // NavigationSystem running, agents log one warning and do nothing.
+//
+// Obstacles. A NavMeshObstacle (a moving disc, such as the player) pushes agents out of its
+// radius after every crowd step, before the agents' objects are moved; the crowd itself never
+// steers round it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -206,6 +210,15 @@ class NavMeshAgent : public Component {
                                        // tried: a change means someone else moved the object
   };
   NotCopied<Link> state_;
+};
+
+// A disc on the ground that the crowd's agents keep out of, centred on its object and moving with
+// it: after each crowd step an agent whose centre is nearer than radius + its own radius (on the
+// ground plane) is moved straight out along the mesh, as far as the mesh lets it, and loses its
+// speed toward the disc. Only while the component is enabled on an active object.
+class NavMeshObstacle : public Component {
+ public:
+  float radius = 0.5f;              // Kept clear beyond each agent's own radius [metres, >= 0]
 };
 
 }  // namespace ob

@@ -79,6 +79,7 @@ struct NavigationSystem::Impl {
   bool grow();
   void prepare(NavMeshAgent& a);              // Before the crowd step: hand moves, effective speed, settings
   void present(NavMeshAgent& a, float dt);    // After it: settle requests, move and turn the object
+  void keepOutOfObstacles();                  // After the crowd step: agents out of every obstacle's disc
   bool requestDestination(NavMeshAgent& a);   // Path the agent to its destination, re-using its path when it can
   bool findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const;
   void settleFinishedPath(NavMeshAgent& a);
