@@ -29,12 +29,12 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 #include "weapons/weapon_base.h"
+#include "content/game_scene_fixture.h"
 #include "support/engine_fixture.h"
 
 namespace ob::test {
 namespace {
 
-constexpr Vec2 kScreen{1280.0f, 720.0f};
 constexpr const char* kPage = "ServiceOverlay/Advertisement";
 constexpr const char* kPageCountdown = "ServiceOverlay/Advertisement/Countdown";
 constexpr const char* kPageClose = "ServiceOverlay/Advertisement/Close";
@@ -55,28 +55,12 @@ std::string label(std::string_view path) {
   return t ? t->text : std::string();
 }
 
-class AdPageTest : public EngineTest {
+class AdPageTest : public GameSceneFixture {
  public:
   using EngineTest::advance;
   using EngineTest::frame;
-  std::string dataDir = makeTempDir();
-  InputSystem input{kScreen};
-  SettingsSystem settings{dataDir};
-  UiSystem ui;
-  PhysicsSystem physics;
-  NavigationSystem navigation{NavigationOptions{.cacheFolder = dataDir + "/navmesh"}};
-  AnimationSystem animation;
-  AudioSystem audio{AudioBackend::Headless};
-  std::unique_ptr<DeviceServices> outside;
 
-  AdPageTest() {
-    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &physics, &navigation, &animation, &audio})
-      engine.addSystem(s);
-    content::bindInput(input, ui);
-    outside = std::make_unique<DeviceServices>(engine, false, dataDir, AdPages::WaitForClose);
-    engine.registerScene(game::kGameScene, [] { content::buildGameScene(); });
-    engine.registerScene(game::kMenuScene, [] { content::buildMenuScene(); });
-  }
+  AdPageTest() : GameSceneFixture(AdPages::WaitForClose, MenuScene::Real) {}
 
   void load(int mission) {
     Settings::setInt(game::saved::kLevel, mission);

@@ -46,33 +46,17 @@
 #include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
 #include "weapons/weapon_manager.h"
+#include "content/game_scene_fixture.h"
 #include "support/engine_fixture.h"
 
 namespace ob::test {
 namespace {
 
-constexpr Vec2 kScreen{1280.0f, 720.0f};
 
-class GameSceneTest : public EngineTest {
+class GameSceneTest : public GameSceneFixture {
  protected:
-  std::string dataDir = makeTempDir();
-  InputSystem input{kScreen};
-  SettingsSystem settings{dataDir};
-  UiSystem ui;
-  PhysicsSystem physics;
-  NavigationSystem navigation{NavigationOptions{.cacheFolder = dataDir + "/navmesh"}};
-  AnimationSystem animation;
-  AudioSystem audio{AudioBackend::Headless};
   int warningsBefore = 0;
 
-  GameSceneTest() {
-    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &physics, &navigation, &animation, &audio})
-      engine.addSystem(s);
-    content::bindInput(input, ui);
-    outside = std::make_unique<DeviceServices>(engine, false, dataDir);
-    engine.registerScene(game::kGameScene, [] { content::buildGameScene(); });
-    engine.registerScene(game::kMenuScene, [] {});
-  }
 
   void load(int mission) {
     Settings::setInt(game::saved::kLevel, mission);
@@ -85,7 +69,6 @@ class GameSceneTest : public EngineTest {
     frame();
   }
 
-  std::unique_ptr<DeviceServices> outside;
 
   static Rect screenRect(std::string_view path) {
     GameObject* o = findObject(path);

@@ -29,13 +29,13 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui.h"
 #include "player/mobile_manager.h"
+#include "content/game_scene_fixture.h"
 #include "support/engine_fixture.h"
 
 namespace ob::test {
 namespace {
 
 using game::PopUp;
-constexpr Vec2 kScreen{1280.0f, 720.0f};
 
 const char* nameOf(PopUp p) {
   switch (p) {
@@ -68,26 +68,11 @@ game::OpenPopUps openOf(const std::vector<PopUp>& popUps) {
   return open;
 }
 
-class PopUpsTest : public EngineTest {
+class PopUpsTest : public GameSceneFixture {
  protected:
-  std::string dataDir = makeTempDir();
-  InputSystem input{kScreen};
-  SettingsSystem settings{dataDir};
-  UiSystem ui;
-  PhysicsSystem physics;
-  NavigationSystem navigation{NavigationOptions{.cacheFolder = dataDir + "/navmesh"}};
-  AnimationSystem animation;
-  AudioSystem audio{AudioBackend::Headless};
-  std::unique_ptr<DeviceServices> outside;
   int warningsBefore = 0;
 
   PopUpsTest() {
-    for (System* s : std::initializer_list<System*>{&input, &settings, &ui, &physics, &navigation, &animation, &audio})
-      engine.addSystem(s);
-    content::bindInput(input, ui);
-    outside = std::make_unique<DeviceServices>(engine, false, dataDir);
-    engine.registerScene(game::kGameScene, [] { content::buildGameScene(); });
-    engine.registerScene(game::kMenuScene, [] {});
     Settings::setInt(game::saved::kLevel, 2);
     warningsBefore = log::warningCount();
     engine.loadSceneNow(game::kGameScene);
