@@ -94,5 +94,5 @@ function(ob_web_unit_tests target)
            COMMAND ${OB_NODE} --no-experimental-fetch $<TARGET_FILE:${target}> "--gtest_filter=-${OB_WEB_TEST_FILTER}")
   # Each writes its cases' results beside the others' (tests/web/unit_results.py counts them).
   set_tests_properties(web.${target} PROPERTIES LABELS web TIMEOUT 900
-                       ENVIRONMENT "OB_SOURCE_DIR=${CMAKE_SOURCE_DIR};OB_BINARY_DIR=${CMAKE_BINARY_DIR};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/web-unit-tests/")
+                       ENVIRONMENT "OB_SOURCE_DIR=${CMAKE_SOURCE_DIR};OB_BINARY_DIR=${CMAKE_BINARY_DIR};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/web-unit-tests/${target}.xml")
 endfunction()
