@@ -87,7 +87,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 
 function(ob_web_unit_tests target)
   set(pre ${CMAKE_SOURCE_DIR}/tests/web/unit_test_pre.js)
-  target_link_options(${target} PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  # Linked at -O1: the code is optimised as the page's, without the page's whole-program passes,
+  # which take most of each link's time.
+  target_link_options(${target} PRIVATE -O1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
                       -lnodefs.js "SHELL:--pre-js ${pre}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${pre})
   add_test(NAME web.${target}
