@@ -66,7 +66,7 @@ endfunction()
 
 # The unit tests under node: googletest built for the browser (scripts/setup-web), one CTest test
 # per executable, labelled "web" (ctest -L web). The tests that need the desktop (fork, FIFOs, file
-# locks and permissions, controllers, a GL window) are left out by tests/web/desktop_only.txt,
+# locks and permissions, controllers, the network's answer) are left out by tests/web/desktop_only.txt,
 # which gives each its reason. tests/web/unit_test_pre.js gives a test the host's folders, the
 # game's data at /content as the page has it, and the environment CTest sets.
 ob_web_library(GTest::gtest LIBS gtest INCLUDES ${OB_WEB_PREFIX}/include)
