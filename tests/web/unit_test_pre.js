@@ -12,8 +12,13 @@ Module['preRun'] = (Module['preRun'] || []).concat(function() {
     if (!FS.analyzePath(path).exists) FS.mkdir(path);
     FS.mount(NODEFS, {root: path}, path);
   });
-  FS.mkdir('/content');
-  FS.mount(NODEFS, {root: process.env.OB_SOURCE_DIR + '/src/content'}, '/content');
+  var content = (process.env.OB_SOURCE_DIR || '') + '/src/content';
+  if (process.env.OB_SOURCE_DIR && host.existsSync(content)) {
+    FS.mkdir('/content');
+    FS.mount(NODEFS, {root: content}, '/content');
+  } else {
+    console.error('no game data at /content: OB_SOURCE_DIR names no source tree (ctest sets it)');
+  }
   FS.chdir(process.cwd());
   Object.assign(ENV, process.env);
 });
