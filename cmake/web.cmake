@@ -63,3 +63,38 @@ function(ob_web_page target)
   endforeach()
   add_custom_target(${target}_page ALL DEPENDS ${page_files})
 endfunction()
+
+# The unit tests under node: googletest built for the browser (scripts/setup-web), one CTest test
+# per executable, labelled "web" (ctest -L web). The tests that need the desktop (fork, FIFOs, file
+# locks and permissions, controllers, the network's answer) are left out by tests/web/desktop_only.txt,
+# which gives each its reason. tests/web/unit_test_pre.js gives a test the host's folders, the
+# game's data at /content as the page has it, and the environment CTest sets.
+ob_web_library(GTest::gtest LIBS gtest INCLUDES ${OB_WEB_PREFIX}/include)
+ob_web_library(GTest::gmock LIBS gmock INCLUDES ${OB_WEB_PREFIX}/include)
+ob_web_library(GTest::gtest_main LIBS gtest_main)
+find_program(OB_NODE NAMES node nodejs REQUIRED)
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/web/desktop_only.txt desktop_only_lines)
+set(OB_WEB_TEST_FILTER "")
+foreach(line ${desktop_only_lines})
+  string(REGEX REPLACE "#.*$" "" pattern "${line}")
+  string(STRIP "${pattern}" pattern)
+  if(pattern)
+    list(APPEND OB_WEB_TEST_FILTER ${pattern})
+  endif()
+endforeach()
+list(JOIN OB_WEB_TEST_FILTER ":" OB_WEB_TEST_FILTER)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/desktop_only.txt)
+
+function(ob_web_unit_tests target)
+  set(pre ${CMAKE_SOURCE_DIR}/tests/web/unit_test_pre.js)
+  # Linked at -O1: the code is optimised as the page's, without the page's whole-program passes,
+  # which take most of each link's time.
+  target_link_options(${target} PRIVATE -O1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+                      -lnodefs.js "SHELL:--pre-js ${pre}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${pre})
+  add_test(NAME web.${target}
+           COMMAND ${OB_NODE} --no-experimental-fetch $<TARGET_FILE:${target}> "--gtest_filter=-${OB_WEB_TEST_FILTER}")
+  # Each writes its cases' results beside the others' (tests/web/unit_results.py counts them).
+  set_tests_properties(web.${target} PROPERTIES LABELS web TIMEOUT 900
+                       ENVIRONMENT "OB_SOURCE_DIR=${CMAKE_SOURCE_DIR};OB_BINARY_DIR=${CMAKE_BINARY_DIR};GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/web-unit-tests/${target}.xml")
+endfunction()
