@@ -19,6 +19,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "platform/ui/widgets.h"
+#include "weapons/ammo_guide.h"
 #include "weapons/shop_detector.h"
 
 namespace ob::app {
@@ -561,8 +562,10 @@ Autoplay::Errand Autoplay::nextErrand() const {
   const bool dry = hud_.reserve == 0 && hud_.loaded <= std::max(1, magazine_ / 4);
   const bool lastMagazine = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6);
   if ((low && calm) || lastMagazine || dry) {
-    if (hud_.fund >= ammoPrice) return {shopItem("AMMO", feet), Buy::Money};
-    if (dry) return {shopItem("AMMO", feet), Buy::Video};
+    GameObject* stall = shopItem("AMMO", feet);
+    if (GameObject* shown = stallTheArrowLeadsTo(feet)) stall = shown;
+    if (hud_.fund >= ammoPrice) return {stall, Buy::Money};
+    if (dry) return {stall, Buy::Video};
   }
   const int upgrades = damageUpgrades_[rank];
   if (calm && upgrades < 10 && hud_.fund >= prices_.Upgrade(gun, upgrades) + ammoPrice + 60)
@@ -593,6 +596,19 @@ GameObject* Autoplay::shopItem(const char* kind, Vec3 from) const {
   return best;
 }
 
+// While the gun is dry the game lays an arrow on the ground along the way to the nearest
+// ammunition stall in reach: the stall it leads to, or null while no arrow shows.
+GameObject* Autoplay::stallTheArrowLeadsTo(Vec3 feet) const {
+  const GameObject* arrow = object("AmmoArrow");
+  const game::AmmoGuide* guide = findComponent<game::AmmoGuide>();
+  if (!arrow || !arrow->activeInHierarchy() || !guide) return nullptr;
+  Vec3 way;
+  const GameObject* stall = guide->NearestStallInReach(feet, way);
+  for (GameObject* o : findAllWithTag(game::tags::kShop))
+    if (o == stall) return o;
+  return nullptr;
+}
+
 // Walks to the spot in front of the item and aims at it; the pop-up that opens does the rest
 // (shopStep). Enemies met on the way are shot at.
 void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
@@ -600,6 +616,13 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
   const Vec3 at = item ? item->transform().position() : Vec3{};
   const Vec3 stand = at + (item ? flatDirection(item->transform().forward()) * kStandOff : Vec3{});
   const float d = flat(stand - feet).length();
+  // Dry, it follows the arrow on the ground, which takes the way round walls and closed gates;
+  // the straight distance may grow on that way, so it is not held against the stall.
+  const GameObject* arrow = object("AmmoArrow");
+  const bool following = item && arrow && arrow->activeInHierarchy() && d > 3.0f;
+  if (following && Time::frameCount() % 30 == 0)
+    if (GameObject* shown = stallTheArrowLeadsTo(feet); shown && shown != item) errand_.item = item = shown;
+  if (following) errandStart_ = errandCheck_ = Time::time();
   // Progress is checked every ten seconds: an item it gets no nearer to (behind a closed door) is
   // left alone for a while.
   if (item && Time::time() - errandCheck_ > 10.0f) {
@@ -616,6 +639,13 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
     --lookAwayFrames_;
     walk(flatDirection(stand - at));
     look(eye + flatDirection(stand - at) * 3.0f + Vec3{0.0f, 1.5f, 0.0f});
+    return;
+  }
+  if (following) {
+    const Vec3 way = flatDirection(arrow->transform().forward());
+    heading_ = way;   // Nothing to shoot with: straight through whatever is about
+    walk(heading_);
+    look(eye + heading_ * 3.0f);
     return;
   }
   if (d > 0.5f) {
