@@ -19,7 +19,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "platform/ui/widgets.h"
-#include "weapons/ammo_guide.h"
 #include "weapons/shop_detector.h"
 
 namespace ob::app {
@@ -34,6 +33,7 @@ constexpr float kKeepAway = 9.0f;        // The distance it keeps from enemies w
 constexpr float kLookGain = 0.35f;       // Look drag in pixels per pixel the target is off the middle
 constexpr float kTurnScreens = 0.0625f;  // Look drag a frame while the target is off screen, in screen heights (7.5 degrees)
 constexpr float kStandOff = 1.3f;        // Where it stands in front of a shop item (its eye within reach of the counter)
+constexpr float kArrivedAtStall = 4.0f;   // Metres from an ammunition stall where the arrow's way ends
 constexpr float kErrandSeconds = 45.0f;  // Game time an errand may take before it gives up on it
 constexpr const char* kShopPop = "UI/InGameUI/ShopPop";
 constexpr const char* kAdPage = "ServiceOverlay/Advertisement";
@@ -562,10 +562,8 @@ Autoplay::Errand Autoplay::nextErrand() const {
   const bool dry = hud_.reserve == 0 && hud_.loaded <= std::max(1, magazine_ / 4);
   const bool lastMagazine = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6);
   if ((low && calm) || lastMagazine || dry) {
-    GameObject* stall = shopItem("AMMO", feet);
-    if (GameObject* shown = stallTheArrowLeadsTo(feet)) stall = shown;
-    if (hud_.fund >= ammoPrice) return {stall, Buy::Money};
-    if (dry) return {stall, Buy::Video};
+    if (hud_.fund >= ammoPrice) return {shopItem("AMMO", feet), Buy::Money};
+    if (dry) return {shopItem("AMMO", feet), Buy::Video};
   }
   const int upgrades = damageUpgrades_[rank];
   if (calm && upgrades < 10 && hud_.fund >= prices_.Upgrade(gun, upgrades) + ammoPrice + 60)
@@ -596,19 +594,6 @@ GameObject* Autoplay::shopItem(const char* kind, Vec3 from) const {
   return best;
 }
 
-// While the gun is dry the game lays an arrow on the ground along the way to the nearest
-// ammunition stall in reach: the stall it leads to, or null while no arrow shows.
-GameObject* Autoplay::stallTheArrowLeadsTo(Vec3 feet) const {
-  const GameObject* arrow = object("AmmoArrow");
-  const game::AmmoGuide* guide = findComponent<game::AmmoGuide>();
-  if (!arrow || !arrow->activeInHierarchy() || !guide) return nullptr;
-  Vec3 way;
-  const GameObject* stall = guide->NearestStallInReach(feet, way);
-  for (GameObject* o : findAllWithTag(game::tags::kShop))
-    if (o == stall) return o;
-  return nullptr;
-}
-
 // Walks to the spot in front of the item and aims at it; the pop-up that opens does the rest
 // (shopStep). Enemies met on the way are shot at.
 void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
@@ -616,12 +601,15 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
   const Vec3 at = item ? item->transform().position() : Vec3{};
   const Vec3 stand = at + (item ? flatDirection(item->transform().forward()) * kStandOff : Vec3{});
   const float d = flat(stand - feet).length();
-  // Dry, it follows the arrow on the ground, which takes the way round walls and closed gates;
-  // the straight distance may grow on that way, so it is not held against the stall.
+  // Dry, it follows the arrow the game lays on the ground, which leads round walls and shut gates
+  // to the nearest stall in reach (not always the nearest one as the crow flies): the stall it
+  // arrives at is the one it buys from. The straight distance may grow on that way, so it is not
+  // held against the stall.
   const GameObject* arrow = object("AmmoArrow");
   const bool following = item && arrow && arrow->activeInHierarchy() && d > 3.0f;
   if (following && Time::frameCount() % 30 == 0)
-    if (GameObject* shown = stallTheArrowLeadsTo(feet); shown && shown != item) errand_.item = item = shown;
+    if (GameObject* stall = shopItem("AMMO", feet); stall && stall != item && flat(stall->transform().position() - feet).length() < kArrivedAtStall)
+      errand_.item = item = stall;
   if (following) errandStart_ = errandCheck_ = Time::time();
   // Progress is checked every ten seconds: an item it gets no nearer to (behind a closed door) is
   // left alone for a while.

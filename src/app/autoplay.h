@@ -100,7 +100,6 @@ class Autoplay {
   Errand nextErrand() const;
   void startErrand(Errand errand);
   GameObject* shopItem(const char* kind, Vec3 from) const;
-  GameObject* stallTheArrowLeadsTo(Vec3 feet) const;
   bool unstick(Vec3 feet);
   void trace(Vec3 eye) const;
 
