@@ -33,6 +33,7 @@ constexpr float kKeepAway = 9.0f;        // The distance it keeps from enemies w
 constexpr float kLookGain = 0.35f;       // Look drag in pixels per pixel the target is off the middle
 constexpr float kTurnScreens = 0.0625f;  // Look drag a frame while the target is off screen, in screen heights (7.5 degrees)
 constexpr float kStandOff = 1.3f;        // Where it stands in front of a shop item (its eye within reach of the counter)
+constexpr float kArrivedAtStall = 4.0f;   // Metres from an ammunition stall where the arrow's way ends
 constexpr float kErrandSeconds = 45.0f;  // Game time an errand may take before it gives up on it
 constexpr const char* kShopPop = "UI/InGameUI/ShopPop";
 constexpr const char* kAdPage = "ServiceOverlay/Advertisement";
@@ -600,6 +601,16 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
   const Vec3 at = item ? item->transform().position() : Vec3{};
   const Vec3 stand = at + (item ? flatDirection(item->transform().forward()) * kStandOff : Vec3{});
   const float d = flat(stand - feet).length();
+  // Dry, it follows the arrow the game lays on the ground, which leads round walls and shut gates
+  // to the nearest stall in reach (not always the nearest one as the crow flies): the stall it
+  // arrives at is the one it buys from. The straight distance may grow on that way, so it is not
+  // held against the stall.
+  const GameObject* arrow = object("AmmoArrow");
+  const bool following = item && arrow && arrow->activeInHierarchy() && d > 3.0f;
+  if (following && Time::frameCount() % 30 == 0)
+    if (GameObject* stall = shopItem("AMMO", feet); stall && stall != item && flat(stall->transform().position() - feet).length() < kArrivedAtStall)
+      errand_.item = item = stall;
+  if (following) errandStart_ = errandCheck_ = Time::time();
   // Progress is checked every ten seconds: an item it gets no nearer to (behind a closed door) is
   // left alone for a while.
   if (item && Time::time() - errandCheck_ > 10.0f) {
@@ -616,6 +627,13 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
     --lookAwayFrames_;
     walk(flatDirection(stand - at));
     look(eye + flatDirection(stand - at) * 3.0f + Vec3{0.0f, 1.5f, 0.0f});
+    return;
+  }
+  if (following) {
+    const Vec3 way = flatDirection(arrow->transform().forward());
+    heading_ = way;   // Nothing to shoot with: straight through whatever is about
+    walk(heading_);
+    look(eye + heading_ * 3.0f);
     return;
   }
   if (d > 0.5f) {

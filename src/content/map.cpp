@@ -278,9 +278,11 @@ void buildBridge(Builder& b) {
   b.paint("River", -3.5f, 33.8f, 59.5f, 44.2f, kWater, 0.03f);
 
   // Parapets along both banks, open only where the bridge crosses; 2.2 m of collider, 1.2 m of stone.
+  // They run from the laboratory's side wall into the outer wall's face: a gap at either end lets a
+  // player squeeze into the river bed, where no enemy can follow and no ammunition is in reach.
   const struct {
     float x0, x1, z;
-  } parapets[] = {{-3.5f, 24, 33.6f}, {32, 59.5f, 33.6f}, {-3.5f, 24, 44.4f}, {32, 59.5f, 44.4f}};
+  } parapets[] = {{-3.5f, 24, 33.6f}, {32, kMapHalfSize, 33.6f}, {-3.5f, 24, 44.4f}, {32, kMapHalfSize, 44.4f}};
   for (const auto& p : parapets) {
     GameObject* rail = b.invisible("Parapet", {(p.x0 + p.x1) * 0.5f, 1.1f, p.z}, {p.x1 - p.x0, 2.2f, 0.4f});
     models::part(rail, "Stone", Shape::Box, kWallStone, {0, -0.5f, 0}, {p.x1 - p.x0, 1.2f, 0.45f});

@@ -193,6 +193,27 @@ TEST_F(MapTest, CapsuleClimbsTheStepsRampsAndBridge) {
   }
 }
 
+TEST_F(MapTest, TheRiverIsClosedOffExceptOverTheBridge) {
+  // Knee-high lines across each bank, every 10 cm from the laboratory's side wall to the outer
+  // wall, beside the bridge: each meets the parapet, so no one walks into the river bed.
+  struct Bank {
+    const char* name;
+    float fromZ, toZ;
+  };
+  const Bank banks[] = {{"SouthBank", 32.5f, 35.0f}, {"NorthBank", 45.5f, 43.0f}};
+  for (const Bank& bank : banks) {
+    SCOPED_TRACE(bank.name);
+    for (float x = -3.45f; x < kMapHalfSize; x += 0.1f) {
+      if (x > 24.0f && x < 32.0f) continue;   // The bridge, between its rails
+      RaycastHit hit;
+      const Vec3 from{x, 0.5f, bank.fromZ};
+      const float length = std::fabs(bank.toZ - bank.fromZ);
+      EXPECT_TRUE(Physics::raycast(from, Vec3{0, 0, bank.toZ > bank.fromZ ? 1.0f : -1.0f}, hit, length, TriggerMode::Ignore))
+          << "open at x " << x;
+    }
+  }
+}
+
 TEST_F(MapTest, EveryRayFromInsideMeetsAWallOrTheCeiling) {
   Random::seed(7);
   const Vec3 origins[] = {{0, 2, -48}, {-30, 5, 40}, {28, 3, 52}, {45, 12, -50}, {-55, 1, -55}};
