@@ -397,7 +397,7 @@ void buildRevive(GameObject* ui, const GameUiTargets& t, GameUi& out) {
 
 void buildGameOver(GameObject* ui, const GameUiTargets& t, GameUi& out) {
   const PopUp over = popUp(ui, "GameOverPop", {560.0f, 360.0f}, "GAME OVER");
-  label(over.window, "Message", "The dead have taken the town.", 26.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -100.0f},
+  label(over.window, "Message", "The dead have taken the town.", 26.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -88.0f},
         {500.0f, 40.0f});
   button(over.window, "RestartButton", "TRY AGAIN", {0.5f, 0.0f}, {0.0f, 130.0f}, {380.0f, 92.0f}, kPrimary, t.gameManager,
          "Restart");
