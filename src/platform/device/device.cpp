@@ -193,7 +193,8 @@ std::string addressScheme(std::string_view address) {
 
 bool anyNetworkInterfaceUp() {
 #ifdef __EMSCRIPTEN__
-  return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;   // A page sees no interfaces: the browser knows
+  // A page sees no interfaces: the browser knows. With no browser about it (node) it counts as online.
+  return EM_ASM_INT({ return (typeof navigator === 'undefined' || navigator.onLine) ? 1 : 0; }) != 0;
 #else
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
