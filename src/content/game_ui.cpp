@@ -32,7 +32,6 @@
 namespace ob::content {
 namespace {
 
-constexpr Vec2 kReference = kCanvasReference;
 constexpr float kTouch = 84.0f;   // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};
@@ -521,7 +520,7 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   GameUi out;
   out.canvas = createObject("UI");
   Canvas* canvas = out.canvas->addComponent<Canvas>();
-  canvas->referenceResolution = kReference;
+  canvas->referenceResolution = kCanvasReference;
   canvas->matchWidthOrHeight = 1.0f;
   buildLobby(out.canvas, out);
 

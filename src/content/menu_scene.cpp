@@ -32,7 +32,6 @@ using game::Menu;
 
 // ---- Look ----
 
-constexpr Vec2 kReference = kCanvasReference;   // Canvas units; the canvas scales with the screen's height
 constexpr float kTouch = 84.0f;               // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};          // Light text
@@ -626,7 +625,7 @@ void buildMenuScene(const MenuSceneOptions& options) {
 
   GameObject* canvasObject = createObject("UI");
   Canvas* canvas = canvasObject->addComponent<Canvas>();
-  canvas->referenceResolution = kReference;
+  canvas->referenceResolution = kCanvasReference;
   canvas->matchWidthOrHeight = 1.0f;
   GameObject* shade = filling(canvasObject, "Vignette");
   Image* vignette = shade->addComponent<Image>();
