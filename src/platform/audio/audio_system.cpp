@@ -364,7 +364,7 @@ void AudioSystem::removeListener(const AudioListener& listener) {
 namespace {
 AudioSystem* audioSystem(bool warnIfMissing) {
   AudioSystem* a = detail::runningSystem<AudioSystem>();
-  if (!a && warnIfMissing && detail::firstTime("audio without AudioSystem")) {
+  if (!a && warnIfMissing && firstTime("audio without AudioSystem")) {
     log::warning("audio: no AudioSystem running; sounds are not played");
   }
   return a;

@@ -64,8 +64,6 @@ template <class T> T* runningSystem() {
   return e ? e->findSystem<T>() : nullptr;
 }
 
-using ob::firstTime;   // The engine's "said once" store (engine.h)
-
 // The texture registry's end of a scene: releases every texture registered for the scene.
 void releaseSceneTextures();
 int registeredTextureCount();   // Textures in the registry now, the white one included

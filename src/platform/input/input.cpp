@@ -504,7 +504,7 @@ const InputSystem::Impl* state() {
 }
 
 void warnUnknown(const char* what, std::string_view name) {
-  if (!detail::firstTime("input: unknown " + std::string(what) + " " + std::string(name))) return;
+  if (!firstTime("input: unknown " + std::string(what) + " " + std::string(name))) return;
   log::warning("input: no %s named \"%.*s\"", what, static_cast<int>(name.size()), name.data());
 }
 

@@ -22,7 +22,7 @@ bool planningState(unsigned char s) {
 void NavMeshAgent::onEnable() {
   NavigationSystem* nav = detail::runningSystem<NavigationSystem>();
   if (!nav) {
-    if (detail::firstTime("NavMeshAgent without navigation"))
+    if (firstTime("NavMeshAgent without navigation"))
       log::warning("NavMeshAgent on \"%s\": no navigation service is running", gameObject().name.c_str());
     return;
   }

@@ -24,7 +24,7 @@ std::uint64_t nextColliderSerial() {
 // The running physics; null (with one warning for the engine's whole run) when there is none.
 detail::PhysicsWorld* runningWorld(const char* who) {
   if (PhysicsSystem* s = detail::runningSystem<PhysicsSystem>()) return &detail::worldOf(*s);
-  if (detail::firstTime("no PhysicsSystem")) log::warning("%s: no PhysicsSystem is running; physics does nothing", who);
+  if (firstTime("no PhysicsSystem")) log::warning("%s: no PhysicsSystem is running; physics does nothing", who);
   return nullptr;
 }
 
@@ -279,7 +279,7 @@ detail::PhysicsWorld* Collider::physicsWorld() const {
 CollisionFlags CharacterController::move(Vec3 displacement) {
   detail::PhysicsWorld* w = physicsWorld();
   if (!w) {
-    if (detail::firstTime("CharacterController.move outside a world"))
+    if (firstTime("CharacterController.move outside a world"))
       log::warning("CharacterController.move on %s: the controller is not in a physics world (inactive?)", gameObject().name.c_str());
     return CollisionFlags::None;
   }

@@ -96,12 +96,12 @@ FreshStart runOneEngine() {
   Engine engine(EngineConfig{Time::kDefaultFixedStep, 99});
   FreshStart seen;
   seen.firstTexture = registerTexture(pixels(2));
-  seen.firstWarning = detail::firstTime("some warning");
+  seen.firstWarning = ob::firstTime("some warning");
   for (int i = 0; i < 5; ++i) seen.randomNumbers.push_back(Random::value());
   seen.drawListVertices = frameDrawList2D().vertices.size();
   // Leave things behind: more textures, the warning said, a filled draw list, a moved generator.
   registerTexture(pixels(2), TextureLifetime::Engine);
-  detail::firstTime("some warning");
+  ob::firstTime("some warning");
   frameDrawList2D().addQuad(Rect{0, 0, 4, 4}, {0, 0}, {1, 1}, Color::white());
   Random::value();
   return seen;
