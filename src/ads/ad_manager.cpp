@@ -13,24 +13,24 @@ AdManager* AdManager::Instance() {
 }
 
 bool AdManager::RewardedAvailable() const {
-  const ads::PlacementAdsService* ads = service();
+  const ads::PlacementAdsService* ads = Service();
   return ads && ads->IsReady(rewardedID);
 }
 
 bool AdManager::InterstitialAvailable() const {
-  const ads::PlacementAdsService* ads = service();
+  const ads::PlacementAdsService* ads = Service();
   return ads && ads->IsReady(interstitialID);
 }
 
 void AdManager::awake() {
   if (rewardedID.empty()) rewardedID = services::text(services::kAdRewardedPlacement);
   if (interstitialID.empty()) interstitialID = services::text(services::kAdInterstitialPlacement);
-  if (ads::PlacementAdsService* ads = service()) ads->Initialize(services::text(services::kAdGameId));
+  if (ads::PlacementAdsService* ads = Service()) ads->Initialize(services::text(services::kAdGameId));
 }
 
 void AdManager::start() {
   if (activeScene() != kMenuScene) {
-    if (ads::PlacementAdsService* ads = service()) ads->HideBanner();
+    if (ads::PlacementAdsService* ads = Service()) ads->HideBanner();
     return;
   }
   startRoutine(ShowBannerWhenInitialized());
@@ -46,12 +46,12 @@ void AdManager::update() {
 }
 
 void AdManager::ShowInterstitial() {
-  logInitialized();
-  if (InterstitialAvailable()) service()->Show(interstitialID);
+  LogInitialized();
+  if (InterstitialAvailable()) Service()->Show(interstitialID);
 }
 
 void AdManager::ShowRewardedVideoAd(std::function<void()> OnComplete) {
-  logInitialized();
+  LogInitialized();
   if (!RewardedAvailable()) return;
   ads::ShowOptions options;
   options.resultCallback = [inbox = inbox_.inbox](ads::ShowResult result) {
@@ -59,7 +59,7 @@ void AdManager::ShowRewardedVideoAd(std::function<void()> OnComplete) {
     inbox->results.push_back(result);
   };
   RewardPlayer = std::move(OnComplete);
-  service()->Show(rewardedID, std::move(options));
+  Service()->Show(rewardedID, std::move(options));
 }
 
 void AdManager::RewardedCallbacks(ads::ShowResult result) {
@@ -82,7 +82,7 @@ void AdManager::RewardedCallbacks(ads::ShowResult result) {
 }
 
 Routine AdManager::ShowBannerWhenInitialized() {
-  ads::PlacementAdsService* ads = service();
+  ads::PlacementAdsService* ads = Service();
   if (!ads) co_return;
   ads->SetBannerPosition(ads::BannerPosition::BottomCenter);
   for (;;) {
@@ -99,12 +99,12 @@ MessageTable AdManager::messages() const {
   return table;
 }
 
-ads::PlacementAdsService* AdManager::service() const {
+ads::PlacementAdsService* AdManager::Service() const {
   return Engine::current().system<ads::PlacementAdsService>();
 }
 
-void AdManager::logInitialized() const {
-  const ads::PlacementAdsService* ads = service();
+void AdManager::LogInitialized() const {
+  const ads::PlacementAdsService* ads = Service();
   log::info("Ads: Initialized? %s", ads && ads->IsInitialized() ? "True" : "False");
 }
 

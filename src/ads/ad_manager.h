@@ -60,8 +60,8 @@ class AdManager : public ob::Component {
   std::function<void()> RewardPlayer;            // What to run when the current rewarded video finishes
   InboxHandle inbox_;
 
-  ads::PlacementAdsService* service() const;
-  void logInitialized() const;
+  ads::PlacementAdsService* Service() const;
+  void LogInitialized() const;
 };
 
 }  // namespace ob::game

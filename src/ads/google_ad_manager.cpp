@@ -26,9 +26,9 @@ void GoogleAdManager::awake() {
 
 void GoogleAdManager::start() {
   keepAcrossLoads(&gameObject());
-  if (ads::MobileAdsService* ads = service()) ads->Initialize([] {});
-  interstitial = newInterstitial(AdId_Interstitial);
-  rewardedAd = newRewarded(AdId_RewardedVideo);
+  if (ads::MobileAdsService* ads = Service()) ads->Initialize([] {});
+  interstitial = NewInterstitial(AdId_Interstitial);
+  rewardedAd = NewRewarded(AdId_RewardedVideo);
   RequestBanner();
 }
 
@@ -59,7 +59,7 @@ void GoogleAdManager::GiveUpSlowLoad() {
   const std::shared_ptr<ads::RewardedAd> ad = rewardedAd.get();
   if (!ad || !ad->loadPending()) return;
   log::info("Ads: rewarded video failed to load: no answer in %.0f s", kRewardedLoadSeconds);
-  endedWithoutReward(*ad, "failed to load");
+  EndedWithoutReward(*ad, "failed to load");
   ad->destroy();   // A late answer must not open a page over a game that went on
 }
 
@@ -71,16 +71,16 @@ void GoogleAdManager::onDestroy() {
 
 void GoogleAdManager::RequestBanner() {
   if (auto old = bannerView.get()) old->destroy();
-  auto banner = newBanner(AdId_Banner);
-  attachFullScreenHandlers(*banner);
+  auto banner = NewBanner(AdId_Banner);
+  AttachFullScreenHandlers(*banner);
   bannerView = banner;
   banner->load(ads::AdRequest{});
 }
 
 void GoogleAdManager::RequestInterstitial() {
   if (auto old = interstitial.get()) old->destroy();
-  auto ad = newInterstitial(AdId_Interstitial);
-  attachFullScreenHandlers(*ad);
+  auto ad = NewInterstitial(AdId_Interstitial);
+  AttachFullScreenHandlers(*ad);
   interstitial = ad;
   ad->load(ads::AdRequest{});
 }
@@ -88,12 +88,12 @@ void GoogleAdManager::RequestInterstitial() {
 void GoogleAdManager::ShowInterstitial() { RequestInterstitial(); }
 
 void GoogleAdManager::RequestRewardedAd() {
-  auto ad = newRewarded(AdId_RewardedVideo);   // The previous one is dropped, not destroyed
-  attachRewardedHandlers(*ad);
+  auto ad = NewRewarded(AdId_RewardedVideo);   // The previous one is dropped, not destroyed
+  AttachRewardedHandlers(*ad);
   rewardedAd = ad;
   ad->load(ads::AdRequest{});
   rewardedLoadEndsAt_ = Time::unscaledTime() + kRewardedLoadSeconds;
-  if (!service()) RV_ended_without_reward = true;   // Nothing will ever load it
+  if (!Service()) RV_ended_without_reward = true;   // Nothing will ever load it
 }
 
 void GoogleAdManager::UserChoseRewardedAd() {
@@ -105,10 +105,10 @@ void GoogleAdManager::UserChoseRewardedAd() {
 }
 
 std::shared_ptr<ads::RewardedAd> GoogleAdManager::CreateAndLoadRewardedAd(const std::string& adUnitId) {
-  auto ad = newRewarded(adUnitId);
+  auto ad = NewRewarded(adUnitId);
   ad->on(AdEvent::Loaded, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdLoaded(s, a); });
-  ad->on(AdEvent::EarnedReward, [this](ads::AdObject& s, const ads::AdEventArgs& a) { handOver(s, AdEvent::EarnedReward, a); });
-  ad->on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { handOver(s, AdEvent::Closed, a); });
+  ad->on(AdEvent::EarnedReward, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandOver(s, AdEvent::EarnedReward, a); });
+  ad->on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandOver(s, AdEvent::Closed, a); });
   ad->load(ads::AdRequest{});
   return ad;
 }
@@ -122,7 +122,7 @@ void GoogleAdManager::HandleRewardedAdLoaded(ads::AdObject&, const ads::AdEventA
 
 void GoogleAdManager::HandleRewardedAdFailedToLoad(ads::AdObject& sender, const ads::AdEventArgs& args) {
   log::info("Ads: rewarded video failed to load: %s", args.message.c_str());
-  endedWithoutReward(sender, "failed to load");
+  EndedWithoutReward(sender, "failed to load");
 }
 
 void GoogleAdManager::HandleRewardedAdOpening(ads::AdObject&, const ads::AdEventArgs&) {
@@ -131,12 +131,12 @@ void GoogleAdManager::HandleRewardedAdOpening(ads::AdObject&, const ads::AdEvent
 
 void GoogleAdManager::HandleRewardedAdFailedToShow(ads::AdObject& sender, const ads::AdEventArgs& args) {
   log::info("Ads: rewarded video failed to show: %s", args.message.c_str());
-  endedWithoutReward(sender, "failed to show");
+  EndedWithoutReward(sender, "failed to show");
 }
 
 void GoogleAdManager::HandleRewardedAdClosed(ads::AdObject& sender, const ads::AdEventArgs&) {
   log::info("Ads: rewarded video closed");
-  if (!sender.rewardEarned()) endedWithoutReward(sender, "closed before its reward");
+  if (!sender.rewardEarned()) EndedWithoutReward(sender, "closed before its reward");
 }
 
 void GoogleAdManager::HandleUserEarnedReward(ads::AdObject& sender, const ads::AdEventArgs& args) {
@@ -177,7 +177,7 @@ MessageTable GoogleAdManager::messages() const {
   return table;
 }
 
-ads::MobileAdsService* GoogleAdManager::service() {
+ads::MobileAdsService* GoogleAdManager::Service() {
   ads::MobileAdsService* ads = Engine::current().system<ads::MobileAdsService>();
   if (!ads && !warnedNoService_) {
     log::warning("Ads: no advertising service is running; no advertisement will load");
@@ -186,53 +186,53 @@ ads::MobileAdsService* GoogleAdManager::service() {
   return ads;
 }
 
-std::shared_ptr<ads::BannerView> GoogleAdManager::newBanner(const std::string& unitId) {
-  ads::MobileAdsService* ads = service();
+std::shared_ptr<ads::BannerView> GoogleAdManager::NewBanner(const std::string& unitId) {
+  ads::MobileAdsService* ads = Service();
   auto ad = ads ? ads->CreateBanner(unitId, ads::AdSize::Banner(), ads::AdPosition::Bottom)
                 : std::make_shared<ads::BannerView>(nullptr, unitId, ads::AdSize::Banner(), ads::AdPosition::Bottom);
-  keep(ad);
+  Keep(ad);
   return ad;
 }
 
-std::shared_ptr<ads::InterstitialAd> GoogleAdManager::newInterstitial(const std::string& unitId) {
-  ads::MobileAdsService* ads = service();
+std::shared_ptr<ads::InterstitialAd> GoogleAdManager::NewInterstitial(const std::string& unitId) {
+  ads::MobileAdsService* ads = Service();
   auto ad = ads ? ads->CreateInterstitial(unitId) : std::make_shared<ads::InterstitialAd>(nullptr, unitId);
-  keep(ad);
+  Keep(ad);
   return ad;
 }
 
-std::shared_ptr<ads::RewardedAd> GoogleAdManager::newRewarded(const std::string& unitId) {
-  ads::MobileAdsService* ads = service();
+std::shared_ptr<ads::RewardedAd> GoogleAdManager::NewRewarded(const std::string& unitId) {
+  ads::MobileAdsService* ads = Service();
   auto ad = ads ? ads->CreateRewarded(unitId) : std::make_shared<ads::RewardedAd>(nullptr, unitId);
-  keep(ad);
+  Keep(ad);
   return ad;
 }
 
-void GoogleAdManager::attachFullScreenHandlers(ads::AdObject& ad) {
+void GoogleAdManager::AttachFullScreenHandlers(ads::AdObject& ad) {
   ad.on(AdEvent::Loaded, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleOnAdLoaded(s, a); });
   ad.on(AdEvent::FailedToLoad, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleOnAdFailedToLoad(s, a); });
   ad.on(AdEvent::Opening, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleOnAdOpened(s, a); });
   ad.on(AdEvent::Closed, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleOnAdClosed(s, a); });
 }
 
-void GoogleAdManager::attachRewardedHandlers(ads::AdObject& ad) {
+void GoogleAdManager::AttachRewardedHandlers(ads::AdObject& ad) {
   ad.on(AdEvent::Loaded, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdLoaded(s, a); });
   ad.on(AdEvent::Opening, [this](ads::AdObject& s, const ads::AdEventArgs& a) { HandleRewardedAdOpening(s, a); });
   for (const AdEvent outcome : {AdEvent::FailedToLoad, AdEvent::FailedToShow, AdEvent::EarnedReward, AdEvent::Closed})
-    ad.on(outcome, [this, outcome](ads::AdObject& s, const ads::AdEventArgs& a) { handOver(s, outcome, a); });
+    ad.on(outcome, [this, outcome](ads::AdObject& s, const ads::AdEventArgs& a) { HandOver(s, outcome, a); });
 }
 
-void GoogleAdManager::keep(const std::shared_ptr<ads::AdObject>& ad) {
+void GoogleAdManager::Keep(const std::shared_ptr<ads::AdObject>& ad) {
   std::erase_if(made_, [](const std::weak_ptr<ads::AdObject>& w) { return w.expired(); });
   made_.push_back(ad);
 }
 
-void GoogleAdManager::handOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args) {
+void GoogleAdManager::HandOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args) {
   std::lock_guard lock(outcomes_.mutex);
   outcomes_.waiting.push_back({sender.shared_from_this(), event, args});
 }
 
-void GoogleAdManager::endedWithoutReward(const ads::AdObject& sender, const char* why) {
+void GoogleAdManager::EndedWithoutReward(const ads::AdObject& sender, const char* why) {
   if (!rewardedAd.holds(&sender)) return;   // An earlier, dropped video: nothing to report
   log::info("Ads: the rewarded video ended without a reward (%s)", why);
   RV_ended_without_reward = true;

@@ -107,16 +107,16 @@ class GoogleAdManager : public ob::Component, public Singleton<GoogleAdManager> 
   ads::AdSlot<ads::RewardedAd> gameOverRewardedAd;        // Not read or written
   ads::AdSlot<ads::RewardedAd> extraCoinsRewardedAd;      // Not read or written
 
-  ads::MobileAdsService* service();
+  ads::MobileAdsService* Service();
   // New advertisement objects from the service; without one, objects that never load.
-  std::shared_ptr<ads::BannerView> newBanner(const std::string& unitId);
-  std::shared_ptr<ads::InterstitialAd> newInterstitial(const std::string& unitId);
-  std::shared_ptr<ads::RewardedAd> newRewarded(const std::string& unitId);
-  void attachFullScreenHandlers(ads::AdObject& ad);
-  void attachRewardedHandlers(ads::AdObject& ad);
-  void keep(const std::shared_ptr<ads::AdObject>& ad);    // Remembered, to be detached on destroy
-  void endedWithoutReward(const ads::AdObject& sender, const char* why);
-  void handOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args);   // Service thread
+  std::shared_ptr<ads::BannerView> NewBanner(const std::string& unitId);
+  std::shared_ptr<ads::InterstitialAd> NewInterstitial(const std::string& unitId);
+  std::shared_ptr<ads::RewardedAd> NewRewarded(const std::string& unitId);
+  void AttachFullScreenHandlers(ads::AdObject& ad);
+  void AttachRewardedHandlers(ads::AdObject& ad);
+  void Keep(const std::shared_ptr<ads::AdObject>& ad);    // Remembered, to be detached on destroy
+  void EndedWithoutReward(const ads::AdObject& sender, const char* why);
+  void HandOver(ads::AdObject& sender, ads::AdEvent event, const ads::AdEventArgs& args);   // Service thread
   void GiveUpSlowLoad();
   Outcomes outcomes_;
   double rewardedLoadEndsAt_ = -1.0;   // Unscaled time the current rewarded load is given up at; negative when none waits

@@ -17,8 +17,6 @@ constexpr ChaseKind kChasingKind{.findsTargetWhenEnabled = false, .recoverySecon
 constexpr ChaseKind kMutantKind{.findsTargetWhenEnabled = true, .recoverySeconds = 1.0f, .logsDeathSound = false};
 constexpr ChaseKind kDogKind{.findsTargetWhenEnabled = true, .recoverySeconds = 1.1f, .logsDeathSound = false};
 
-bool SoundOn() { return Settings::getInt(saved::kSound) == saved::kSwitchOn; }
-
 }  // namespace
 
 Chasing::Chasing() : kind_(&kChasingKind) {}
@@ -42,6 +40,8 @@ void Chasing::LookUpParts() {
   audioSource = self.getComponent<AudioSource>();
 }
 
+void Chasing::SetTarget(const Ref<GameObject>& newTarget) { target = newTarget; }
+
 bool Chasing::AcquireTarget() {
   target = findWithTag(tags::kPlayer);
   if (!target) return false;
@@ -59,7 +59,7 @@ void Chasing::update() {
     if (kind().findsTargetWhenEnabled) AcquireTarget();
     return;
   }
-  if (!isAttacking) Steer(GetActualDistanceFromTarget());
+  if (shouldChase) Steer(GetActualDistanceFromTarget());
   NavMeshAgent* nav = agent.get();
   if (Animator* anim = animator.get()) anim->setFloat(kSpeedMultiplierFloat, nav ? nav->speed : 0.0f);
   if (nav && !nav->pathPending()) CheckAttack();
@@ -68,7 +68,7 @@ void Chasing::update() {
 void Chasing::HandleDeath() {
   shouldChase = false;
   shouldUpdate = false;
-  if (SoundOn()) {
+  if (saved::switchOn(saved::kSound)) {
     if (audioSource) audioSource->playOneShot(deathSound);
     if (kind().logsDeathSound) log::info("Play Death Sound");
   }
@@ -131,7 +131,7 @@ void Chasing::Strike() {
     origSpeed = nav->speed;
     nav->speed = 0.0f;
   }
-  if (SoundOn() && audioSource) audioSource->playOneShot(attackSound);
+  if (saved::switchOn(saved::kSound) && audioSource) audioSource->playOneShot(attackSound);
   if (animator) animator->setTrigger(kAttackTrigger);
   const Player* player = target->getComponent<Player>();
   if (!player || !player->noDamage) {
@@ -164,7 +164,7 @@ void Dog::onEnable() {
 }
 
 void Dog::Playbark() {
-  if (!isAttacking && SoundOn()) {
+  if (!isAttacking && saved::switchOn(saved::kSound)) {
     GlobalSoundManager* sounds = GlobalSoundManager::Instance.get();
     if (audioSource && sounds) audioSource->playOneShot(sounds->DogBark);
     log::info("Dog Bark");

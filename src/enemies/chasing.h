@@ -54,11 +54,11 @@ class Chasing : public ob::Component {
   Ref<HealthManager> healthManager;  // Death is read from its IsDead; looked up
   Ref<NavMeshAgent> agent;           // Destination and speed; looked up
   Ref<AudioSource> audioSource;      // Plays attack, death and bark one-shots; looked up
-  Ref<GameObject> target;            // The player object: scene, spawner, or found by tag
+  Ref<GameObject> target;            // The player object: SetTarget (scene, spawner, bridge fight), or found by tag
   float damage = 15.0f;              // Health taken from the player per strike
   float AttackDistance = 2.0f;       // Strike range [units]
   bool isAttacking = false;          // A strike is in progress
-  bool shouldChase = true;           // Status only, read by no logic: false during a strike and after death
+  bool shouldChase = true;           // Steering allowed: false from a strike's start to its end and after death
   bool isInLateUpdate = false;       // A destination-refresh routine is waiting
   bool shouldUpdate = true;          // False once death has been handled
   ClipPtr attackSound;               // Played at each strike
@@ -71,6 +71,9 @@ class Chasing : public ob::Component {
   void onEnable() override;
   void start() override;
   void update() override;
+
+  // The one way another component gives the enemy its target (the spawner's stamp, the bridge fight).
+  void SetTarget(const Ref<GameObject>& newTarget);
 
   Routine LateDistanceUpdate(float duration);
   float GetActualDistanceFromTarget() const;

@@ -45,19 +45,10 @@ int StoredDifficulty() {
   return 0;
 }
 
-void SetLabel(const Ref<Text>& label, std::string text) {
-  if (Text* t = label.get()) t->text = std::move(text);
-}
-
 }  // namespace
 
 bool EnemySpawner::IsZombieLike(std::string_view templateName) {
   return templateName == prefabs::kZombie || templateName == prefabs::kSpider || templateName == prefabs::kZombieNew;
-}
-
-MessageTable EnemySpawner::messages() const {
-  static constexpr MessageEntry table[] = {message<&EnemySpawner::HealthProgression>("HealthProgression")};
-  return table;
 }
 
 void EnemySpawner::start() {
@@ -76,7 +67,7 @@ void EnemySpawner::start() {
 void EnemySpawner::ReadStoredDifficulty() {
   ReadStoredValue(saved::kZombieHp, currentHealth);
   ReadStoredValue(saved::kZombieSpeed, currentMoveSpeed);
-  if (GameProgression* gp = GameProgression::Instance.get()) gp->DifficultyIncreaseThreshold = StoredDifficulty() + 1;
+  if (GameProgression* gp = GameProgression::Instance.get()) gp->SetDifficultyThreshold(StoredDifficulty() + 1);
 }
 
 void EnemySpawner::update() {
@@ -96,9 +87,9 @@ void EnemySpawner::update() {
     log::info("Level: %d Difficulty threshold: %d", gp->Level, gp->DifficultyIncreaseThreshold);
   }
   if (gp->Level == gp->DifficultyIncreaseThreshold && currentHealth < kTopHealth) {
-    SetLabel(gp->test, std::string(kUpgradeEnemyText));
+    gp->ShowSpawnerLine(std::string(kUpgradeEnemyText));
     UpgradeEnemy();
-    gp->DifficultyIncreaseThreshold += kUpgradeStep;
+    gp->SetDifficultyThreshold(gp->DifficultyIncreaseThreshold + kUpgradeStep);
   }
 }
 
@@ -164,7 +155,7 @@ GameObject* EnemySpawner::Create(GameObject& prefab, const GameObject& point) {
 
 void EnemySpawner::Stamp(GameObject& zombie) {
   if (Chasing* chasing = zombie.getComponent<Chasing>()) {
-    chasing->target = target;
+    chasing->SetTarget(target);
     chasing->damage = currentDamage;
   }
   NavMeshAgent* agent = zombie.getComponent<NavMeshAgent>();
@@ -176,7 +167,7 @@ void EnemySpawner::Stamp(GameObject& zombie) {
   }
   GameProgression* gp = GameProgression::Instance.get();
   if (gp) {
-    SetLabel(gp->test, "Current Damage: " + FormatNumber(currentDamage) + " <=> Speed: " + FormatNumber(currentMoveSpeed) +
+    gp->ShowSpawnerLine("Current Damage: " + FormatNumber(currentDamage) + " <=> Speed: " + FormatNumber(currentMoveSpeed) +
                            " <=> Current Health: " + FormatNumber(currentHealth));
     Settings::setInt(saved::kDifficulty, gp->Level);
   }
@@ -192,16 +183,6 @@ void EnemySpawner::UpgradeEnemy() {
   if (currentDamage < 51.0f) currentDamage += 2.0f;
   currentEXP += 1;
   currentFund += 1;
-}
-
-void EnemySpawner::HealthProgression() {
-  GameProgression* gp = GameProgression::Instance.get();
-  if (!gp || !gameObject().compareTag(tags::kEnemy) || gp->Level != gp->DifficultyIncreaseThreshold) return;
-  gp->DifficultyIncreaseThreshold += kUpgradeStep;
-  gp->ZombieHealth += 50.0f;
-  Settings::setInt(saved::kDifficulty, gp->Level);
-  Settings::setFloat(saved::kZombieHp, gp->ZombieHealth);
-  gp->DifficultyIncreaseThreshold = Settings::getInt(saved::kDifficulty);
 }
 
 }  // namespace ob::game

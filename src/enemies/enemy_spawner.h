@@ -52,14 +52,12 @@ class EnemySpawner : public ob::Component {
 
   void start() override;
   void update() override;
-  MessageTable messages() const override;   // HealthProgression, for the scene to bind
 
   void MyEnemySpawning();      // The mission wave
   void SpawnEnemyLab();        // The laboratory wave
   void SpawnEnemy();           // The endless wave
   int GetEnemyIndex();         // Table index of the kind to create at one spawn point; -1 when the table is empty
   void UpgradeEnemy();         // Raises the difficulty values one step
-  void HealthProgression();    // Reachable by name for the scene; no operation of the game calls it
 
   static bool IsZombieLike(std::string_view templateName);
 

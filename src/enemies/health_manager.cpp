@@ -15,12 +15,6 @@
 #include "platform/ui/tweeners.h"
 
 namespace ob::game {
-namespace {
-
-bool SwitchOn(std::string_view key) { return Settings::getInt(key) == saved::kSwitchOn; }
-
-}  // namespace
-
 std::string FormatNumber(float value) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
@@ -101,7 +95,7 @@ void HealthManager::HandleDeath() {
 void HealthManager::PlaySpecialZombieDeath(GameObject& body) {
   if (GameObject* effect = DeathEffect.get())
     instantiate(*effect, body.transform().position() + Vec3::up(), body.transform().rotation());
-  if (!SwitchOn(saved::kSound)) return;
+  if (!saved::switchOn(saved::kSound)) return;
   const Chasing* chasing = body.getComponent<Chasing>();
   GlobalSoundManager* sounds = GlobalSoundManager::Instance.get();
   if (chasing && sounds) sounds->Play(chasing->deathSound);

@@ -28,7 +28,7 @@ void GameManager::awake() { registerInstance(this); }
 void GameManager::start() {
   Time::setTimeScale(1.0f);
   if (Source) {
-    Source->volume = Settings::getInt(saved::kMusic) == saved::kSwitchOn ? 1.0f : 0.0f;
+    Source->volume = saved::switchOn(saved::kMusic) ? 1.0f : 0.0f;
     Source->channel = AudioChannel::Music;
   }
   PlayerSettings::Apply();
@@ -67,6 +67,17 @@ MessageTable GameManager::messages() const {
       message<&GameManager::FullscreenButton>("FullscreenButton"),
   };
   return table;
+}
+
+void GameManager::AddKill() { ++Kills; }
+
+bool GameManager::AddMissionKill(int target) {
+  if (target <= 0 || tempKills < target - 1) {
+    ++tempKills;
+    return false;
+  }
+  tempKills = 0;
+  return true;
 }
 
 std::string GameManager::killCounterText(int kills, int target) {
@@ -150,7 +161,7 @@ void GameManager::Resume() {
 }
 
 void GameManager::GameOver() {
-  if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) Device::vibrate();
+  if (saved::switchOn(saved::kVibration)) Device::vibrate();
   Analytics::recordCustomEvent("Player Dead");
   Analytics::recordCustomEvent("Kills => " + std::to_string(Kills));
   setActive(RevivePop, true);

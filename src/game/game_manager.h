@@ -38,8 +38,8 @@ class GameManager : public Component, public Singleton<GameManager> {
   bool CanSpawn = true;                 // Enemy spawning allowed
   bool CanMove = true;                  // Player movement allowed; false during the bridge fight
   bool PlayerisInLab = false;           // The player stands in the laboratory (set by the player)
-  int Kills = 0;                        // Every kill since the scene loaded (outside the bridge fight)
-  int tempKills = 0;                    // Kills towards the current mission
+  int Kills = 0;                        // Every kill since the scene loaded (outside the bridge fight); AddKill
+  int tempKills = 0;                    // Kills towards the current mission; AddMissionKill
   ShopType shopType = ShopType::AMMO;   // The last shop item aimed at
   Ref<GameObject> RevivePop;            // The revive offer pop-up
   Ref<GameObject> PausePop;             // The pause pop-up
@@ -86,6 +86,12 @@ class GameManager : public Component, public Singleton<GameManager> {
   void FrameCapButton();
   void LeftHandedButton();
   void FullscreenButton();
+
+  // The kill counters change only here (GameProgression::CountKill counts each death through them).
+  void AddKill();                       // One more kill in Kills
+  // One more kill towards the mission's target kill (0 or less: no target). True for the target
+  // kill itself, which starts tempKills over instead of counting.
+  bool AddMissionKill(int target);
 
   // The counter text for these values; target 0 or less means no target ("Kills: n").
   static std::string killCounterText(int kills, int target);

@@ -51,7 +51,7 @@ void GameProgression::awake() {
     if (target <= 0) contentError("GameProgression: a mission's kill target in EnemySpawnAmount is not above 0");
   if (static_cast<int>(Objectives.size()) < kMissions)
     contentError("GameProgression: Objectives needs an objective for each of the ten missions");
-  awakeShop();
+  AwakeShop();
 }
 
 void GameProgression::start() {
@@ -59,10 +59,10 @@ void GameProgression::start() {
   if (stored != storedMission())
     log::warning("GameProgression: stored \"Level\" %d is not a mission (1 to 11); playing mission 1", stored);
   Level = storedMission();
-  startShop();
+  StartShop();
 }
 
-void GameProgression::update() { updateShop(); }
+void GameProgression::update() { UpdateShop(); }
 
 MessageTable GameProgression::messages() const {
   static const std::vector<MessageEntry> table = [] {
@@ -72,7 +72,7 @@ MessageTable GameProgression::messages() const {
         message<&GameProgression::NextMission>("NextMission"),
         message<&GameProgression::InitialPrefValue>("InitialPrefValue"),
     };
-    for (const MessageEntry& e : shopMessages()) t.push_back(e);
+    for (const MessageEntry& e : ShopMessages()) t.push_back(e);
     return t;
   }();
   return table;
@@ -176,7 +176,7 @@ void GameProgression::BridgeSpawnSequence() {
 void GameProgression::ReleaseBridgeEnemy(const Ref<GameObject>& enemy) {
   const GameManager* gm = GameManager::Instance.get();
   if (Chasing* chasing = enemy ? enemy->getComponent<Chasing>() : nullptr; chasing && !chasing->target && gm)
-    chasing->target = gm->Player;
+    chasing->SetTarget(gm->Player);
   setActive(enemy, true);
 }
 
@@ -212,6 +212,10 @@ void GameProgression::BridgeSequenceEnd() {
   MissionComplete();
 }
 
+void GameProgression::SetDifficultyThreshold(int mission) { DifficultyIncreaseThreshold = mission; }
+
+void GameProgression::ShowSpawnerLine(std::string line) { setLabel(test, std::move(line)); }
+
 void GameProgression::InitialPrefValue() {
   Settings::setInt(saved::kLevel, 1);
   Settings::setFloat(saved::kZombieHp, 100.0f);
@@ -228,19 +232,13 @@ void GameProgression::CountKill(const GameObject& enemy) {
     if (BridgeKills == static_cast<int>(BridgeEnemies.size())) BridgeSequenceEnd();
     return;
   }
-  ++gm->Kills;
-  if (Settings::getInt(saved::kVibration) == saved::kSwitchOn) Device::vibrate();
+  gm->AddKill();
+  if (saved::switchOn(saved::kVibration)) Device::vibrate();
   // The bridge mission is won on the bridge. Enemies left over from mission 4 still count as
   // kills but complete nothing: completing it here would leave spawning off for good, and no
   // laboratory mission could be played to its end.
   if (Level == kBridgeMission && !BridgeClear) return;
-  const int target = MissionTarget();
-  if (UnlimitedEnemies || target <= 0 || gm->tempKills < target - 1) {
-    ++gm->tempKills;
-    return;
-  }
-  gm->tempKills = 0;
-  MissionComplete();
+  if (gm->AddMissionKill(UnlimitedEnemies ? 0 : MissionTarget())) MissionComplete();
 }
 
 int GameProgression::MissionTarget() const {

@@ -2,13 +2,19 @@
 // mission, completes it on its target kill, raises the stored mission number, unlocks guns for
 // purchase on the way, opens the laboratory after mission 4, runs the bridge fight of mission 5,
 // switches to endless play after mission 10 and drives the mission-complete pop-up. The same
-// component runs the between-missions shop and the gun set-up (the section at the end).
+// component runs the between-missions shop and the gun set-up (game_progression_shop.cpp): which
+// gun and ammunition shop items show, the shop pop-up, the purchase of the pending item paid by a
+// rewarded video, equipping a gun, the weapon-switch cycle through the bought guns, and the
+// re-equip of the saved gun at scene start.
 //
 // Lifecycle: registers as Instance at creation; a kill-target or objective table shorter than
 // ten missions is a content error then, as are shop tables that do not fit together. First
 // frame: copies the stored mission into Level (a stored "Level" outside 1..11 plays mission 1,
 // with one warning, and stays stored as it is until a mission completes) and sets up the shop.
-// Each frame: the shop's step.
+// Each frame: the shop's step. The shop's share of each: at creation the shop arrays are checked
+// against each other (content errors); on the first frame the ammunition items go on, the extra
+// gun items off and SelectedGun is scheduled in 0.1 s; each frame, the all-guns-bought item state
+// and the earned video purchase.
 //
 // Missions: Fighting -> (target kill) MissionComplete -> 1 s later InvokeMissionComplete opens
 // the pop-up with time frozen -> NextMission. Once a completion is scheduled, further
@@ -45,8 +51,7 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   bool isLab = false;                         // The laboratory is open
   int BridgeKills = 0;                        // Bridge enemies killed during the bridge fight
   bool BridgeClear = false;                   // The bridge fight is won; gates no longer open
-  int DifficultyIncreaseThreshold = 0;        // Owned by the enemy spawner
-  float ZombieHealth = 0.0f;                  // Raised by the enemy spawner
+  int DifficultyIncreaseThreshold = 0;        // The enemy spawner's: SetDifficultyThreshold
   std::vector<std::string> Objectives;        // Objective text of each mission; entry Level - 1
   Ref<GameObject> MissionCompletePop;         // The mission-complete pop-up
   Ref<Button> UpgradeButton;                  // Video purchase on the pop-up; interactable when Level > 1
@@ -60,8 +65,18 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   Ref<GameObject> BridgeTrigger;              // Trigger volume tagged "BridgeTrigger" on the way to the bridge
   std::vector<Ref<GameObject>> BridgeEnemies; // The bridge fight's enemies, placed and switched off
   Ref<GameObject> CamZoom_Bridge;             // The player turns to face it when the fight starts
-  Ref<Text> test;                             // Debug label the enemy spawner writes
+  Ref<Text> test;                             // The enemy spawner's diagnostics label: ShowSpawnerLine
   Ref<GameObject> Arrow;                      // Handed over by the player; not used further
+  // The between-missions shop and the guns (game_progression_shop.cpp)
+  Ref<GameObject> ShopPop;                    // The shop pop-up; the touch controls open it
+  std::vector<Ref<GameObject>> shop_Ammo;     // Ammunition shop items in the world
+  std::vector<Ref<GameObject>> Guns;          // Gun shop items: 0 MP5K, 1 M870, 2 AKM
+  Ref<GameObject> shop_MP5;                   // Further gun shop items, only ever switched off
+  Ref<GameObject> shop_ShotGun;
+  Ref<GameObject> shop_AK47;
+  std::vector<Ref<GameObject>> Gun;           // The weapon holder's first four children (SelectedGun)
+  std::vector<Weapon> weapons;                // Switch order: 0 the default gun, then MP5K, M870, AKM
+  int gunEntry = 0;                           // Position in `weapons` of the equipped gun
 
   void awake() override;
   void start() override;
@@ -77,6 +92,10 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   void BridgeSpawnSequence();     // Starts the bridge fight (the player reached its trigger)
   void BridgeSequenceEnd();       // Ends the bridge fight and completes the mission
   void InitialPrefValue();        // Resets "Level", "ZombieHP", "Difficulty", "ZombieSpeed"
+  // The enemy spawner's two writes here: the mission at which it next raises enemy strength, and
+  // its diagnostics line on `test`.
+  void SetDifficultyThreshold(int mission);
+  void ShowSpawnerLine(std::string line);
 
   // Counts the death of an enemy (an object tagged "Enemy"); the health component calls it once
   // per death. In normal play: Kills, then tempKills towards the target, completing the mission
@@ -89,32 +108,7 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   // reader of "Level" reads it here, so they all see the same mission.
   static int storedMission();
 
- private:
-  bool IsBridgeEnemy(const GameObject& enemy) const;
-  const std::string* Objective(int level) const;   // Null when the table has no entry for it
-  void UnlockGun();
-  void PlayNewCreatureCue();
-  Routine SpawnOnBridge();
-  void ReleaseBridgeEnemy(const Ref<GameObject>& enemy);
-
-  // ---- Mission shop and gun unlocks ----
-  // The between-missions shop and the guns: which gun and ammunition shop items show, the shop
-  // pop-up, the purchase of the pending item paid by a rewarded video, equipping a gun, the
-  // weapon-switch cycle through the bought guns, and the re-equip of the saved gun at scene start.
-  //   awakeShop()   at creation: the shop arrays are checked against each other (content errors).
-  //   startShop()   first frame: ammunition items on, the extra gun items off, SelectedGun in 0.1 s.
-  //   updateShop()  every frame: the all-guns-bought item state and the earned video purchase.
- public:
-  Ref<GameObject> ShopPop;                    // The shop pop-up; the touch controls open it
-  std::vector<Ref<GameObject>> shop_Ammo;     // Ammunition shop items in the world
-  std::vector<Ref<GameObject>> Guns;          // Gun shop items: 0 MP5K, 1 M870, 2 AKM
-  Ref<GameObject> shop_MP5;                   // Further gun shop items, only ever switched off
-  Ref<GameObject> shop_ShotGun;
-  Ref<GameObject> shop_AK47;
-  std::vector<Ref<GameObject>> Gun;           // The weapon holder's first four children (SelectedGun)
-  std::vector<Weapon> weapons;                // Switch order: 0 the default gun, then MP5K, M870, AKM
-  int gunEntry = 0;                           // Position in `weapons` of the equipped gun
-
+  // The between-missions shop and the guns (game_progression_shop.cpp)
   void SelectedGun();                         // Re-equip the saved gun; record the holder's guns
   void BuyWeapon(Weapon weapon);              // Equip as current and primary, fresh ammunition
   void BuyAmmo();                             // Refill the current gun's reserve
@@ -127,17 +121,23 @@ class GameProgression : public Component, public Singleton<GameProgression> {
   void ShopBackButton();                      // Close the shop pop-up
 
  private:
-  void awakeShop();                           // The shop's part of creation
-  void startShop();                           // The shop's part of the first frame
-  void updateShop();                          // The shop's part of each frame
-  static MessageTable shopMessages();         // The shop's operations bound by name
-  void showAmmoItems();
-  WeaponManager* weaponHolder() const;        // The player's weapon holder, or null
-  WeaponBase* currentGun() const;
-  ShopDetector* shopDetector() const;         // The player's shop detector, or null
-  int switchLimit() const;                    // "SwitchGun", checked against `weapons`
-  void grantVideoPurchase(ShopType kind);
-  // ---- end of mission shop and gun unlocks ----
+  bool IsBridgeEnemy(const GameObject& enemy) const;
+  const std::string* Objective(int level) const;   // Null when the table has no entry for it
+  void UnlockGun();
+  void PlayNewCreatureCue();
+  Routine SpawnOnBridge();
+  void ReleaseBridgeEnemy(const Ref<GameObject>& enemy);
+  // The shop's part (game_progression_shop.cpp)
+  void AwakeShop();                           // The shop's part of creation
+  void StartShop();                           // The shop's part of the first frame
+  void UpdateShop();                          // The shop's part of each frame
+  static MessageTable ShopMessages();         // The shop's operations bound by name
+  void ShowAmmoItems();
+  WeaponManager* WeaponHolder() const;        // The player's weapon holder, or null
+  WeaponBase* CurrentGun() const;
+  ShopDetector* PlayerShopDetector() const;         // The player's shop detector, or null
+  int SwitchLimit() const;                    // "SwitchGun", checked against `weapons`
+  void GrantVideoPurchase(ShopType kind);
 };
 
 }  // namespace ob::game

@@ -37,7 +37,7 @@ int checkedCount(std::string_view key, int limit) {
 
 }  // namespace
 
-void GameProgression::awakeShop() {
+void GameProgression::AwakeShop() {
   if (weapons.size() < static_cast<std::size_t>(kSwitchEntries))
     contentError("GameProgression: `weapons` needs the default gun and the three extra guns");
   for (const Weapon w : weapons)
@@ -55,13 +55,13 @@ void GameProgression::awakeShop() {
   }
 }
 
-void GameProgression::startShop() {
-  showAmmoItems();
+void GameProgression::StartShop() {
+  ShowAmmoItems();
   invoke("SelectedGun", kSelectedGunDelaySeconds);
 }
 
-void GameProgression::updateShop() {
-  if (Settings::getInt(saved::kSwitchGun) == kExtraGuns) showAmmoItems();
+void GameProgression::UpdateShop() {
+  if (Settings::getInt(saved::kSwitchGun) == kExtraGuns) ShowAmmoItems();
   GoogleAdManager* ads = GoogleAdManager::Instance.get();
   if (ads && ads->give_Upgrade) {
     log::info("Rewarded video earned: shop purchase");
@@ -71,7 +71,7 @@ void GameProgression::updateShop() {
   }
 }
 
-MessageTable GameProgression::shopMessages() {
+MessageTable GameProgression::ShopMessages() {
   static constexpr MessageEntry table[] = {
       message<&GameProgression::SelectedGun>("SelectedGun"),
       message<&GameProgression::BuyAmmo>("BuyAmmo"),
@@ -86,7 +86,7 @@ MessageTable GameProgression::shopMessages() {
   return table;
 }
 
-void GameProgression::showAmmoItems() {
+void GameProgression::ShowAmmoItems() {
   for (const Ref<GameObject>& item : shop_Ammo) setActive(item, true);
   setActive(shop_MP5, false);
   setActive(shop_ShotGun, false);
@@ -102,7 +102,7 @@ void GameProgression::SelectedGun() {
     log::warning("GameProgression: stored \"Weapon\" \"%s\" names no gun; the default gun stays", saved.c_str());
 
   Gun.clear();
-  if (const WeaponManager* holder = weaponHolder()) {
+  if (const WeaponManager* holder = WeaponHolder()) {
     const Transform& t = holder->transform();
     for (int i = 0; i < std::min(kSwitchEntries, t.childCount()); ++i) Gun.emplace_back(&t.child(i).gameObject());
   }
@@ -111,26 +111,26 @@ void GameProgression::SelectedGun() {
 }
 
 void GameProgression::BuyWeapon(Weapon weapon) {
-  WeaponManager* holder = weaponHolder();
+  WeaponManager* holder = WeaponHolder();
   if (!holder) return;
   log::info("Buy weapon under %s", holder->gameObject().name.c_str());
   holder->GiveWeapon(weapon);
 }
 
 void GameProgression::BuyAmmo() {
-  if (WeaponBase* gun = currentGun()) refillReserve(*gun);
+  if (WeaponBase* gun = CurrentGun()) refillReserve(*gun);
 }
 
 void GameProgression::Reload() {
-  if (WeaponBase* gun = currentGun()) gun->StartReload();
+  if (WeaponBase* gun = CurrentGun()) gun->StartReload();
 }
 
 void GameProgression::SwitchWeapon() {
   log::info("Entry %d", gunEntry);
   gunEntry += 1;
-  if (gunEntry > switchLimit()) gunEntry = 0;
+  if (gunEntry > SwitchLimit()) gunEntry = 0;
   log::info("Entry %d", gunEntry);
-  WeaponManager* holder = weaponHolder();
+  WeaponManager* holder = WeaponHolder();
   if (!holder || gunEntry >= static_cast<int>(weapons.size())) return;
   const Weapon weapon = weapons[static_cast<std::size_t>(gunEntry)];
   if (WeaponBase* gun = holder->EquipPrimary(weapon, holder->FindGun(weapon))) gun->Draw();
@@ -138,7 +138,7 @@ void GameProgression::SwitchWeapon() {
 }
 
 // "SwitchGun" as a position in `weapons`; a damaged value falls back to the default gun.
-int GameProgression::switchLimit() const {
+int GameProgression::SwitchLimit() const {
   const int entries = std::min(static_cast<int>(weapons.size()), kSwitchEntries);
   return checkedCount(saved::kSwitchGun, std::max(0, entries - 1));
 }
@@ -169,7 +169,7 @@ void GameProgression::UpgradeReward() {
 void GameProgression::Upgrade() {
   log::info("Upgrade: video purchase");
   const bool fromMissionComplete = MissionCompletePop && MissionCompletePop->activeSelf();
-  grantVideoPurchase(GameManager::Instance ? GameManager::Instance->shopType : ShopType::AMMO);
+  GrantVideoPurchase(GameManager::Instance ? GameManager::Instance->shopType : ShopType::AMMO);
   if (fromMissionComplete) {
     NextMission();   // Carries on exactly as the continue button would, endless play included
   } else {
@@ -185,7 +185,7 @@ void GameProgression::Upgrade() {
 
 // What the watched video pays for. Gun purchases enter the switch cycle in order; an upgrade
 // kind with an effect raises that count of the current gun by one, as the money path would.
-void GameProgression::grantVideoPurchase(ShopType kind) {
+void GameProgression::GrantVideoPurchase(ShopType kind) {
   bool granted = true;
   const Weapon weapon = weaponSold(kind);
   if (weapon != Weapon::None) {
@@ -199,12 +199,12 @@ void GameProgression::grantVideoPurchase(ShopType kind) {
   } else if (kind == ShopType::AMMO) {
     BuyAmmo();
   } else {
-    WeaponBase* gun = currentGun();
+    WeaponBase* gun = CurrentGun();
     granted = gun && UpgradeWeapon(*gun, kind);
   }
   if (!granted) return;
   if (GlobalSoundManager::Instance) GlobalSoundManager::Instance->Play(GlobalSoundManager::Instance->BuySound);
-  if (ShopDetector* detector = shopDetector()) detector->ConfirmPurchase(kind);
+  if (ShopDetector* detector = PlayerShopDetector()) detector->ConfirmPurchase(kind);
 }
 
 void GameProgression::ShopBackButton() {
@@ -212,7 +212,7 @@ void GameProgression::ShopBackButton() {
   ResumePlayUnlessFrozen();
 }
 
-WeaponManager* GameProgression::weaponHolder() const {
+WeaponManager* GameProgression::WeaponHolder() const {
   const GameManager* game = GameManager::Instance.get();
   if (!game || !game->Player) return nullptr;
   const Transform& player = game->Player->transform();
@@ -221,14 +221,14 @@ WeaponManager* GameProgression::weaponHolder() const {
 }
 
 // The detector on the player's first child, which also says on screen what was bought.
-ShopDetector* GameProgression::shopDetector() const {
+ShopDetector* GameProgression::PlayerShopDetector() const {
   const GameManager* game = GameManager::Instance.get();
   if (!game || !game->Player || game->Player->transform().childCount() < 1) return nullptr;
   return game->Player->transform().child(0).gameObject().getComponent<ShopDetector>();
 }
 
-WeaponBase* GameProgression::currentGun() const {
-  const WeaponManager* holder = weaponHolder();
+WeaponBase* GameProgression::CurrentGun() const {
+  const WeaponManager* holder = WeaponHolder();
   return holder ? holder->CurrentGun() : nullptr;
 }
 

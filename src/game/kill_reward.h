@@ -1,5 +1,7 @@
 // KillReward: what an enemy pays when it is killed. The enemy spawner sets the values when it
 // prepares the enemy; the weapon's hit handling pays them to LevelSystem, FundSystem and RewardText.
+// Paid once, by the pellet that turns the enemy from alive to dead (weapon_base.h); isPaid is set
+// then, so no later pellet pays again.
 #pragma once
 #include "platform/core/scene.h"
 

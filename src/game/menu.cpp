@@ -20,15 +20,13 @@
 namespace ob::game {
 namespace {
 
-bool soundOn() { return Settings::getInt(saved::kSound) == saved::kSwitchOn; }
-
 using PlayerSettings::ShowSwitch;
 
 // Flips a switch setting and its pictures; true when it is now on.
 bool flipSwitch(const Ref<Button>& button, std::string_view key) {
-  const bool nowOn = Settings::getInt(key) != saved::kSwitchOn;
+  const bool nowOn = !saved::switchOn(key);
   ShowSwitch(button, nowOn);
-  Settings::setInt(key, nowOn ? saved::kSwitchOn : saved::kSwitchOff);
+  saved::setSwitch(key, nowOn);
   return nowOn;
 }
 
@@ -43,11 +41,11 @@ void Menu::start() {
   Analytics::logEvent("Menu");
   Time::setTimeScale(1.0f);
   if (Settings::getInt(saved::kFirstplay) == 0) FirstRunSetUp();
-  ShowSwitch(button_Sound, Settings::getInt(saved::kSound) == saved::kSwitchOn);
-  const bool musicOn = Settings::getInt(saved::kMusic) == saved::kSwitchOn;
+  ShowSwitch(button_Sound, saved::switchOn(saved::kSound));
+  const bool musicOn = saved::switchOn(saved::kMusic);
   ShowSwitch(button_Music, musicOn);
   setMusicVolume(MenuSource, musicOn);
-  ShowSwitch(button_Vibration, Settings::getInt(saved::kVibration) == saved::kSwitchOn);
+  ShowSwitch(button_Vibration, saved::switchOn(saved::kVibration));
   if (Settings::getInt(saved::kMenuLevel) < GameProgression::storedMission())
     Settings::setInt(saved::kMenuLevel, GameProgression::storedMission());
   if (MenuSource) MenuSource->channel = AudioChannel::Music;
@@ -92,13 +90,13 @@ MessageTable Menu::messages() const {
 }
 
 void Menu::PlayClip(const ClipPtr& clip) {
-  if (!soundOn() || !MenuShot) return;
+  if (!saved::switchOn(saved::kSound) || !MenuShot) return;
   MenuShot->stop();
   if (clip) MenuShot->playOneShot(clip);
 }
 
 void Menu::PlayButtonClip(const ClipPtr& clip) {
-  if (soundOn() && MenuShot && clip) MenuShot->playOneShot(clip);
+  if (saved::switchOn(saved::kSound) && MenuShot && clip) MenuShot->playOneShot(clip);
 }
 
 void Menu::Play(int Level) {

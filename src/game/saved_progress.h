@@ -6,11 +6,20 @@
 #pragma once
 #include <string_view>
 
+#include "platform/settings/settings.h"
+
 namespace ob::game::saved {
 
-// On/off switches have inverted sense, so that an absent key means on.
+// On/off switches ("Sound", "Music", "Vibration") have inverted sense, so that an absent key means
+// on. Every reader and writer of a switch goes through these two, never the stored numbers.
 inline constexpr int kSwitchOn = 0;
 inline constexpr int kSwitchOff = 1;
+
+// True when the switch under that key is on.
+inline bool switchOn(std::string_view key) { return Settings::getInt(key) == kSwitchOn; }
+
+// Stores the switch under that key as on or off.
+inline void setSwitch(std::string_view key, bool on) { Settings::setInt(key, on ? kSwitchOn : kSwitchOff); }
 
 // int: the mission being played or to be played next, 1..10; 11 once mission 10 is done (endless).
 inline constexpr std::string_view kLevel = "Level";

@@ -15,7 +15,7 @@ Routine RemoveSoundComponent(Ref<AudioSource> source, float seconds) {
 }  // namespace
 
 AudioSource* playOnce(Component& owner, const ClipPtr& clip) {
-  if (Settings::getInt(saved::kSound) != saved::kSwitchOn) return nullptr;
+  if (!saved::switchOn(saved::kSound)) return nullptr;
   if (!clip) return nullptr;
   AudioSource* source = owner.gameObject().addComponent<AudioSource>();
   source->playOnAwake = false;

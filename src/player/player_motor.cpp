@@ -17,8 +17,6 @@ constexpr float kAimingSpeedFactor = 0.8f;
 constexpr float kLandingStepDelay = 0.5f;     // Step-cycle distance a landing adds before the next footstep
 constexpr float kPushFactor = 0.1f;           // Share of the capsule's velocity given to a loose body it bumps
 
-bool SoundOn() { return Settings::getInt(saved::kSound) == saved::kSwitchOn; }
-
 }  // namespace
 
 // ---- Head bob ----
@@ -107,20 +105,20 @@ Routine FovKick::FOVKickDown() {
 // ---- Look state ----
 
 void LookState::Init(Quat character, Quat camera) {
-  m_CharacterTargetRot = character;
-  m_CameraTargetRot = camera;
+  characterTargetRot_ = character;
+  cameraTargetRot_ = camera;
 }
 
 float LookState::TakeRecoil(float frameSeconds) {
-  const float before = m_RecoilOffset;
+  const float before = recoilOffset_;
   if (recoil > 0.0f) {
-    m_RecoilOffset = recoil;
-    m_SettleSpeed = recoil / kRecoilSettleSeconds;
+    recoilOffset_ = recoil;
+    settleSpeed_ = recoil / kRecoilSettleSeconds;
     recoil = 0.0f;
   } else {
-    m_RecoilOffset = std::max(0.0f, m_RecoilOffset - m_SettleSpeed * frameSeconds);
+    recoilOffset_ = std::max(0.0f, recoilOffset_ - settleSpeed_ * frameSeconds);
   }
-  return before - m_RecoilOffset;
+  return before - recoilOffset_;
 }
 
 // ---- PlayerMotor: set-up ----
@@ -240,7 +238,7 @@ void PlayerMotor::ProgressStepCycle(float speed) {
     m_StepCycle += StepSpeed(speed) * Time::fixedDeltaTime();
   if (!(m_StepCycle > m_NextStep)) return;
   m_NextStep = m_StepCycle + m_StepInterval;
-  if (SoundOn()) PlayFootStepAudio();
+  if (saved::switchOn(saved::kSound)) PlayFootStepAudio();
 }
 
 // Plays a clip other than the last one, then keeps the played one in slot 0 so it is not picked next.
@@ -255,13 +253,13 @@ void PlayerMotor::PlayFootStepAudio() {
 }
 
 void PlayerMotor::PlayJumpSound() {
-  if (!SoundOn() || !m_AudioSource) return;
+  if (!saved::switchOn(saved::kSound) || !m_AudioSource) return;
   m_AudioSource->clip = m_JumpSound;
   m_AudioSource->play();
 }
 
 void PlayerMotor::PlayLandingSound() {
-  if (SoundOn() && m_AudioSource) {
+  if (saved::switchOn(saved::kSound) && m_AudioSource) {
     m_AudioSource->clip = m_LandSound;
     m_AudioSource->play();
   }

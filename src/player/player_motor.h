@@ -86,10 +86,10 @@ struct LookState {
   float TakeRecoil(float frameSeconds);              // Degrees of pitch to add this frame (negative looks up)
 
  private:
-  Quat m_CharacterTargetRot;
-  Quat m_CameraTargetRot;
-  float m_RecoilOffset = 0.0f;                       // Degrees the view is raised now
-  float m_SettleSpeed = 0.0f;                        // Degrees per second back down
+  Quat characterTargetRot_;
+  Quat cameraTargetRot_;
+  float recoilOffset_ = 0.0f;                       // Degrees the view is raised now
+  float settleSpeed_ = 0.0f;                        // Degrees per second back down
 };
 
 class PlayerMotor : public ob::Component {

@@ -5,28 +5,28 @@ namespace ob::game {
 void CustomSprite::start() { _sp = Ref<SpriteRenderer>(gameObject().getComponent<SpriteRenderer>()); }
 
 void CustomSprite::update() {
-  const Vec2 native = boundsPixels();
+  const Vec2 native = BoundsPixels();
   s_width = native.x;
   s_height = native.y;
 }
 
 void CustomSprite::PixelPerfect() {
-  const Vec2 native = boundsPixels();
+  const Vec2 native = BoundsPixels();
   height = native.y;
   width = native.x;
   customPixelVector = {width, height};
-  scaleTo({width, height});
+  ScaleTo({width, height});
 }
 
-void CustomSprite::CustomPixel() { scaleTo(customPixelVector); }
+void CustomSprite::CustomPixel() { ScaleTo(customPixelVector); }
 
-Vec2 CustomSprite::boundsPixels() const {
+Vec2 CustomSprite::BoundsPixels() const {
   const SpriteRenderer* sp = _sp.get();
   if (!sp) return {};
   return sp->sprite.worldSize() * pixel_per_unit;
 }
 
-void CustomSprite::scaleTo(Vec2 pixels) {
+void CustomSprite::ScaleTo(Vec2 pixels) {
   if (s_width <= 0.0f || s_height <= 0.0f) return;   // No native size yet
   transform().setLocalScale({pixels.x / s_width, pixels.y / s_height, 1.0f});
 }

@@ -23,8 +23,8 @@ class CustomSprite : public ob::Component {
   MessageTable messages() const override;
 
  private:
-  Vec2 boundsPixels() const;          // The sprite's size at scale 1, in pixels
-  void scaleTo(Vec2 pixels);
+  Vec2 BoundsPixels() const;          // The sprite's size at scale 1, in pixels
+  void ScaleTo(Vec2 pixels);
   float pixel_per_unit = 100.0f;      // Pixels per world unit
   Ref<SpriteRenderer> _sp;            // The sprite renderer on the same object
   float s_width = 0.0f;               // Native width in pixels, refreshed every frame

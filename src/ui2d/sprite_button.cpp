@@ -16,15 +16,15 @@ void SpriteButton::start() {
   }
 }
 
-void SpriteButton::onPointerDown(const PointerEvent&) { show(onPress, onPressSprite, true); }
+void SpriteButton::onPointerDown(const PointerEvent&) { Show(onPress, onPressSprite, true); }
 
-void SpriteButton::onPointerUp(const PointerEvent&) { show(onRelease, _normalSprite, false); }
+void SpriteButton::onPointerUp(const PointerEvent&) { Show(onRelease, _normalSprite, false); }
 
 void SpriteButton::onPointerClick(const PointerEvent&) { onClick.invoke(*this); }
 
 void SpriteButton::TestClick() { log::info("%s is Showing Click Debug", gameObject().name.c_str()); }
 
-void SpriteButton::show(Color tint, const Sprite& picture, bool pressed) {
+void SpriteButton::Show(Color tint, const Sprite& picture, bool pressed) {
   SpriteRenderer* renderer = _mode == RendererMode::Sprite ? _spriteRenderer.get() : nullptr;
   Image* image = _mode == RendererMode::Image ? _image.get() : nullptr;
   if (image) image->color = tint;

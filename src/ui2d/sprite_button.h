@@ -32,7 +32,7 @@ class SpriteButton : public ob::Component {
   MessageTable messages() const override;
 
  private:
-  void show(Color tint, const Sprite& picture, bool pressed);
+  void Show(Color tint, const Sprite& picture, bool pressed);
   Ref<SpriteRenderer> _spriteRenderer;   // Set on the first frame in sprite mode
   Ref<Image> _image;                     // Set on the first frame in image mode
   Sprite _normalSprite;                  // The picture before the first press

@@ -29,7 +29,7 @@ void UIDragObject::onPointerUp(const PointerEvent& e) {
 
 void UIDragObject::Drag() {
   const Camera* cam = Camera::main();
-  if (!colliderEnabled() || !cam) return;
+  if (!ColliderEnabled() || !cam) return;
   const Vec3 now = transform().position();
   const Vec2 screen = pointerPosition(dragPointer_);
   const float depth = cam->worldToScreenPoint(now).z;   // The pointer taken at the object's distance
@@ -50,7 +50,7 @@ void UIDragObject::Clamp() {
   transform().setLocalPosition({x ? clampLoHi(p.x, Min_X, Max_X) : p.x, y ? clampLoHi(p.y, Min_Y, Max_Y) : p.y, 0.0f});
 }
 
-bool UIDragObject::colliderEnabled() const {
+bool UIDragObject::ColliderEnabled() const {
   const auto* collider = gameObject().getComponent<SpriteRenderer>();
   return collider && collider->raycastTarget && collider->enabled();
 }

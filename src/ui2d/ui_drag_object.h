@@ -31,7 +31,7 @@ class UIDragObject : public ob::Component {
  private:
   void Drag();
   void Clamp();
-  bool colliderEnabled() const;
+  bool ColliderEnabled() const;
   int dragPointer_ = -1;   // The pointer pressed on the collider, while it stays pressed
 };
 

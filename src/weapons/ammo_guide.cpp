@@ -23,13 +23,13 @@ Vec3 flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
 }  // namespace
 
 void AmmoGuide::update() {
-  const WeaponBase* gun = gunInHand();
+  const WeaponBase* gun = GunInHand();
   const GameManager* game = GameManager::Instance.get();
   const bool dry = gun && game && game->Player && gun->loadedBullets <= 0 && gun->bulletsLeft <= 0;
-  show(dry, dry ? game->Player->transform().position() : Vec3{});
+  Show(dry, dry ? game->Player->transform().position() : Vec3{});
 }
 
-void AmmoGuide::show(bool dry, Vec3 feet) {
+void AmmoGuide::Show(bool dry, Vec3 feet) {
   if (dry && (!dry_ || Time::unscaledTime() >= searchAt_)) {
     found_ = NearestStallInReach(feet, heading_) != nullptr;
     searchAt_ = Time::unscaledTime() + searchSeconds;
@@ -59,7 +59,7 @@ const GameObject* AmmoGuide::NearestStallInReach(Vec3 feet, Vec3& heading) const
     bool blocked = false;
     for (std::size_t i = 1; i < corners.size() && !blocked; ++i) {
       length += (corners[i] - corners[i - 1]).length();
-      blocked = legBlocked(corners[i - 1], corners[i]);
+      blocked = LegBlocked(corners[i - 1], corners[i]);
     }
     if (blocked || (best && length >= bestLength)) continue;
     for (std::size_t i = 1; i < corners.size(); ++i) {   // The first leg long enough to show a way
@@ -77,7 +77,7 @@ const GameObject* AmmoGuide::NearestStallInReach(Vec3 feet, Vec3& heading) const
 
 // The mesh runs through gates (their doors are left out of it): the laboratory door is shut
 // until the laboratory opens, and once the bridge is won no gate opens any more.
-bool AmmoGuide::legBlocked(Vec3 from, Vec3 to) const {
+bool AmmoGuide::LegBlocked(Vec3 from, Vec3 to) const {
   const Vec3 along = to - from;
   const float length = along.length();
   RaycastHit hit;
@@ -94,7 +94,7 @@ bool AmmoGuide::legBlocked(Vec3 from, Vec3 to) const {
   return false;
 }
 
-const WeaponBase* AmmoGuide::gunInHand() const {
+const WeaponBase* AmmoGuide::GunInHand() const {
   const GameManager* game = GameManager::Instance.get();
   if (!game || !game->Player) return nullptr;
   const Transform& player = game->Player->transform();

@@ -44,9 +44,9 @@ class AmmoGuide : public Component {
   Vec3 heading_;                  // The way found by the last query
   bool found_ = false;
 
-  const WeaponBase* gunInHand() const;
-  bool legBlocked(Vec3 from, Vec3 to) const;
-  void show(bool dry, Vec3 feet);
+  const WeaponBase* GunInHand() const;
+  bool LegBlocked(Vec3 from, Vec3 to) const;
+  void Show(bool dry, Vec3 feet);
 };
 
 }  // namespace ob::game

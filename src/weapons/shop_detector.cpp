@@ -84,7 +84,7 @@ int ShopDetector::GetAmmoPrice(Weapon weapon) const { return prices.Ammo(weapon)
 int ShopDetector::GetUpgradePrice(Weapon weapon, int upgraded) const { return prices.Upgrade(weapon, upgraded); }
 
 std::optional<int> ShopDetector::PriceOf(const Shop& item) const {
-  const WeaponManager* manager = weaponManager();
+  const WeaponManager* manager = FindWeaponManager();
   WeaponBase* gun = manager ? manager->CurrentGun() : nullptr;
   if (!gun) return std::nullopt;
   if (item.shopType == ShopType::AMMO) return GetAmmoPrice(manager->currentWeapon);
@@ -103,8 +103,8 @@ void ShopDetector::start() {
 }
 
 void ShopDetector::update() {
-  clearNoticeWhenDue();
-  const bool request = buyRequested();
+  ClearNoticeWhenDue();
+  const bool request = BuyRequested();
   RaycastHit hit;
   bool found = false;
   if (shootPoint && detectRange > 0.0f) {
@@ -123,9 +123,9 @@ void ShopDetector::update() {
   const ShopType kind = shop->shopType;
   if (GameManager::Instance) GameManager::Instance->shopType = kind;
   lastItem_ = shop;
-  openShopOnce();
+  OpenShopOnce();
 
-  WeaponManager* manager = weaponManager();
+  WeaponManager* manager = FindWeaponManager();
   WeaponBase* gun = manager ? manager->CurrentGun() : nullptr;
   const std::optional<int> price = PriceOf(*shop);
   if (!gun || !price || !request) return;
@@ -136,11 +136,11 @@ void ShopDetector::update() {
     ShowNotice(kNotEnoughMoney);
     return;
   }
-  purchase(*shop, *price, *gun);
+  Purchase(*shop, *price, *gun);
 }
 
 // A fresh request this frame: F went down, or the buy control went from released to held.
-bool ShopDetector::buyRequested() {
+bool ShopDetector::BuyRequested() {
   const bool held = MobileManager::Instance && MobileManager::Instance->button_Buy;
   const bool pressed = held && !buyHeld_;
   buyHeld_ = held;
@@ -149,7 +149,7 @@ bool ShopDetector::buyRequested() {
 
 // The pop-up opens once per approach. Opening it is no purchase: the buy control keeps the state
 // the player gave it.
-void ShopDetector::openShopOnce() {
+void ShopDetector::OpenShopOnce() {
   MobileManager* mobile = MobileManager::Instance.get();
   if (!mobile || !mobile->ShowShop) return;
   const bool held = mobile->button_Buy;
@@ -157,25 +157,25 @@ void ShopDetector::openShopOnce() {
   mobile->button_Buy = held;
 }
 
-void ShopDetector::purchase(const Shop& item, int price, WeaponBase& gun) {
+void ShopDetector::Purchase(const Shop& item, int price, WeaponBase& gun) {
   const ShopType kind = item.shopType;
   switch (kind) {
     case ShopType::AMMO:
       refillReserve(gun);
-      pay(price);
+      Pay(price);
       ConfirmPurchase(kind);
       return;
     case ShopType::WEAPON_MP5K:
     case ShopType::WEAPON_AKM:
     case ShopType::WEAPON_M870: {
       const Weapon weapon = weaponSold(kind);
-      const WeaponManager* manager = weaponManager();
+      const WeaponManager* manager = FindWeaponManager();
       if (manager && manager->HasWeapon(weapon)) {
         PrintWarning(kOwnedWeaponWarning);
         return;
       }
       BuyWeapon(weapon);
-      pay(price);
+      Pay(price);
       ConfirmPurchase(kind);
       return;
     }
@@ -183,7 +183,7 @@ void ShopDetector::purchase(const Shop& item, int price, WeaponBase& gun) {
     case ShopType::UPGRADE_RECOIL:
     case ShopType::UPGRADE_RELOAD:
       if (!UpgradeWeapon(gun, kind)) return;
-      pay(price);
+      Pay(price);
       ConfirmPurchase(kind);
       return;
     default:
@@ -191,7 +191,7 @@ void ShopDetector::purchase(const Shop& item, int price, WeaponBase& gun) {
   }
 }
 
-void ShopDetector::pay(int price) {
+void ShopDetector::Pay(int price) {
   if (Transform* parent = transform().parent())
     if (FundSystem* fund = parent->gameObject().getComponent<FundSystem>()) fund->TakeFund(price);
   if (Transform* child = transform().find(names::kSoundManager))
@@ -201,7 +201,7 @@ void ShopDetector::pay(int price) {
 void ShopDetector::ConfirmPurchase(ShopType kind) {
   std::string what = lastItem_ && lastItem_->shopType == kind ? lastItem_->title : std::string();
   if (what.empty()) what = kind == ShopType::AMMO ? "Ammunition" : hasLevels(kind) ? "Upgrade" : std::string(weaponName(weaponSold(kind)));
-  const WeaponManager* manager = weaponManager();
+  const WeaponManager* manager = FindWeaponManager();
   if (WeaponBase* gun = manager ? manager->CurrentGun() : nullptr)
     if (const int* level = upgradeCount(*gun, kind))
       what += ", level " + std::to_string(*level) + " of " + std::to_string(kMaxUpgrades);
@@ -214,7 +214,7 @@ void ShopDetector::ShowNotice(std::string_view text) {
   noticeUntil_ = Time::unscaledTime() + kNoticeSeconds;
 }
 
-void ShopDetector::clearNoticeWhenDue() {
+void ShopDetector::ClearNoticeWhenDue() {
   if (noticeUntil_ <= 0.0 || Time::unscaledTime() < noticeUntil_) return;
   noticeUntil_ = 0.0;
   for (const Ref<Text>& label : noticeTexts)
@@ -222,7 +222,7 @@ void ShopDetector::clearNoticeWhenDue() {
 }
 
 void ShopDetector::BuyWeapon(Weapon weapon) {
-  if (WeaponManager* manager = weaponManager()) manager->GiveWeapon(weapon);
+  if (WeaponManager* manager = FindWeaponManager()) manager->GiveWeapon(weapon);
 }
 
 void ShopDetector::PrintWarning(std::string_view text) {
@@ -237,7 +237,7 @@ Routine ShopDetector::HideWarningText() {
   warningTextCo = 0;
 }
 
-WeaponManager* ShopDetector::weaponManager() const {
+WeaponManager* ShopDetector::FindWeaponManager() const {
   Transform* holder = transform().find(names::kWeaponHolder);
   return holder ? holder->gameObject().getComponent<WeaponManager>() : nullptr;
 }

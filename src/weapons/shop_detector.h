@@ -97,14 +97,14 @@ class ShopDetector : public Component {
   Ref<Shop> lastItem_;          // The item last aimed at: its kind is GameManager's shopType
   double noticeUntil_ = 0.0;    // Real time at which the notice is cleared; 0 none up
 
-  bool buyRequested();
-  void openShopOnce();
-  void purchase(const Shop& item, int price, WeaponBase& gun);
-  void pay(int price);
-  void clearNoticeWhenDue();
+  bool BuyRequested();
+  void OpenShopOnce();
+  void Purchase(const Shop& item, int price, WeaponBase& gun);
+  void Pay(int price);
+  void ClearNoticeWhenDue();
   void PrintWarning(std::string_view text);
   Routine HideWarningText();
-  WeaponManager* weaponManager() const;
+  WeaponManager* FindWeaponManager() const;
 };
 
 }  // namespace ob::game

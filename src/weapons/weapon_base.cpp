@@ -125,7 +125,7 @@ MessageTable WeaponBase::messages() const {
 // ---- Set-up ----
 
 void WeaponBase::start() {
-  findParts();
+  FindParts();
   bulletsLeft = startBullets;
   loadedBullets = bulletsPerMag;
   originalPos = transform().localPosition();
@@ -133,7 +133,7 @@ void WeaponBase::start() {
 
 // The gun's own parts and the scene pieces it uses; also done on arming if the gun is drawn in the
 // same frame it is switched on, before its first frame.
-void WeaponBase::findParts() {
+void WeaponBase::FindParts() {
   animator = gameObject().getComponent<Animator>();
   weaponBob = gameObject().getComponent<WeaponBob>();
   if (GameObject* prefabs = findObject(names::kPrefabManager)) prefabManager = prefabs->getComponent<PrefabManager>();
@@ -160,10 +160,10 @@ void WeaponBase::Fire() {
     const Vec3 origin = shootPoint->transform().position();
     for (int i = 0; i < pellets; ++i) {
       RaycastHit hit;
-      if (range > 0.0f && Physics::raycast(origin, CalculateSpread(spread, *shootPoint), hit, range)) resolvePellet(hit);
+      if (range > 0.0f && Physics::raycast(origin, CalculateSpread(spread, *shootPoint), hit, range)) ResolvePellet(hit);
     }
   }
-  crossFade(hasLastFire && loadedBullets <= 1 ? gunanim::kFireLast : gunanim::kFire);
+  CrossFade(hasLastFire && loadedBullets <= 1 ? gunanim::kFireLast : gunanim::kFire);
   if (muzzlePoint)
     spawnEffect(gunSmoke.get(), muzzlePoint->transform().position(), muzzlePoint->transform().rotation(), kSmokeSeconds);
   GiveRecoil();
@@ -176,12 +176,12 @@ void WeaponBase::Fire() {
 
 // What one pellet does to what it struck. Components and tags are read on the struck collider's
 // own object; effects attach to the body the collider belongs to.
-void WeaponBase::resolvePellet(const RaycastHit& hit) {
+void WeaponBase::ResolvePellet(const RaycastHit& hit) {
   GameObject& target = hit.collider->gameObject();
   HealthManager* health = target.getComponent<HealthManager>();
   if (!health) {
     CreateRicochet(hit.point, hit.normal);
-    createImpact(hit);
+    CreateImpact(hit);
     return;
   }
   const EnemyType* kind = target.getComponent<EnemyType>();
@@ -191,13 +191,13 @@ void WeaponBase::resolvePellet(const RaycastHit& hit) {
   }
   if (kind->type == EnemyType::Type::MECH) return;
   const OwedReward owed = noteReward(*health, hit.object);
-  damageBio(target, *health, hit);
+  DamageBio(target, *health, hit);
   payIfKilled(owed, *this);
 }
 
 // A living (BIO) target: a body takes the gun's damage and bleeds; a head takes the flat head-shot
 // damage; anything else only ricochets.
-void WeaponBase::damageBio(GameObject& target, HealthManager& health, const RaycastHit& hit) {
+void WeaponBase::DamageBio(GameObject& target, HealthManager& health, const RaycastHit& hit) {
   if (target.compareTag(tags::kEnemy)) {
     CreateBlood(hit.point);
     health.ApplyDamage(GetWeaponDamage());
@@ -242,7 +242,7 @@ void keepOwnSize(Transform& mark, Vec3 size) {
 
 }  // namespace
 
-void WeaponBase::createImpact(const RaycastHit& hit) {
+void WeaponBase::CreateImpact(const RaycastHit& hit) {
   if (!bulletImpact || !hit.object) return;
   GameObject* mark = spawnEffect(bulletImpact.get(), hit.point, markRotation(hit.normal, hit.object->transform()),
                                  kImpactSeconds, hit.object);
@@ -276,11 +276,11 @@ Routine WeaponBase::DisableFire(float time) {
   isEnabled = true;
 }
 
-void WeaponBase::crossFade(std::string_view state) {
+void WeaponBase::CrossFade(std::string_view state) {
   if (animator) animator->crossFade(state, gunanim::kFadeSeconds);
 }
 
-void WeaponBase::setEmptyPose(bool empty) {
+void WeaponBase::SetEmptyPose(bool empty) {
   if (animator) animator->setBool(gunanim::kIsEmpty, empty);
 }
 
@@ -291,9 +291,9 @@ void WeaponBase::StartReload() {
   if (loadedBullets >= bulletsPerMag || bulletsLeft < 1) return;
   isReloading = true;
   if (reloadType == ReloadType::INSERTION)
-    crossFade(loadedBullets > 0 ? gunanim::kReloadStart : gunanim::kReloadStartEmpty);
+    CrossFade(loadedBullets > 0 ? gunanim::kReloadStart : gunanim::kReloadStartEmpty);
   else
-    crossFade(gunanim::kReload);
+    CrossFade(gunanim::kReload);
 }
 
 void WeaponBase::RefillAmmunitions() {
@@ -301,7 +301,7 @@ void WeaponBase::RefillAmmunitions() {
   const int n = std::max(0, std::min(bulletsLeft, room));
   bulletsLeft -= n;
   loadedBullets += n;
-  if (hasLastFire) setEmptyPose(false);
+  if (hasLastFire) SetEmptyPose(false);
   UpdateAmmoText();
 }
 
@@ -314,15 +314,15 @@ void WeaponBase::OnAmmoInsertion() {
   isReloading = false;
   bulletsLeft -= 1;
   loadedBullets += 1;
-  if (hasLastFire) setEmptyPose(false);
+  if (hasLastFire) SetEmptyPose(false);
   UpdateAmmoText();
 }
 
 void WeaponBase::OnAfterInsert() {
-  crossFade(loadedBullets < bulletsPerMag && bulletsLeft > 0 ? gunanim::kReloadInsert : gunanim::kReloadEnd);
+  CrossFade(loadedBullets < bulletsPerMag && bulletsLeft > 0 ? gunanim::kReloadInsert : gunanim::kReloadEnd);
 }
 
-void WeaponBase::OnFirstAmmoInsert() { crossFade(bulletsLeft > 0 ? gunanim::kReloadStart : gunanim::kStand); }
+void WeaponBase::OnFirstAmmoInsert() { CrossFade(bulletsLeft > 0 ? gunanim::kReloadStart : gunanim::kStand); }
 
 void WeaponBase::OnCaseOut() {
   if (!caseSpawnPoint) return;
@@ -352,13 +352,13 @@ void WeaponBase::Draw() { startRoutine(PrepareWeapon()); }
 
 Routine WeaponBase::PrepareWeapon() {
   co_await waitEndOfFrame();
-  if (!animator || !weaponAmmoText || !weaponNameText) findParts();
+  if (!animator || !weaponAmmoText || !weaponNameText) FindParts();
   if (weaponNameText) weaponNameText->text = weaponName + "(" + std::string(weaponTypeName(weaponType)) + ")";
   UpdateAmmoText();
   isEnabled = true;
   isReloading = false;   // A reload cut off by putting the gun away can never finish
   if (animator) animator->play(gunanim::kDraw);
-  if (hasLastFire && loadedBullets <= 0) setEmptyPose(true);
+  if (hasLastFire && loadedBullets <= 0) SetEmptyPose(true);
 }
 
 void WeaponBase::Unload() {

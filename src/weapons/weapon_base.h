@@ -3,6 +3,11 @@
 // driven by the gun's animation events, the ammunition label, the arming of a drawn gun, and the
 // per-frame fire decision: the gun fires by itself whenever its sight line rests on an enemy.
 //
+// The kill reward: an enemy's KillReward (on the zone's referer, else the body struck) is paid
+// once, by the pellet whose damage turns the enemy from alive to dead: its experience to
+// levelSystem, its money to fundSystem, both to rewardText. A pellet that strikes a corpse, or a
+// second pellet of the killing shot, pays nothing (KillReward::isPaid).
+//
 // Lifecycle:
 //   start()      first frame: takes the gun's Animator and WeaponBob, fills the magazine and the
 //                starting reserve, notes the rest position, finds the PrefabManager and the labels.
@@ -172,12 +177,12 @@ class WeaponBase : public Component {
  private:
   bool isEnabled = true;
 
-  void findParts();
-  void resolvePellet(const RaycastHit& hit);
-  void damageBio(GameObject& target, HealthManager& health, const RaycastHit& hit);
-  void createImpact(const RaycastHit& hit);
-  void crossFade(std::string_view state);
-  void setEmptyPose(bool empty);
+  void FindParts();
+  void ResolvePellet(const RaycastHit& hit);
+  void DamageBio(GameObject& target, HealthManager& health, const RaycastHit& hit);
+  void CreateImpact(const RaycastHit& hit);
+  void CrossFade(std::string_view state);
+  void SetEmptyPose(bool empty);
 
   // Animation events.
   void OnCaseOut();

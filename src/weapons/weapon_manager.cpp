@@ -27,12 +27,12 @@ Routine WeaponManager::Init() {
 
 void WeaponManager::update() {
   if (primaryWeapon != Weapon::None && Input::keyDown(Key::Num1) && primaryWeapon != currentWeapon)
-    switchTo(primaryWeapon, primaryWeaponGO);
+    SwitchTo(primaryWeapon, primaryWeaponGO);
   else if (secondaryWeapon != Weapon::None && Input::keyDown(Key::Num2) && secondaryWeapon != currentWeapon)
-    switchTo(secondaryWeapon, secondaryWeaponGO);
+    SwitchTo(secondaryWeapon, secondaryWeaponGO);
 }
 
-void WeaponManager::switchTo(Weapon weapon, const Ref<GameObject>& gun) {
+void WeaponManager::SwitchTo(Weapon weapon, const Ref<GameObject>& gun) {
   if (WeaponBase* old = CurrentGun()) old->Unload();
   currentWeapon = weapon;
   currentWeaponGO = gun;

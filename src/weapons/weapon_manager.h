@@ -37,7 +37,7 @@ class WeaponManager : public Component {
 
  private:
   Routine Init();
-  void switchTo(Weapon weapon, const Ref<GameObject>& gun);
+  void SwitchTo(Weapon weapon, const Ref<GameObject>& gun);
 };
 
 }  // namespace ob::game

@@ -405,20 +405,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredNumberTest,
                                            StoredNumberCase{"LevelZero", 1, 0, 2, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EnemySpawnerTest, HealthProgressionRunsOnlyOnAnEnemyTaggedSpawnerAtTheThreshold) {
-  build(3);
-  frame();
-  gp->DifficultyIncreaseThreshold = 3;
-  spawner->HealthProgression();
-  EXPECT_EQ(gp->ZombieHealth, 0.0f);   // Not tagged "Enemy"
-  spawner->gameObject().tag = std::string(tags::kEnemy);
-  EXPECT_TRUE(spawner->gameObject().sendMessage("HealthProgression")) << "the scene can bind it by name";
-  EXPECT_EQ(gp->ZombieHealth, 50.0f);
-  EXPECT_EQ(Settings::getInt(saved::kDifficulty), 3);
-  EXPECT_FLOAT_EQ(Settings::getFloat(saved::kZombieHp), 50.0f);
-  EXPECT_EQ(gp->DifficultyIncreaseThreshold, 3);   // Set back to the "Difficulty" just written
-}
-
 // ---- The endless wave ----
 
 TEST_F(EnemySpawnerTest, BeforeMissionSevenTheEndlessWaveIsAllZombiesThenEveryKind) {

@@ -195,6 +195,15 @@ class AnimatorControllerBuilder {
     AnimatorState state;
     std::string speedParameter;
   };
+  // The steps of build(), in order; each reports what it has to correct or drop.
+  void addParameters(AnimatorController& c) const;
+  std::vector<int> addStates(AnimatorController& c) const;   // The controller index of each builder state
+  void addTransitions(AnimatorController& c, const std::vector<int>& stateOf) const;
+  bool resolveConditions(const AnimatorController& c, const PendingTransition& pt, const std::string& what,
+                         AnimatorTransition& t) const;
+  void chooseDefaultState(AnimatorController& c) const;
+  void problem(const std::string& text) const;
+
   std::string name_;
   std::vector<AnimatorParameter> parameters_;
   std::vector<PendingState> states_;

@@ -175,20 +175,29 @@ AnimatorControllerBuilder& AnimatorControllerBuilder::when(std::string numberPar
 std::shared_ptr<const AnimatorController> AnimatorControllerBuilder::build() const {
   auto c = std::make_shared<AnimatorController>();
   c->name_ = name_;
-  auto problem = [this](const std::string& text) { reportProblem(name_, text); };
+  addParameters(*c);
+  addTransitions(*c, addStates(*c));
+  chooseDefaultState(*c);
+  return c;
+}
 
+void AnimatorControllerBuilder::problem(const std::string& text) const { reportProblem(name_, text); }
+
+void AnimatorControllerBuilder::addParameters(AnimatorController& c) const {
   for (const AnimatorParameter& p : parameters_) {
-    if (c->parameterIndex(p.name) >= 0) {
+    if (c.parameterIndex(p.name) >= 0) {
       problem("parameter '" + p.name + "' is declared twice; the first is kept");
       continue;
     }
-    c->parameters_.push_back(p);
+    c.parameters_.push_back(p);
   }
+}
 
-  // States. stateOf maps a builder state to its controller index (a repeated name to the first).
+// A repeated state name maps to the first state of that name.
+std::vector<int> AnimatorControllerBuilder::addStates(AnimatorController& c) const {
   std::vector<int> stateOf;
   for (const PendingState& ps : states_) {
-    if (const int existing = c->stateIndex(ps.state.name); existing >= 0) {
+    if (const int existing = c.stateIndex(ps.state.name); existing >= 0) {
       problem("state '" + ps.state.name + "' is declared twice; the first is kept");
       stateOf.push_back(existing);
       continue;
@@ -203,10 +212,10 @@ std::shared_ptr<const AnimatorController> AnimatorControllerBuilder::build() con
       s.speed = 0.0f;
     }
     if (!ps.speedParameter.empty()) {
-      const int p = c->parameterIndex(ps.speedParameter);
+      const int p = c.parameterIndex(ps.speedParameter);
       if (p < 0)
         problem("state '" + s.name + "' names an unknown speed parameter '" + ps.speedParameter + "'");
-      else if (c->parameters_[static_cast<std::size_t>(p)].type != AnimatorParameterType::Float)
+      else if (c.parameters_[static_cast<std::size_t>(p)].type != AnimatorParameterType::Float)
         problem("state '" + s.name + "' needs a float speed parameter; '" + ps.speedParameter + "' is not one");
       else
         s.speedParameter = p;
@@ -219,43 +228,26 @@ std::shared_ptr<const AnimatorController> AnimatorControllerBuilder::build() con
     }
     std::stable_sort(s.events.begin(), s.events.end(),
                      [](const AnimatorEvent& a, const AnimatorEvent& b) { return a.timeSeconds < b.timeSeconds; });
-    stateOf.push_back(static_cast<int>(c->states_.size()));
-    c->states_.push_back(std::move(s));
+    stateOf.push_back(static_cast<int>(c.states_.size()));
+    c.states_.push_back(std::move(s));
   }
+  return stateOf;
+}
 
+void AnimatorControllerBuilder::addTransitions(AnimatorController& c, const std::vector<int>& stateOf) const {
   for (const PendingTransition& pt : transitions_) {
     const int from = pt.from == AnimatorTransition::kAnyState ? AnimatorTransition::kAnyState
                                                               : stateOf[static_cast<std::size_t>(pt.from)];
-    const std::string fromName = from < 0 ? "any state" : "'" + c->states_[static_cast<std::size_t>(from)].name + "'";
+    const std::string fromName = from < 0 ? "any state" : "'" + c.states_[static_cast<std::size_t>(from)].name + "'";
     const std::string what = "transition from " + fromName + " to '" + pt.to + "'";
     AnimatorTransition t;
     t.from = from;
-    t.to = c->stateIndex(pt.to);
+    t.to = c.stateIndex(pt.to);
     if (t.to < 0) {
       problem(what + " names an unknown state; it is dropped");
       continue;
     }
-    bool ok = true;
-    for (const PendingCondition& pc : pt.conditions) {
-      const int p = c->parameterIndex(pc.parameter);
-      if (p < 0) {
-        problem(what + " tests an unknown parameter '" + pc.parameter + "'; it is dropped");
-        ok = false;
-        break;
-      }
-      const AnimatorParameterType type = c->parameters_[static_cast<std::size_t>(p)].type;
-      const bool fits = isFlagType(type) ? (type == AnimatorParameterType::Trigger
-                                                ? pc.mode == AnimatorConditionMode::If
-                                                : isFlagMode(pc.mode))
-                                         : !isFlagMode(pc.mode);
-      if (!fits) {
-        problem(what + " tests " + typeName(type) + " '" + pc.parameter + "' in a way that type does not allow; it is dropped");
-        ok = false;
-        break;
-      }
-      t.conditions.push_back({p, pc.mode, pc.threshold});
-    }
-    if (!ok) continue;
+    if (!resolveConditions(c, pt, what, t)) continue;
     if (t.conditions.empty() && !pt.hasExitTime) {
       problem(what + " has neither conditions nor an exit time; it is dropped");
       continue;
@@ -271,26 +263,51 @@ std::shared_ptr<const AnimatorController> AnimatorControllerBuilder::build() con
       problem(what + " has a fade below 0 s; it switches straight over");
       t.fadeSeconds = 0.0f;
     }
-    const int index = static_cast<int>(c->transitions_.size());
-    c->transitions_.push_back(std::move(t));
+    const int index = static_cast<int>(c.transitions_.size());
+    c.transitions_.push_back(std::move(t));
     if (from < 0)
-      c->anyState_.push_back(index);
+      c.anyState_.push_back(index);
     else
-      c->states_[static_cast<std::size_t>(from)].transitions.push_back(index);
+      c.states_[static_cast<std::size_t>(from)].transitions.push_back(index);
   }
+}
 
-  if (c->states_.empty()) {
+// False (the transition is dropped) when a condition tests an unknown parameter or tests one in
+// a way its type does not allow.
+bool AnimatorControllerBuilder::resolveConditions(const AnimatorController& c, const PendingTransition& pt,
+                                                  const std::string& what, AnimatorTransition& t) const {
+  for (const PendingCondition& pc : pt.conditions) {
+    const int p = c.parameterIndex(pc.parameter);
+    if (p < 0) {
+      problem(what + " tests an unknown parameter '" + pc.parameter + "'; it is dropped");
+      return false;
+    }
+    const AnimatorParameterType type = c.parameters_[static_cast<std::size_t>(p)].type;
+    const bool fits = isFlagType(type) ? (type == AnimatorParameterType::Trigger
+                                              ? pc.mode == AnimatorConditionMode::If
+                                              : isFlagMode(pc.mode))
+                                       : !isFlagMode(pc.mode);
+    if (!fits) {
+      problem(what + " tests " + typeName(type) + " '" + pc.parameter + "' in a way that type does not allow; it is dropped");
+      return false;
+    }
+    t.conditions.push_back({p, pc.mode, pc.threshold});
+  }
+  return true;
+}
+
+void AnimatorControllerBuilder::chooseDefaultState(AnimatorController& c) const {
+  if (c.states_.empty()) {
     problem("has no states; its animators stay still");
   } else if (defaultState_.empty()) {
-    c->defaultState_ = 0;
+    c.defaultState_ = 0;
   } else {
-    c->defaultState_ = c->stateIndex(defaultState_);
-    if (c->defaultState_ < 0) {
+    c.defaultState_ = c.stateIndex(defaultState_);
+    if (c.defaultState_ < 0) {
       problem("default state '" + defaultState_ + "' is unknown; the first state is used");
-      c->defaultState_ = 0;
+      c.defaultState_ = 0;
     }
   }
-  return c;
 }
 
 }  // namespace ob

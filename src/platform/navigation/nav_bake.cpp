@@ -232,20 +232,23 @@ std::uint64_t bakeHash(const NavGeometry& g, const NavBakeSettings& s) {
   return fnv(h, g.indices.data(), g.indices.size() * sizeof(int));
 }
 
-dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
-  if (!validInput(g) || !validSettings(s)) return nullptr;
-  if (g.indices.empty()) return nullptr;
+namespace {
 
+// The bake's steps, in order: the grid, the walkable cells, the polygons, the Detour mesh.
+
+std::vector<float> flatVertices(const NavGeometry& g) {
   std::vector<float> verts(g.vertices.size() * 3);
   for (std::size_t i = 0; i < g.vertices.size(); ++i) {
     verts[3 * i] = g.vertices[i].x;
     verts[3 * i + 1] = g.vertices[i].y;
     verts[3 * i + 2] = g.vertices[i].z;
   }
-  const int nverts = static_cast<int>(g.vertices.size());
-  const int ntris = static_cast<int>(g.indices.size() / 3);
+  return verts;
+}
 
-  rcConfig cfg{};
+// False when the triangles cover no ground.
+bool gridConfig(const std::vector<float>& verts, const NavBakeSettings& s, rcConfig& cfg) {
+  cfg = rcConfig{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
   cfg.walkableSlopeAngle = s.agentMaxSlope;
@@ -259,20 +262,26 @@ dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
   cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
   cfg.detailSampleDist = s.cellSize * 6.0f;
   cfg.detailSampleMaxError = s.cellHeight;
-  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  rcCalcBounds(verts.data(), static_cast<int>(verts.size() / 3), cfg.bmin, cfg.bmax);
   // Headroom above the highest surface, so agents standing on top still fit in the grid.
   cfg.bmax[1] += s.agentHeight;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   if (cfg.width <= 0 || cfg.height <= 0) {
     log::warning("navigation bake: the triangles cover no ground");
-    return nullptr;
+    return false;
   }
+  return true;
+}
 
-  BakeContext ctx;
+// The walkable cells, eroded by the agent's radius and split into regions; null on failure.
+RecastPtr<rcCompactHeightfield> walkableCells(BakeContext& ctx, const rcConfig& cfg, const std::vector<float>& verts,
+                                              const NavGeometry& g, const NavBakeSettings& s) {
   RecastPtr<rcHeightfield> hf(rcAllocHeightfield());
   if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return nullptr;
   std::vector<unsigned char> areas;
   markWalkable(verts, g, s.agentMaxSlope, areas);
+  const int nverts = static_cast<int>(g.vertices.size());
+  const int ntris = static_cast<int>(g.indices.size() / 3);
   if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, g.indices.data(), areas.data(), ntris, *hf, cfg.walkableClimb))
     return nullptr;
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
@@ -285,44 +294,59 @@ dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
   if (!rcBuildDistanceField(&ctx, *chf)) return nullptr;
   if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return nullptr;
+  return chf;
+}
 
+struct PolyMeshes {
+  RecastPtr<rcPolyMesh> poly;
+  RecastPtr<rcPolyMeshDetail> detail;
+};
+
+// The polygons and their height detail, walkable ones flagged; false when there are none or too
+// many vertices for one mesh.
+bool polygons(BakeContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf, PolyMeshes& out) {
   RecastPtr<rcContourSet> cset(rcAllocContourSet());
-  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return nullptr;
-  RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
-  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return nullptr;
-  RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
-    return nullptr;
-  chf.reset();
-  cset.reset();
-  if (pmesh->npolys == 0) {
+  if (!cset || !rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return false;
+  out.poly.reset(rcAllocPolyMesh());
+  if (!out.poly || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *out.poly)) return false;
+  out.detail.reset(rcAllocPolyMeshDetail());
+  if (!out.detail || !rcBuildPolyMeshDetail(&ctx, *out.poly, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *out.detail))
+    return false;
+  rcPolyMesh& pmesh = *out.poly;
+  if (pmesh.npolys == 0) {
     log::warning("navigation bake: nothing is walkable");
-    return nullptr;
+    return false;
   }
-  if (pmesh->nverts >= 0xffff) {
-    log::warning("navigation bake: %d vertices is more than one mesh holds; use a coarser cell size", pmesh->nverts);
-    return nullptr;
+  if (pmesh.nverts >= 0xffff) {
+    log::warning("navigation bake: %d vertices is more than one mesh holds; use a coarser cell size", pmesh.nverts);
+    return false;
   }
-  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+  for (int i = 0; i < pmesh.npolys; ++i) pmesh.flags[i] = pmesh.areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+  return true;
+}
 
+// The Detour mesh of one tile holding the polygons; null (with a warning) when Detour refuses them.
+dtNavMesh* detourMesh(const PolyMeshes& m, const rcConfig& cfg, const NavBakeSettings& s) {
+  const rcPolyMesh& pmesh = *m.poly;
+  const rcPolyMeshDetail& dmesh = *m.detail;
   dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
   params.walkableHeight = s.agentHeight;
   params.walkableRadius = s.agentRadius;
   params.walkableClimb = s.agentClimb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
   params.cs = cfg.cs;
   params.ch = cfg.ch;
   params.buildBvTree = true;
@@ -334,11 +358,11 @@ dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
   }
 
   dtNavMeshParams meshParams{};
-  rcVcopy(meshParams.orig, pmesh->bmin);
-  meshParams.tileWidth = pmesh->bmax[0] - pmesh->bmin[0];
-  meshParams.tileHeight = pmesh->bmax[2] - pmesh->bmin[2];
+  rcVcopy(meshParams.orig, pmesh.bmin);
+  meshParams.tileWidth = pmesh.bmax[0] - pmesh.bmin[0];
+  meshParams.tileHeight = pmesh.bmax[2] - pmesh.bmin[2];
   meshParams.maxTiles = 1;
-  meshParams.maxPolys = pmesh->npolys;
+  meshParams.maxPolys = pmesh.npolys;
   dtNavMesh* mesh = dtAllocNavMesh();
   if (!mesh || dtStatusFailed(mesh->init(&meshParams)) ||
       dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
@@ -348,6 +372,23 @@ dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
     return nullptr;
   }
   return mesh;
+}
+
+}  // namespace
+
+dtNavMesh* bakeMesh(const NavGeometry& g, const NavBakeSettings& s) {
+  if (!validInput(g) || !validSettings(s)) return nullptr;
+  if (g.indices.empty()) return nullptr;
+  const std::vector<float> verts = flatVertices(g);
+  rcConfig cfg{};
+  if (!gridConfig(verts, s, cfg)) return nullptr;
+  BakeContext ctx;
+  PolyMeshes meshes;
+  {
+    RecastPtr<rcCompactHeightfield> chf = walkableCells(ctx, cfg, verts, g, s);
+    if (!chf || !polygons(ctx, cfg, *chf, meshes)) return nullptr;
+  }
+  return detourMesh(meshes, cfg, s);
 }
 
 std::string cacheFileName(const std::string& folder, std::uint64_t hash) {
