@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/start_moment.h"
 #include "content/game_scene.h"
 #include "content/menu_scene.h"
 
@@ -101,7 +102,7 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       out.level = static_cast<int>(n);
     } else if (arg == "--game-moment") {
       if (!value(v)) return false;
-      if (!content::isGameStartMoment(v)) return error = "--game-moment takes pause, shop, complete, bridge, down or dry", false;
+      if (!StartMoment::IsMoment(v)) return error = "--game-moment takes pause, shop, complete, bridge, down or dry", false;
       out.gameMoment = std::string(v);
     } else if (arg == "--autoplay") {
       out.autoplay = true;

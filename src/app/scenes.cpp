@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/start_moment.h"
 #include "content/game_scene.h"
 #include "content/menu_scene.h"
 #include "game/saved_progress.h"
@@ -21,9 +22,10 @@ void registerScenes(const Options& options) {
   content::MenuSceneOptions menu;
   menu.openPanel = options.menuPanel;
   engine.registerScene(game::kMenuScene, [menu] { content::buildMenuScene(menu); });
-  content::GameSceneOptions game;
-  game.openAtStart = options.gameMoment;
-  engine.registerScene(game::kGameScene, [game] { content::buildGameScene(game); });
+  engine.registerScene(game::kGameScene, [moment = options.gameMoment] {
+    content::buildGameScene();
+    StartMoment::AddTo(moment);
+  });
 }
 
 void startFirstScene(const Options& options) {

@@ -16,6 +16,7 @@
 #include "enemies/enemy_spawner.h"
 #include "enemies/health_manager.h"
 #include "enemies/prefab_manager.h"
+#include "game/bridge_trigger_arming.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/gate.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/tweeners.h"
 #include "player/mobile_manager.h"
+#include "weapons/aimed_item_labels.h"
 #include "weapons/ammo_guide.h"
 #include "weapons/shop.h"
 #include "weapons/shop_detector.h"
@@ -224,22 +226,6 @@ void buildGate(const GateLayout& layout, float speed, bool startOpen) {
 
 // ---- Laboratory and bridge ----
 
-// Switches the bridge's trigger on whenever the mission is the bridge fight and it has not been
-// fought, so mission 5 can be played straight after mission 4 in the same load.
-class BridgeTriggerArming : public Component {
- public:
-  Ref<GameObject> trigger;
-  void update() override {
-    const game::GameProgression* gp = game::GameProgression::Instance.get();
-    if (!gp || armed_ || gp->Level != game::GameProgression::kBridgeMission || gp->BridgeClear) return;
-    armed_ = true;
-    game::setActive(trigger, true);
-  }
-
- private:
-  bool armed_ = false;
-};
-
 GameObject* marker(const char* name, Vec3 at, Color glow) {
   GameObject* o = createObject(name);
   o->transform().setPosition(at);
@@ -368,77 +354,9 @@ void checkClips() {
   for (const std::string& path : clips().missingVoices) contentError("Game scene: the spoken line " + path + " is missing");
 }
 
-// Jumps to one moment of play a second after the start, through the operations a player's
-// actions call.
-class StartMoment : public Component {
- public:
-  std::string moment;
-  float after = 1.0f;   // Real seconds after the first frame
-
-  void update() override {
-    if (done_ || (elapsed_ += Time::unscaledDeltaTime()) < after) return;
-    done_ = true;
-    game::GameManager* gm = game::GameManager::Instance.get();
-    game::GameProgression* gp = game::GameProgression::Instance.get();
-    if (!gm || !gp) return;
-    if (moment == "pause") gm->Pause();
-    if (moment == "shop") {
-      // In front of the street's stall, looking at its goods, as a player walking up to it.
-      if (gm->Player) {
-        Transform& player = gm->Player->transform();
-        const Vec3 box = gp->shop_Ammo.empty() || !gp->shop_Ammo[0] ? Vec3{9.0f, 1.0f, -51.1f}
-                                                                    : gp->shop_Ammo[0]->transform().position();
-        player.setPosition({box.x - 2.6f, player.position().y, box.z + 1.0f});
-        player.lookAt({box.x, player.position().y, box.z + 1.0f});
-        Physics::syncTransforms();
-        if (player.childCount() > 0) player.child(0).lookAt(box + Vec3{0.0f, 0.3f, 0.0f});
-      }
-      if (game::MobileManager::Instance) game::MobileManager::Instance->BuyButton();
-    }
-    if (moment == "complete") {
-      gm->tempKills = gp->MissionTarget();
-      gp->MissionComplete();
-    }
-    if (moment == "down" && gm->Player)   // Struck down: the revive offer comes up
-      if (auto* health = gm->Player->getComponent<game::HealthManager>()) health->ApplyDamage(health->health + 1.0f);
-    if (moment == "dry" && gm->Player) {
-      // Every round fired, turned toward the way to the nearest stall and looking at the ground.
-      const Transform* holder = gm->Player->transform().find("Camera/WeaponHolder");
-      const game::WeaponManager* guns = holder ? holder->gameObject().getComponent<game::WeaponManager>() : nullptr;
-      if (game::WeaponBase* gun = guns ? guns->CurrentGun() : nullptr) {
-        gun->loadedBullets = 0;
-        gun->bulletsLeft = 0;
-        gun->UpdateAmmoText();
-      }
-      Transform& player = gm->Player->transform();
-      Vec3 way;
-      if (const game::AmmoGuide* guide = findComponent<game::AmmoGuide>(); guide && guide->NearestStallInReach(player.position(), way)) {
-        player.lookAt(player.position() + way);
-        if (player.childCount() > 0) player.child(0).lookAt(player.position() + way * 5.0f);
-      }
-    }
-    if (moment == "bridge" && gm->Player && gp->BridgeTrigger) {
-      gm->Player->transform().setPosition(gp->BridgeTrigger->transform().position() - Vec3{0.0f, 1.0f, 0.0f});
-      Physics::syncTransforms();
-    }
-  }
-
- private:
-  float elapsed_ = 0.0f;
-  bool done_ = false;
-};
-
-constexpr std::string_view kMoments[] = {"pause", "shop", "complete", "bridge", "down", "dry"};
-
 }  // namespace
 
-bool isGameStartMoment(std::string_view name) {
-  for (std::string_view m : kMoments)
-    if (m == name) return true;
-  return false;
-}
-
-void buildGameScene(const GameSceneOptions& options) {
+void buildGameScene() {
   Tuning tuning;
   std::string error;
   // Without its tuning the scene has no guns, missions or enemies to play: one error, and no scene.
@@ -518,7 +436,7 @@ void buildGameScene(const GameSceneOptions& options) {
   if (auto it = map.volumes.find(volumes::kBridgeTrigger); it != map.volumes.end()) {
     gp->BridgeTrigger = it->second;
     it->second->setActive(false);
-    progressionObject->addComponent<BridgeTriggerArming>()->trigger = it->second;
+    progressionObject->addComponent<game::BridgeTriggerArming>()->trigger = it->second;
   }
   for (const GateLayout& gate : map.gates) {
     const bool lab = gate.name == anchors::kLabDoor;
@@ -544,7 +462,7 @@ void buildGameScene(const GameSceneOptions& options) {
   countdown->beep = c.sounds.Beep;
   game::AmmoGuide* guide = ui.inGameUI->addComponent<game::AmmoGuide>();
   guide->arrow = groundArrow("AmmoArrow", {1.0f, 0.75f, 0.2f, 1.0f});
-  AimedItemLabels* aimed = ui.inGameUI->addComponent<AimedItemLabels>();
+  game::AimedItemLabels* aimed = ui.inGameUI->addComponent<game::AimedItemLabels>();
   const auto text = [&](std::string_view path) -> Ref<Text> {
     const Transform* t = ui.canvas->transform().find(path.substr(3));   // Below "UI/"
     return t ? Ref<Text>(t->gameObject().getComponent<Text>()) : Ref<Text>();
@@ -552,9 +470,6 @@ void buildGameScene(const GameSceneOptions& options) {
   aimed->titles = {text(ui_paths::kItemTitle), text(ui_paths::kShopItemTitle)};
   aimed->descriptions = {text(ui_paths::kItemDescription), text(ui_paths::kShopItemDescription)};
   guide->outOfAmmoText = text(ui_paths::kOutOfAmmo);
-
-  if (isGameStartMoment(options.openAtStart))
-    gmObject->addComponent<StartMoment>()->moment = options.openAtStart;
 
   checkTemplates(templates);
   checkInterface(ui);

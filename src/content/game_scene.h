@@ -5,20 +5,10 @@
 // file that cannot be read or is damaged refuses the scene (refuseScene): one error naming its
 // file and line, nothing built, and the game quits.
 #pragma once
-#include <string>
-#include <string_view>
 
 namespace ob::content {
 
-struct GameSceneOptions {
-  // A moment to jump to shortly after play starts, for screenshots and checks: "pause", "shop",
-  // "complete" (the mission is won), "bridge" (the player stands at the bridge's trigger), "dry"
-  // (the gun in hand emptied, the player turned toward the nearest ammunition stall); empty:
-  // plain play.
-  std::string openAtStart;
-};
-
-bool isGameStartMoment(std::string_view name);
-void buildGameScene(const GameSceneOptions& options = {});
+// The --game-moment jumps are the app's (app/start_moment.h), added once the scene is built.
+void buildGameScene();
 
 }  // namespace ob::content

@@ -26,6 +26,7 @@
 #include "platform/ui/tweeners.h"
 #include "platform/ui/widgets.h"
 #include "player/mobile_manager.h"
+#include "ui2d/handed_controls.h"
 #include "weapons/shop.h"
 #include "weapons/shop_detector.h"
 
@@ -234,26 +235,8 @@ void buildFlashes(GameObject* ui, GameUi& out) {
   out.headShot = &head->gameObject();
 }
 
-// The left-handed layout: the thumb controls of the lower right cross to the lower left while the
-// setting is on (the movement stick crosses the other way by itself), from the frame it changes.
-class HandedControls : public Component {
- public:
-  std::vector<Ref<RectTransform>> controls;
-
-  void update() override {
-    const bool left = game::PlayerSettings::LeftHanded();
-    if (left == mirrored_) return;
-    mirrored_ = left;
-    for (const Ref<RectTransform>& c : controls)
-      if (c) mirrorLeftToRight(*c);
-  }
-
- private:
-  bool mirrored_ = false;
-};
-
 void addHandedControls(GameObject* ui, std::initializer_list<const char*> names) {
-  HandedControls* handed = ui->addComponent<HandedControls>();
+  game::HandedControls* handed = ui->addComponent<game::HandedControls>();
   for (const char* name : names)
     if (const Transform* t = ui->transform().find(name)) handed->controls.emplace_back(t->gameObject().getComponent<RectTransform>());
   handed->update();   // Laid out for the stored setting before the first frame is drawn
@@ -547,33 +530,6 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   addEscapeKey(ui, out);
   ui->setActive(false);
   return out;
-}
-
-// The title with what the item costs the player now, as the player's shop detector reckons it.
-std::string AimedItemLabels::aimedHeading(const game::Shop& shop) {
-  if (!detector_) detector_ = findComponent<game::ShopDetector>();
-  const game::ShopDetector* detector = detector_.get();
-  const std::optional<int> price = detector ? detector->PriceOf(shop) : std::nullopt;
-  return game::priceLabel(shop, price, detector && !price && game::hasLevels(shop.shopType));
-}
-
-void AimedItemLabels::update() {
-  std::string heading, details;
-  if (const Camera* cam = Camera::main()) {
-      const Transform& view = cam->transform();
-      RaycastHit hit;
-      if (Physics::raycast(view.position(), view.forward(), hit, range) && hit.collider) {
-        GameObject& struck = hit.collider->gameObject();
-        if (const game::Shop* shop = struck.getComponent<game::Shop>()) {
-          heading = aimedHeading(*shop);
-          details = shop->description;
-        }
-      }
-  }
-  for (const Ref<Text>& title : titles)
-    if (title) title->text = heading;
-  for (const Ref<Text>& description : descriptions)
-    if (description) description->text = details;
 }
 
 }  // namespace ob::content

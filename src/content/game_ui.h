@@ -86,19 +86,4 @@ GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
 // The markers on the screen's edge that point to where strikes on the player come from.
 void buildDamageIndicator(GameObject* inGameUI);
 
-// Shows the title with the price, and the description, of the shop item the view rests on,
-// within reach.
-class AimedItemLabels : public Component {
- public:
-  std::vector<Ref<Text>> titles;         // Under the crosshair and on the shop pop-up
-  std::vector<Ref<Text>> descriptions;
-  float range = 6.0f;   // Metres of the look ray
-
-  void update() override;
-
- private:
-  Ref<game::ShopDetector> detector_;     // The player's, found on first need
-  std::string aimedHeading(const game::Shop& shop);
-};
-
 }  // namespace ob::content

@@ -135,6 +135,17 @@ void Player::ClampPitch() {
   transform().setLocalEulerAngles(angles);
 }
 
+void Player::MoveTo(Vec3 position) {
+  transform().setPosition(position);
+  Physics::syncTransforms();
+}
+
+void Player::Face(Vec3 bodyTarget, Vec3 viewTarget) {
+  Transform& body = transform();
+  body.lookAt(bodyTarget);
+  if (body.childCount() > 0) body.child(0).lookAt(viewTarget);
+}
+
 float Player::ClampAngle(float angle, float from, float to) {
   if (angle < 0.0f) angle += 360.0f;
   if (angle > 180.0f) return std::max(angle, from + 360.0f);

@@ -56,6 +56,13 @@ class Player : public ob::Component {
 
   static float ClampAngle(float angle, float from, float to);   // Degrees, as the pitch limit reads them
 
+  // Named operations for the start moments (app/start_moment.h) and tests, standing for a walk
+  // the player would have made:
+  void MoveTo(Vec3 position);                       // The player's object stands there, its capsule with it
+  // Turns the player toward bodyTarget (level with it: the pitch goes with the view) and the view
+  // (the camera, the object's first child) toward viewTarget.
+  void Face(Vec3 bodyTarget, Vec3 viewTarget);
+
  private:
   Ref<HealthManager> healthManager;
   bool isDestroyed = false;

@@ -340,6 +340,12 @@ void WeaponBase::InitAmmo() {
   loadedBullets = bulletsPerMag;
 }
 
+void WeaponBase::EmptyAmmunition() {
+  loadedBullets = 0;
+  bulletsLeft = 0;
+  UpdateAmmoText();
+}
+
 void WeaponBase::UpdateAmmoText() {
   if (weaponAmmoText) weaponAmmoText->text = std::to_string(loadedBullets) + " / " + std::to_string(bulletsLeft);
   const int half = bulletsPerMag / 2;

@@ -167,6 +167,9 @@ class WeaponBase : public Component {
   void StartReload();
   void InitAmmo();                               // Full magazine and the starting reserve
   void UpdateAmmoText();
+  // Every round gone, as if each had been fired: the magazine and the reserve at 0, the label
+  // showing it. For the start moments (app/start_moment.h) and tests.
+  void EmptyAmmunition();
   void Draw();                                   // Arm the gun (starts PrepareWeapon)
   Routine PrepareWeapon();                       // Timed routine: labels, enable, the draw animation
   void Unload();                                 // Put the gun away: no reload, disabled, object off
