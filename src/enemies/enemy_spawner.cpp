@@ -67,16 +67,15 @@ void EnemySpawner::start() {
 void EnemySpawner::ReadStoredDifficulty() {
   ReadStoredValue(saved::kZombieHp, currentHealth);
   ReadStoredValue(saved::kZombieSpeed, currentMoveSpeed);
-  if (GameProgression* gp = GameProgression::Instance.get()) gp->SetDifficultyThreshold(StoredDifficulty() + 1);
+  GameProgression::Get().SetDifficultyThreshold(StoredDifficulty() + 1);
 }
 
 void EnemySpawner::update() {
-  GameManager* gm = GameManager::Instance.get();
-  GameProgression* gp = GameProgression::Instance.get();
-  if (!gm || !gp) return;
+  const GameManager& gm = GameManager::Get();
+  GameProgression* gp = &GameProgression::Get();
   if (spawnTimer < respawnDuration) {
     spawnTimer += Time::deltaTime();
-  } else if (gm->CanSpawn) {
+  } else if (gm.CanSpawn) {
     if (!gp->isLab) MyEnemySpawning();
     else if (gp->UnlimitedEnemies) SpawnEnemy();
     else SpawnEnemyLab();
@@ -115,10 +114,10 @@ void EnemySpawner::SpawnFromTable(std::span<const Ref<GameObject>> points) {
 
 void EnemySpawner::SpawnEnemy() {
   if (spawnTimer < respawnDuration) return;
-  const GameProgression* gp = GameProgression::Instance.get();
+  const GameProgression& gp = GameProgression::Get();
   for (const Ref<GameObject>& point : labSpawnPoints) {
     if (!point || enemies.empty() || LivingEndlessEnemies() >= endlessEnemyCap) continue;
-    const int index = gp && gp->Level < kAllKindsFromMission ? 0 : Random::range(0, static_cast<int>(enemies.size()));
+    const int index = gp.Level < kAllKindsFromMission ? 0 : Random::range(0, static_cast<int>(enemies.size()));
     if (GameObject* prefab = enemies[static_cast<std::size_t>(index)].get())
       endlessSpawned_.emplace_back(Create(*prefab, *point));
   }
@@ -165,12 +164,10 @@ void EnemySpawner::Stamp(GameObject& zombie) {
     reward->exp = currentEXP;
     reward->fund = currentFund;
   }
-  GameProgression* gp = GameProgression::Instance.get();
-  if (gp) {
-    gp->ShowSpawnerLine("Current Damage: " + FormatNumber(currentDamage) + " <=> Speed: " + FormatNumber(currentMoveSpeed) +
-                           " <=> Current Health: " + FormatNumber(currentHealth));
-    Settings::setInt(saved::kDifficulty, gp->Level);
-  }
+  GameProgression& gp = GameProgression::Get();
+  gp.ShowSpawnerLine("Current Damage: " + FormatNumber(currentDamage) + " <=> Speed: " + FormatNumber(currentMoveSpeed) +
+                     " <=> Current Health: " + FormatNumber(currentHealth));
+  Settings::setInt(saved::kDifficulty, gp.Level);
   Settings::setFloat(saved::kZombieHp, currentHealth);
   Settings::setFloat(saved::kZombieSpeed, currentMoveSpeed);
   if (agent) agent->angularSpeed = std::max(currentMoveSpeed + 120.0f, 200.0f);

@@ -145,7 +145,7 @@ void GameProgression::PlayNewCreatureCue() {
 void GameProgression::EnableLab() {
   isLab = true;
   if (Settings::getInt(saved::kLabUnlocked) == 0) Settings::setInt(saved::kLabUnlocked, 1);
-  if (GameManager* gm = GameManager::Instance.get()) gm->CanSpawn = false;
+  GameManager::Get().CanSpawn = false;
   for (const Ref<GameObject>* o : {&Lab, &LabDoor, &LabDoorIndicator, &DoorUnlockText, &LabArrowIndicator})
     setActive(*o, true);
   playCue(&GlobalSoundManager::LabDoorUnlocked);
@@ -154,7 +154,7 @@ void GameProgression::EnableLab() {
 void GameProgression::StartFromLab() {
   const int stored = storedMission();
   const bool bridge = stored == kBridgeMission;
-  if (GameManager* gm = GameManager::Instance.get()) gm->CanSpawn = !bridge;
+  GameManager::Get().CanSpawn = !bridge;
   setActive(BridgeTrigger, bridge);
   UnlimitedEnemies = stored == kEndlessLevel;
   setActive(Lab, true);
@@ -164,9 +164,9 @@ void GameProgression::StartFromLab() {
 }
 
 void GameProgression::BridgeSpawnSequence() {
-  GameManager* gm = GameManager::Instance.get();
-  if (!gm || !gm->CanMove) return;
-  gm->CanMove = false;
+  GameManager& gm = GameManager::Get();
+  if (!gm.CanMove) return;
+  gm.CanMove = false;
   setJoystickActive(false);
   startRoutine(SpawnOnBridge());
 }
@@ -174,9 +174,8 @@ void GameProgression::BridgeSpawnSequence() {
 // The bridge enemies are placed in the scene before the player is made, so a released one is
 // given the player to chase; without it a zombie would stand where it was put, out of reach.
 void GameProgression::ReleaseBridgeEnemy(const Ref<GameObject>& enemy) {
-  const GameManager* gm = GameManager::Instance.get();
-  if (Chasing* chasing = enemy ? enemy->getComponent<Chasing>() : nullptr; chasing && !chasing->target && gm)
-    chasing->SetTarget(gm->Player);
+  if (Chasing* chasing = enemy ? enemy->getComponent<Chasing>() : nullptr; chasing && !chasing->target)
+    chasing->SetTarget(GameManager::Get().Player);
   setActive(enemy, true);
 }
 
@@ -190,9 +189,9 @@ Routine GameProgression::SpawnOnBridge() {
     log::info("Cam Zoom");
     co_await waitSeconds(kBridgeZoomDelay);
     Time::setTimeScale(kBridgeSlowScale);
-    GameManager* gm = GameManager::Instance.get();
-    if (gm && gm->Player && CamZoom_Bridge) {
-      Transform& player = gm->Player->transform();
+    const GameManager& gm = GameManager::Get();
+    if (gm.Player && CamZoom_Bridge) {
+      Transform& player = gm.Player->transform();
       const Vec3 target = CamZoom_Bridge->transform().position();
       if (distance(target, player.position()) > 1e-4f) player.lookAt(target);
     }
@@ -203,11 +202,11 @@ Routine GameProgression::SpawnOnBridge() {
 }
 
 void GameProgression::BridgeSequenceEnd() {
-  GameManager* gm = GameManager::Instance.get();
-  if (!gm || gm->CanMove) return;
+  GameManager& gm = GameManager::Get();
+  if (gm.CanMove) return;
   BridgeClear = true;
-  gm->CanMove = true;
-  gm->CanSpawn = true;
+  gm.CanMove = true;
+  gm.CanSpawn = true;
   setJoystickActive(true);
   MissionComplete();
 }
@@ -224,21 +223,21 @@ void GameProgression::InitialPrefValue() {
 }
 
 void GameProgression::CountKill(const GameObject& enemy) {
-  GameManager* gm = GameManager::Instance.get();
-  if (!gm || !enemy.compareTag(tags::kEnemy)) return;
-  if (!gm->CanMove) {
+  if (!enemy.compareTag(tags::kEnemy)) return;
+  GameManager& gm = GameManager::Get();
+  if (!gm.CanMove) {
     if (!IsBridgeEnemy(enemy)) return;
     ++BridgeKills;
     if (BridgeKills == static_cast<int>(BridgeEnemies.size())) BridgeSequenceEnd();
     return;
   }
-  gm->AddKill();
+  gm.AddKill();
   if (saved::switchOn(saved::kVibration)) Device::vibrate();
   // The bridge mission is won on the bridge. Enemies left over from mission 4 still count as
   // kills but complete nothing: completing it here would leave spawning off for good, and no
   // laboratory mission could be played to its end.
   if (Level == kBridgeMission && !BridgeClear) return;
-  if (gm->AddMissionKill(UnlimitedEnemies ? 0 : MissionTarget())) MissionComplete();
+  if (gm.AddMissionKill(UnlimitedEnemies ? 0 : MissionTarget())) MissionComplete();
 }
 
 int GameProgression::MissionTarget() const {

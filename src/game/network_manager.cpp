@@ -22,9 +22,8 @@ void NetworkManager::start() {
     const Transform& at = point->transform();
     playerObj = instantiate(*player, at.position(), at.rotation());
   }
-  if (GameManager* gm = GameManager::Instance.get()) gm->Player = playerObj;
-  if (inLab)
-    if (GameProgression* progression = GameProgression::Instance.get()) progression->StartFromLab();
+  GameManager::Get().Player = playerObj;
+  if (inLab) GameProgression::Get().StartFromLab();
   setActive(inGameUI, true);
   setActive(enemySpawner, true);
   if (EnemySpawner* spawner = enemySpawner ? enemySpawner->getComponent<EnemySpawner>() : nullptr)

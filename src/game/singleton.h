@@ -9,7 +9,13 @@
 //   class GameManager : public ob::Component, public Singleton<GameManager> {
 //     void awake() override { if (!registerInstance(this)) return; ... }
 //   };
+//
+// A component that runs only in the scene that makes the singleton (the game scene makes all of
+// its singletons before any component of it runs) takes it with Get() and does not test for it;
+// a test for an empty Instance is kept where a component really runs without one.
 #pragma once
+#include <cassert>
+
 #include "platform/core/scene.h"
 
 namespace ob::game {
@@ -18,6 +24,12 @@ template <class T>
 class Singleton {
  public:
   static inline Ref<T> Instance;   // The registered instance, or empty
+
+  // The registered instance, which the caller's scene always has.
+  static T& Get() {
+    assert(Instance && "a singleton of the scene is missing");
+    return *Instance.get();
+  }
 
  protected:
   // True when self became Instance; false when another live one was there (self's object is removed).

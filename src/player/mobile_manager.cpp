@@ -1,6 +1,7 @@
 #include "player/mobile_manager.h"
 
 #include "game/game_manager.h"
+#include "game/scene_util.h"
 #include "game/game_progression.h"
 #include "game/player_settings.h"
 #include "game/pop_ups.h"
@@ -17,8 +18,7 @@ void MobileManager::update() {
     controller = findComponent<PlayerMotor>();
     return;
   }
-  const bool canMove = GameManager::Instance && GameManager::Instance->CanMove;
-  if (!canMove || !v_Joystick) {
+  if (!GameManager::Get().CanMove || !v_Joystick) {
     Feed(0.0f, 0.0f);
     return;
   }
@@ -56,8 +56,7 @@ void MobileManager::ShootButton() { button_Shoot = true; }
 void MobileManager::BuyButton() {
   button_Buy = true;
   if (!mayOpenOverPlay(OpenPopUps::inScene())) return;   // The shop opens over open play only
-  if (GameProgression::Instance && GameProgression::Instance->ShopPop)
-    GameProgression::Instance->ShopPop->setActive(true);
+  setActive(GameProgression::Get().ShopPop, true);
   Time::setTimeScale(0.0f);
   ShowShop = false;
 }

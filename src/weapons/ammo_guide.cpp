@@ -24,9 +24,9 @@ Vec3 flat(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
 void AmmoGuide::update() {
   const WeaponBase* gun = GunInHand();
-  const GameManager* game = GameManager::Instance.get();
-  const bool dry = gun && game && game->Player && gun->loadedBullets <= 0 && gun->bulletsLeft <= 0;
-  Show(dry, dry ? game->Player->transform().position() : Vec3{});
+  const GameManager& game = GameManager::Get();
+  const bool dry = gun && game.Player && gun->loadedBullets <= 0 && gun->bulletsLeft <= 0;
+  Show(dry, dry ? game.Player->transform().position() : Vec3{});
 }
 
 void AmmoGuide::Show(bool dry, Vec3 feet) {
@@ -44,9 +44,9 @@ void AmmoGuide::Show(bool dry, Vec3 feet) {
 }
 
 const GameObject* AmmoGuide::NearestStallInReach(Vec3 feet, Vec3& heading) const {
-  const GameProgression* progression = GameProgression::Instance.get();
+  const GameProgression* progression = &GameProgression::Get();
   const NavigationSystem* nav = Engine::current().findSystem<NavigationSystem>();
-  if (!progression || !nav || !nav->hasMesh()) return nullptr;
+  if (!nav || !nav->hasMesh()) return nullptr;
   const GameObject* best = nullptr;
   float bestLength = 0.0f;
   std::vector<Vec3> corners;
@@ -84,8 +84,7 @@ bool AmmoGuide::LegBlocked(Vec3 from, Vec3 to) const {
   if (length < kEpsilon || !Physics::raycast(from + Vec3{0.0f, kKneeHeight, 0.0f}, along * (1.0f / length), hit, length, TriggerMode::Ignore) ||
       !hit.object)
     return false;
-  const GameProgression* progression = GameProgression::Instance.get();
-  if (!progression) return false;
+  const GameProgression* progression = &GameProgression::Get();
   const Gate* labGate = progression->LabDoor ? progression->LabDoor->getComponent<Gate>() : nullptr;
   if (labGate && hit.object == labGate->GateObject.get() && !progression->isLab) return true;
   if (!progression->BridgeClear) return false;
@@ -95,9 +94,9 @@ bool AmmoGuide::LegBlocked(Vec3 from, Vec3 to) const {
 }
 
 const WeaponBase* AmmoGuide::GunInHand() const {
-  const GameManager* game = GameManager::Instance.get();
-  if (!game || !game->Player) return nullptr;
-  const Transform& player = game->Player->transform();
+  const GameManager& game = GameManager::Get();
+  if (!game.Player) return nullptr;
+  const Transform& player = game.Player->transform();
   if (player.childCount() < 1 || player.child(0).childCount() < 2) return nullptr;
   const WeaponManager* holder = player.child(0).child(1).gameObject().getComponent<WeaponManager>();
   return holder ? holder->CurrentGun() : nullptr;

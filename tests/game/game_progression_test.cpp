@@ -464,12 +464,5 @@ TEST_F(GameProgressionTest, NonEnemyDeathsCountNothing) {
   EXPECT_EQ(device.vibrations(), 0);
 }
 
-TEST_F(GameProgressionTest, KillsWithoutAGameManagerCountNothing) {
-  build([&] { makeProgression(); });
-  frame();
-  kill(3);   // No game manager: nothing to count into
-  EXPECT_FALSE(gp->isInvoking("InvokeMissionComplete"));
-}
-
 }  // namespace
 }  // namespace ob::test
