@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
+#include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
+
+#include "platform/core/log.h"
 
 namespace ob::content {
 namespace {
@@ -512,6 +518,87 @@ Sounds makeSounds() {
   s.MusicOutside = makeMusicOutside();
   s.MusicLab = musicLab();
   return s;
+}
+
+void forEachSound(Sounds& set, const std::function<void(const std::string& name, ClipPtr& clip)>& f) {
+  const std::pair<const char*, ClipPtr Sounds::*> single[] = {
+      {"GlockShot", &Sounds::GlockShot},       {"MP5KShot", &Sounds::MP5KShot},       {"M870Shot", &Sounds::M870Shot},
+      {"AKMShot", &Sounds::AKMShot},           {"DryFire", &Sounds::DryFire},         {"MagOut", &Sounds::MagOut},
+      {"MagIn", &Sounds::MagIn},               {"SlideReleased", &Sounds::SlideReleased}, {"SlideDraw", &Sounds::SlideDraw},
+      {"Bolt", &Sounds::Bolt},                 {"ShellInsert", &Sounds::ShellInsert}, {"Pump", &Sounds::Pump},
+      {"ShellDrop", &Sounds::ShellDrop},       {"ZombieAttack", &Sounds::ZombieAttack}, {"ZombieDeath", &Sounds::ZombieDeath},
+      {"SpiderAttack", &Sounds::SpiderAttack}, {"SpiderDeath", &Sounds::SpiderDeath}, {"MutantAttack", &Sounds::MutantAttack},
+      {"MutantDeath", &Sounds::MutantDeath},   {"DogBark", &Sounds::DogBark},         {"DogDeath", &Sounds::DogDeath},
+      {"BulletHit", &Sounds::BulletHit},       {"Ricochet", &Sounds::Ricochet},       {"DroneShot", &Sounds::DroneShot},
+      {"DroneHum", &Sounds::DroneHum},         {"DroneDeath", &Sounds::DroneDeath},   {"Beep", &Sounds::Beep},
+      {"Door", &Sounds::Door},                 {"Purchase", &Sounds::Purchase},       {"ButtonClick", &Sounds::ButtonClick},
+      {"MusicOutside", &Sounds::MusicOutside}, {"MusicLab", &Sounds::MusicLab}};
+  for (const auto& [name, slot] : single) f(name, set.*slot);
+  const std::tuple<const char*, std::vector<ClipPtr> Sounds::*, std::size_t> lists[] = {
+      {"StepStreet", &Sounds::StepsStreet, 3}, {"StepLab", &Sounds::StepsLab, 3},
+      {"ZombieGroan", &Sounds::ZombieGroans, 2}, {"PlayerHit", &Sounds::PlayerHit, 2}};
+  for (const auto& [stem, list, count] : lists) {
+    (set.*list).resize(count);
+    for (std::size_t i = 0; i < count; ++i) f(stem + std::to_string(i + 1), (set.*list)[i]);
+  }
+}
+
+bool writeSounds(const Sounds& set, const std::string& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  Sounds copy = set;
+  bool ok = true;
+  forEachSound(copy, [&](const std::string& name, ClipPtr& clip) {
+    if (!ok) return;
+    if (!clip) {
+      error = "no clip " + name;
+      ok = false;
+      return;
+    }
+    ok = writeWav(*clip, (std::filesystem::path(folder) / (name + ".wav")).string(), error);
+  });
+  return ok;
+}
+
+SoundsReader::SoundsReader(std::string folder) : folder_(std::move(folder)) {
+  forEachSound(set_, [&](const std::string& name, ClipPtr& clip) { slots_.emplace_back(name, &clip); });
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder_, ec)) {
+    log::info("sounds: no rendered set in %s; making them in code", folder_.c_str());
+    set_ = makeSounds();
+    done_ = true;
+  }
+}
+
+bool SoundsReader::readSome(std::size_t bytes) {
+  std::size_t read = 0;
+  while (!done_ && next_ < slots_.size() && (read == 0 || read < bytes)) {
+    const auto& [name, clip] = slots_[next_++];
+    const std::string path = (std::filesystem::path(folder_) / (name + ".wav")).string();
+    std::error_code ec;
+    std::string bad;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      bad = path + " is missing";
+    } else {
+      *clip = AudioClip::loadWav(path);
+      if (!*clip || (*clip)->frames() == 0 || (*clip)->channels() != 1) bad = path + " cannot be read";
+      else read += (*clip)->samples().size() * sizeof(float);
+    }
+    if (!bad.empty()) {
+      log::warning("sounds: %s; making the whole set in code", bad.c_str());
+      set_ = makeSounds();
+      done_ = true;
+    }
+  }
+  if (next_ == slots_.size()) done_ = true;
+  return done_;
+}
+
+Sounds loadSounds(const std::string& folder) {
+  SoundsReader reader(folder);
+  while (!reader.readSome(SIZE_MAX)) {
+  }
+  return reader.take();
 }
 
 std::vector<ClipPtr> Sounds::all() const {
