@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/core/data_root.h"
 #include "platform/core/log.h"
 
 namespace ob::content {
@@ -471,7 +472,17 @@ ClipPtr musicLab() {
 
 ClipPtr gunShot(std::string_view weaponName) { return shotFor(weaponName); }
 
-ClipPtr makeMusicOutside() { return musicOutside(); }
+ClipPtr makeMusicOutside() {
+  // Once a process, for the menu and the game alike; from the build's rendering when it is there.
+  static const ClipPtr once = [] {
+    const std::string file = builtDataPath("sounds/MusicOutside.wav");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec))
+      if (ClipPtr read = AudioClip::loadWav(file); read && read->frames() > 0 && read->channels() == 1) return read;
+    return musicOutside();
+  }();
+  return once;
+}
 
 ClipPtr makeButtonClick() { return mechanism("ButtonClick", 0.08f, {{0.0f, 1800.0f}, {0.02f, 2600.0f}}, 0, 0, 78); }
 
@@ -515,7 +526,7 @@ Sounds makeSounds() {
   s.Door = door();
   s.Purchase = purchase();
   s.ButtonClick = makeButtonClick();
-  s.MusicOutside = makeMusicOutside();
+  s.MusicOutside = musicOutside();   // Made here: this set is what the build renders
   s.MusicLab = musicLab();
   return s;
 }
@@ -577,7 +588,9 @@ bool SoundsReader::readSome(std::size_t bytes) {
     const std::string path = (std::filesystem::path(folder_) / (name + ".wav")).string();
     std::error_code ec;
     std::string bad;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (name == "MusicOutside") {
+      *clip = makeMusicOutside();   // The menu's, read or made once a process
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
       bad = path + " is missing";
     } else {
       *clip = AudioClip::loadWav(path);

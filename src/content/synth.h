@@ -74,7 +74,8 @@ class SoundsReader {
   bool done_ = false;
 };
 // Single clips of the set, for a scene that needs only these (the menu): the same samples as
-// makeSounds() gives them.
+// makeSounds() gives them. The music is made (or read from the build's rendering) once a process
+// and shared with the game scene's set, so it is never made twice.
 ClipPtr makeMusicOutside();
 ClipPtr makeButtonClick();
 ClipPtr gunShot(std::string_view weaponName);      // "Glock", "MP5K", "M870", "AKM"; null for other names
