@@ -4,8 +4,9 @@
 // Every clip is mono, peaks at most at kPeak and is named after its field ("GlockShot", ...).
 //
 // Making the whole set takes a tenth of a second or more, too long for a frame: the build renders
-// it into files (tools/outbreak_data: writeSounds), and the game reads them (loadSounds), making
-// the set in code only where they are missing (the browser build) or damaged.
+// it into files (tools/outbreak_data: writeSounds), and the game reads them a few a frame
+// (SoundsReader), making clips in code, a few a frame too, only where the files are missing (the
+// browser build) or damaged.
 #pragma once
 #include <functional>
 #include <string>
@@ -52,12 +53,12 @@ void forEachSound(Sounds& set, const std::function<void(const std::string& name,
 // error, when one cannot be written.
 bool writeSounds(const Sounds& set, const std::string& folder, std::string& error);
 
-// The set from the files writeSounds wrote; made in code (makeSounds) when the folder holds none
-// (one line), or when any clip is missing or damaged (one warning naming it).
+// The set from the files writeSounds wrote; made in code when the folder holds none (one line),
+// and from a missing or damaged file on (one warning naming it). The same samples either way.
 Sounds loadSounds(const std::string& folder);
 
-// The same a few files at a time, for a load spread over frames: each readSome() reads files
-// until about `bytes` have been read (at least one), and answers true once the set is whole.
+// The same a few clips at a time, for a load spread over frames: each readSome() reads (or makes)
+// clips until about `bytes` of samples are in (at least one), and answers true once the set is whole.
 class SoundsReader {
  public:
   explicit SoundsReader(std::string folder);
@@ -71,7 +72,7 @@ class SoundsReader {
   std::vector<std::pair<std::string, ClipPtr*>> slots_;   // Into set_, by name
   std::size_t next_ = 0;
   Sounds set_;
-  bool done_ = false;
+  bool making_ = false;   // In code from here on: no folder, or a file missing or damaged
 };
 // Single clips of the set, for a scene that needs only these (the menu): the same samples as
 // makeSounds() gives them. The music is made (or read from the build's rendering) once a process
