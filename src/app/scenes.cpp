@@ -10,6 +10,7 @@
 #include "game/shared_types.h"
 #include "platform/settings/settings.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 
 namespace ob::app {
 
@@ -24,7 +25,8 @@ void registerScenes(const Options& options) {
   engine.registerScene(game::kMenuScene, [menu] { content::buildMenuScene(menu); });
   engine.registerScene(game::kGameScene, [moment = options.gameMoment] {
     content::buildGameScene();
-    StartMoment::AddTo(moment);
+    // The game scene is built over frames: the moment joins it once the last part is built.
+    buildInLaterFrame([moment] { StartMoment::AddTo(moment); });
   });
 }
 

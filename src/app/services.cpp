@@ -16,6 +16,7 @@ namespace {
 NavigationOptions navigationOptions(const std::string& dataFolder) {
   NavigationOptions o;
   o.cacheFolder = dataFolder + "/navmesh";   // Baked meshes, read back on later runs
+  o.shippedFolder = builtDataPath("navmesh");  // The town's, made when the game was built
   return o;
 }
 

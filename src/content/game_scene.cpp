@@ -1,5 +1,9 @@
 #include "content/game_scene.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "content/synth.h"
 #include "content/templates.h"
 #include "content/tuning.h"
+#include "content/ui_blocks.h"
 #include "content/voices.h"
 #include "enemies/enemy_spawner.h"
 #include "enemies/health_manager.h"
@@ -28,6 +33,7 @@
 #include "game/sound_manager.h"
 #include "game/startup_text.h"
 #include "platform/audio/audio.h"
+#include "platform/core/data_root.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
@@ -35,6 +41,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/tweeners.h"
 #include "player/mobile_manager.h"
@@ -59,15 +66,50 @@ struct Clips {
   std::vector<std::string> missingVoices;
 };
 
-// Made once per run: the game scene is built again on every restart.
+// Read once a run: the game scene is built again on every restart. The first load reads them a
+// few files a frame (readClips); anything that asks before then has the rest read at once.
+struct ClipStore {
+  Clips clips;
+  std::unique_ptr<SoundsReader> reader;
+  bool soundsRead = false;
+  bool voicesRead = false;
+};
+
+ClipStore& clipStore() {
+  static ClipStore store;
+  return store;
+}
+
+constexpr std::size_t kClipBytesPerFrame = 1u << 20;
+
+// One frame's share; true once every clip is in.
+bool readSomeClips(std::size_t bytes) {
+  ClipStore& s = clipStore();
+  if (!s.soundsRead) {
+    if (!s.reader) s.reader = std::make_unique<SoundsReader>(builtDataPath("sounds"));
+    if (s.reader->readSome(bytes)) {
+      s.clips.sounds = s.reader->take();
+      s.reader.reset();
+      s.soundsRead = true;
+    }
+    return false;
+  }
+  if (!s.voicesRead) {
+    s.clips.voices = loadVoices(&s.clips.missingVoices);
+    s.voicesRead = true;
+  }
+  return true;
+}
+
+// A build step: reads a share, and comes back next frame until all are in.
+void readClips() {
+  if (!readSomeClips(kClipBytesPerFrame)) buildInLaterFrame(readClips);
+}
+
 const Clips& clips() {
-  static const Clips made = [] {
-    Clips c;
-    c.sounds = makeSounds();
-    c.voices = loadVoices(&c.missingVoices);
-    return c;
-  }();
-  return made;
+  while (!readSomeClips(SIZE_MAX)) {
+  }
+  return clipStore().clips;
 }
 
 // ---- Light and the lobby ----
@@ -356,50 +398,111 @@ void checkClips() {
 
 }  // namespace
 
-void buildGameScene() {
+namespace {
+
+// ---- Building the scene over frames ----
+//
+// The scene is built a part a frame behind a loading panel, so tapping PLAY never stalls a frame:
+// each step below builds one thing and keeps what later steps need in the load's shared state.
+// What the steps make wakes together once the last has run (buildInLaterFrame, scene.h).
+
+struct GameLoad {
   Tuning tuning;
-  std::string error;
-  // Without its tuning the scene has no guns, missions or enemies to play: one error, and no scene.
-  if (!loadTuning(tuningPath(), tuning, error)) return refuseScene(error);
-  if (auto* nav = Engine::current().findSystem<NavigationSystem>()) nav->setGeometrySource(mapNavGeometry());
-  const Clips& c = clips();
+  MapLayout map;
+  GameTemplates templates;
+  GameUi ui;
+  int stored = 0;
+  bool inLab = false;
+  GameObject* gmObject = nullptr;
+  game::GameManager* gm = nullptr;
+  game::NetworkManager* network = nullptr;
+  GameObject* progressionObject = nullptr;
+  game::GameProgression* gp = nullptr;
+  game::MobileManager* mobile = nullptr;
+  game::ShareScript* share = nullptr;
+};
+using Load = std::shared_ptr<GameLoad>;
 
+// A dark screen with the game's name and a bar that fills as the steps run; it goes once the
+// scene is awake.
+class LoadingPanel : public Component {
+ public:
+  Ref<Image> bar;
+  void update() override {
+    const float done = sceneBuildProgress();
+    if (bar) bar->fillAmount = std::max(0.02f, done);
+    if (done >= 1.0f) destroy(&gameObject());
+  }
+};
+
+void buildLoadingPanel() {
+  GameObject* root = createObject("LoadingUI");
+  Canvas* canvas = root->addComponent<Canvas>();
+  canvas->referenceResolution = kCanvasReference;
+  canvas->matchWidthOrHeight = 1.0f;
+  canvas->sortingOrder = 100;   // Over everything the steps build
+  GameObject* back = filling(root, "Backdrop");
+  back->addComponent<Image>()->color = {0.07f, 0.07f, 0.08f, 1.0f};
+  RectTransform* title = element(root, "Title", {0.5f, 0.5f}, {0.0f, 60.0f}, {800.0f, 70.0f});
+  Text* text = title->gameObject().addComponent<Text>();
+  text->text = "LOADING";
+  text->fontSize = 44.0f;
+  text->fontStyle = FontStyle::Bold;
+  text->color = {0.94f, 0.92f, 0.87f, 1.0f};
+  text->horizontal = HorizontalAlign::Center;
+  text->vertical = VerticalAlign::Middle;
+  text->raycastTarget = false;
+  RectTransform* track = element(root, "Track", {0.5f, 0.5f}, {0.0f, -10.0f}, {520.0f, 14.0f});
+  track->gameObject().addComponent<Image>()->color = {0.20f, 0.21f, 0.23f, 0.95f};
+  GameObject* fill = filling(&track->gameObject(), "Bar");
+  Image* bar = fill->addComponent<Image>();
+  bar->color = {0.72f, 0.12f, 0.09f, 0.95f};
+  bar->fillMethod = FillMethod::Horizontal;
+  bar->fillAmount = 0.02f;
+  root->addComponent<LoadingPanel>()->bar = bar;
+}
+
+void buildTown(GameLoad& l) {
   buildLight();
-  const MapLayout map = buildMap();
-  const GameTemplates templates = buildGameTemplates(tuning, c.sounds);
-  const int stored = game::GameProgression::storedMission();
-  const bool inLab = game::NetworkManager::StartsInLab();
+  l.map = buildMap();
+}
 
+void buildGameState(GameLoad& l) {
+  l.stored = game::GameProgression::storedMission();
+  l.inLab = game::NetworkManager::StartsInLab();
   if (!game::GoogleAdManager::Instance) {
     GameObject* ads = createObject("GoogleAdManager");
     ads->addComponent<game::GoogleAdManager>();
     keepAcrossLoads(ads);
   }
-
-  // The game's state and its start.
-  GameObject* gmObject = createObject(std::string(game::names::kGameManager));
-  game::GameManager* gm = gmObject->addComponent<game::GameManager>();
-  game::NetworkManager* network = gmObject->addComponent<game::NetworkManager>();
-  GameObject* progressionObject = createObject("GameProgression");
-  game::GameProgression* gp = progressionObject->addComponent<game::GameProgression>();
+  l.gmObject = createObject(std::string(game::names::kGameManager));
+  l.gm = l.gmObject->addComponent<game::GameManager>();
+  l.network = l.gmObject->addComponent<game::NetworkManager>();
+  l.progressionObject = createObject("GameProgression");
+  l.gp = l.progressionObject->addComponent<game::GameProgression>();
   GameObject* mobileObject = createObject("MobileManager");
-  game::MobileManager* mobile = mobileObject->addComponent<game::MobileManager>();
-  game::ShareScript* share = createObject("ShareScript")->addComponent<game::ShareScript>();
-  buildSounds(gmObject, *gm);
+  l.mobile = mobileObject->addComponent<game::MobileManager>();
+  l.share = createObject("ShareScript")->addComponent<game::ShareScript>();
+  buildSounds(l.gmObject, *l.gm);
+}
 
-  const GameUi ui = buildGameUi({gm, gp, mobile, share}, stored <= 1);
-  GameObject* lobbyCam = buildLobbyCamera(map);
+// The lobby camera, the enemies, and the links from the game's state to the interface.
+void buildPlayAndWiring(GameLoad& l) {
+  const GameUi& ui = l.ui;
+  GameObject* lobbyCam = buildLobbyCamera(l.map);
   GameObject* spawnerObject = nullptr;
-  buildEnemies(map, tuning, templates, spawnerObject);
+  buildEnemies(l.map, l.tuning, l.templates, spawnerObject);
 
-  network->player = templates.player;
-  network->spawnPoint = map.anchor(anchors::kPlayerSpawn);
-  network->spawnPoint_Lab = map.anchor(anchors::kPlayerSpawnLab);
+  game::NetworkManager* network = l.network;
+  network->player = l.templates.player;
+  network->spawnPoint = l.map.anchor(anchors::kPlayerSpawn);
+  network->spawnPoint_Lab = l.map.anchor(anchors::kPlayerSpawnLab);
   network->enemySpawner = spawnerObject;
   network->lobbyCam = lobbyCam;
   network->lobbyUI = ui.lobbyUI;
   network->inGameUI = ui.inGameUI;
 
+  game::GameManager* gm = l.gm;
   gm->RevivePop = ui.revivePop;
   gm->PausePop = ui.pausePop;
   gm->GameOverPop = ui.gameOverPop;
@@ -412,16 +515,21 @@ void buildGameScene() {
   gm->HeadShotImage = ui.headShot;
   gm->DamageCrosshair = ui.hitMarker;
   gm->DamageEffect = ui.damageFlash;
-  gm->BulletHitSpark = templates.bulletSpark;
-  gm->DroneDeadEffect = templates.droneDeath;
+  gm->BulletHitSpark = l.templates.bulletSpark;
+  gm->DroneDeadEffect = l.templates.droneDeath;
   gm->BuyButton = ui.buyButton;
   gm->pauseSettings = ui.pauseSettings;
 
-  mobile->v_Joystick = ui.joystick;
+  l.mobile->v_Joystick = ui.joystick;
+}
 
-  // Missions, the laboratory, the bridge and the shop.
-  gp->EnemySpawnAmount = tuning.EnemySpawnAmount;
-  gp->Objectives = tuning.Objectives;
+// Missions, the laboratory, the bridge and the shop.
+void buildMissions(GameLoad& l) {
+  const GameUi& ui = l.ui;
+  const MapLayout& map = l.map;
+  game::GameProgression* gp = l.gp;
+  gp->EnemySpawnAmount = l.tuning.EnemySpawnAmount;
+  gp->Objectives = l.tuning.Objectives;
   gp->MissionCompletePop = ui.missionCompletePop;
   gp->UpgradeButton = ui.upgradeButton;
   gp->ObjectiveText = ui.objectiveText;
@@ -436,11 +544,11 @@ void buildGameScene() {
   if (auto it = map.volumes.find(volumes::kBridgeTrigger); it != map.volumes.end()) {
     gp->BridgeTrigger = it->second;
     it->second->setActive(false);
-    progressionObject->addComponent<game::BridgeTriggerArming>()->trigger = it->second;
+    l.progressionObject->addComponent<game::BridgeTriggerArming>()->trigger = it->second;
   }
   for (const GateLayout& gate : map.gates) {
     const bool lab = gate.name == anchors::kLabDoor;
-    buildGate(gate, tuning.GateSpeed, lab && inLab);
+    buildGate(gate, l.tuning.GateSpeed, lab && l.inLab);
     if (lab && gate.trigger) {
       gp->LabDoor = gate.trigger;   // The door answers the player only once the laboratory is open
       gate.trigger->setActive(false);
@@ -450,16 +558,19 @@ void buildGameScene() {
   gp->LabDoorIndicator = marker("LabDoorIndicator", (door ? door->transform().position() : Vec3{}) + Vec3{0.0f, 4.6f, -0.8f},
                                 {0.3f, 1.0f, 0.4f, 1.0f});
   gp->LabArrowIndicator = arrow(map);
-  gp->BridgeEnemies = bridgeEnemies(map, tuning, templates);
+  gp->BridgeEnemies = bridgeEnemies(map, l.tuning, l.templates);
   gp->CamZoom_Bridge = map.anchor(anchors::kCamZoomBridge);
-  const ShopItems shop = buildShop(map, tuning);
+  const ShopItems shop = buildShop(map, l.tuning);
   gp->shop_Ammo = shop.ammo;
   gp->Guns = shop.guns;
   gp->weapons = {Weapon::Glock, Weapon::MP5K, Weapon::M870, Weapon::AKM};
+}
 
-  // The countdown before the first wave.
+// The countdown before the first wave, the ammunition guide, the aimed item's labels.
+void buildPlayGuides(GameLoad& l) {
+  const GameUi& ui = l.ui;
   game::StartupText* countdown = ui.countdown->addComponent<game::StartupText>();
-  countdown->beep = c.sounds.Beep;
+  countdown->beep = clips().sounds.Beep;
   game::AmmoGuide* guide = ui.inGameUI->addComponent<game::AmmoGuide>();
   guide->arrow = groundArrow("AmmoArrow", {1.0f, 0.75f, 0.2f, 1.0f});
   game::AimedItemLabels* aimed = ui.inGameUI->addComponent<game::AimedItemLabels>();
@@ -471,15 +582,20 @@ void buildGameScene() {
   aimed->descriptions = {text(ui_paths::kItemDescription), text(ui_paths::kShopItemDescription)};
   guide->outOfAmmoText = text(ui_paths::kOutOfAmmo);
 
-  checkTemplates(templates);
-  checkInterface(ui);
+}
+
+void checkScene(const GameLoad& l) {
+  const game::GameManager* gm = l.gm;
+  const game::GameProgression* gp = l.gp;
+  checkTemplates(l.templates);
+  checkInterface(l.ui);
   checkClips();
-  need(map.spawnPoints.size() == 5 && map.labSpawnPoints.size() == 5, "a full set of spawn points");
-  need(network->spawnPoint != nullptr && network->spawnPoint_Lab != nullptr, "a player spawn point");
+  need(l.map.spawnPoints.size() == 5 && l.map.labSpawnPoints.size() == 5, "a full set of spawn points");
+  need(l.network->spawnPoint != nullptr && l.network->spawnPoint_Lab != nullptr, "a player spawn point");
   need(gp->CamZoom_Bridge != nullptr, "the bridge camera target CamZoom_Bridge");
   need(gp->Lab != nullptr && gp->LabDoor != nullptr && gp->BridgeTrigger != nullptr, "a laboratory or bridge volume");
   need(!gp->BridgeEnemies.empty(), "the bridge enemies");
-  need(tuning.LevelEnemies.size() == static_cast<std::size_t>(kMissionCount), "an enemy table for each mission");
+  need(l.tuning.LevelEnemies.size() == static_cast<std::size_t>(kMissionCount), "an enemy table for each mission");
   need(gm->RevivePop != nullptr && gm->PausePop != nullptr && gm->GameOverPop != nullptr, "a pop-up of the GameManager");
   need(gm->text_TempKills != nullptr && gm->text_Kills != nullptr, "a kill counter label");
   need(gm->Source != nullptr && gm->BG_Default && gm->BG_Lab && gm->BG_Default->frames() > 0 && gm->BG_Lab->frames() > 0,
@@ -488,7 +604,32 @@ void buildGameScene() {
            gp->GunUnlockedText != nullptr && gp->UpgradeButton != nullptr,
        "a part of the mission-complete or shop pop-up");
   need(gp->shop_Ammo.size() == 3 && gp->Guns.size() == 3, "the three ammunition boxes or the three gun displays");
-  need(mobile->v_Joystick != nullptr, "the on-screen joystick");
+  need(l.mobile->v_Joystick != nullptr, "the on-screen joystick");
+}
+
+}  // namespace
+
+void buildGameScene() {
+  const Load load = std::make_shared<GameLoad>();
+  std::string error;
+  // Without its tuning the scene has no guns, missions or enemies to play: one error, and no scene.
+  if (!loadTuning(tuningPath(), load->tuning, error)) return refuseScene(error);
+  if (auto* nav = Engine::current().findSystem<NavigationSystem>()) nav->setGeometrySource(mapNavGeometry());
+  buildLoadingPanel();
+  buildInLaterFrame(readClips);   // The sounds and the spoken lines, on the first load of a run
+  buildInLaterFrame([load] { buildTown(*load); });
+  buildInLaterFrame([load] { load->templates = buildGameTemplates(load->tuning, clips().sounds); });
+  buildInLaterFrame([load] { buildGameState(*load); });
+  buildInLaterFrame([load] {
+    GameLoad& l = *load;
+    l.ui = buildGameUi({l.gm, l.gp, l.mobile, l.share}, l.stored <= 1);
+  });
+  buildInLaterFrame([load] { buildPlayAndWiring(*load); });
+  buildInLaterFrame([load] { buildMissions(*load); });
+  buildInLaterFrame([load] {
+    buildPlayGuides(*load);
+    checkScene(*load);
+  });
 }
 
 }  // namespace ob::content

@@ -1,9 +1,18 @@
 #include "content/synth.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
+
+#include "platform/core/data_root.h"
+#include "platform/core/log.h"
 
 namespace ob::content {
 namespace {
@@ -465,53 +474,163 @@ ClipPtr musicLab() {
 
 ClipPtr gunShot(std::string_view weaponName) { return shotFor(weaponName); }
 
-ClipPtr makeMusicOutside() { return musicOutside(); }
+ClipPtr makeMusicOutside() {
+  // Once a process, for the menu and the game alike; from the build's rendering when it is there.
+  static const ClipPtr once = [] {
+    const std::string file = builtDataPath("sounds/MusicOutside.wav");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec))
+      if (ClipPtr read = AudioClip::loadWav(file); read && read->frames() > 0 && read->channels() == 1) return read;
+    return musicOutside();
+  }();
+  return once;
+}
 
 ClipPtr makeButtonClick() { return mechanism("ButtonClick", 0.08f, {{0.0f, 1800.0f}, {0.02f, 2600.0f}}, 0, 0, 78); }
 
+namespace {
+
+// What makes each clip of the set, by its name (forEachSound's names).
+using Maker = ClipPtr (*)();
+const std::map<std::string, Maker>& makers() {
+  static const std::map<std::string, Maker> table = {
+      {"GlockShot", [] { return shotFor("Glock"); }},
+      {"MP5KShot", [] { return shotFor("MP5K"); }},
+      {"M870Shot", [] { return shotFor("M870"); }},
+      {"AKMShot", [] { return shotFor("AKM"); }},
+      {"DryFire", [] { return mechanism("DryFire", 0.08f, {{0.0f, 3200.0f}}, 0, 0, 70); }},
+      {"MagOut", [] { return mechanism("MagOut", 0.35f, {{0.0f, 2200.0f}, {0.05f, 1500.0f}}, 0.05f, 0.25f, 71); }},
+      {"MagIn", [] { return mechanism("MagIn", 0.3f, {{0.12f, 1800.0f}, {0.14f, 2600.0f}}, 0.0f, 0.12f, 72); }},
+      {"SlideReleased", [] { return mechanism("SlideReleased", 0.25f, {{0.0f, 2800.0f}, {0.06f, 2000.0f}}, 0, 0, 73); }},
+      {"SlideDraw", [] { return mechanism("SlideDraw", 0.4f, {{0.15f, 2400.0f}, {0.3f, 3000.0f}}, 0.0f, 0.15f, 74); }},
+      {"Bolt", [] { return mechanism("Bolt", 0.45f, {{0.0f, 1900.0f}, {0.2f, 2300.0f}, {0.24f, 1700.0f}}, 0.02f, 0.18f, 75); }},
+      {"ShellInsert", [] { return mechanism("ShellInsert", 0.25f, {{0.12f, 1400.0f}}, 0.0f, 0.12f, 76); }},
+      {"Pump", [] { return mechanism("Pump", 0.5f, {{0.0f, 1200.0f}, {0.2f, 1100.0f}, {0.42f, 1500.0f}}, 0.02f, 0.4f, 77); }},
+      {"ShellDrop", [] { return shellDrop(); }},
+      {"StepStreet1", [] { return step("StepStreet1", false, 80); }},
+      {"StepStreet2", [] { return step("StepStreet2", false, 81); }},
+      {"StepStreet3", [] { return step("StepStreet3", false, 82); }},
+      {"StepLab1", [] { return step("StepLab1", true, 90); }},
+      {"StepLab2", [] { return step("StepLab2", true, 91); }},
+      {"StepLab3", [] { return step("StepLab3", true, 92); }},
+      {"ZombieGroan1", [] { return groan("ZombieGroan1", 1.3f, 95.0f, 80.0f, 480.0f, 1150.0f, 7.0f, 101); }},
+      {"ZombieGroan2", [] { return groan("ZombieGroan2", 1.6f, 85.0f, 100.0f, 420.0f, 1000.0f, 5.0f, 102); }},
+      {"ZombieAttack", [] { return groan("ZombieAttack", 0.6f, 160.0f, 120.0f, 650.0f, 1500.0f, 28.0f, 103, 0.75f); }},
+      {"ZombieDeath", [] { return groan("ZombieDeath", 1.5f, 110.0f, 55.0f, 450.0f, 1000.0f, 9.0f, 104); }},
+      {"SpiderAttack", [] { return hiss("SpiderAttack", 0.45f, 105); }},
+      {"SpiderDeath", [] { return hiss("SpiderDeath", 0.9f, 106); }},
+      {"MutantAttack", [] { return groan("MutantAttack", 0.8f, 70.0f, 55.0f, 300.0f, 800.0f, 22.0f, 107, 0.85f); }},
+      {"MutantDeath", [] { return groan("MutantDeath", 2.0f, 65.0f, 35.0f, 280.0f, 750.0f, 6.0f, 108, 0.8f); }},
+      {"DogBark", [] { return bark(); }},
+      {"DogDeath", [] { return groan("DogDeath", 0.7f, 520.0f, 200.0f, 1000.0f, 2400.0f, 0.0f, 109); }},
+      {"BulletHit", [] { return bulletHit(); }},
+      {"Ricochet", [] { return ricochet(); }},
+      {"PlayerHit1", [] { return groan("PlayerHit1", 0.3f, 150.0f, 120.0f, 700.0f, 1200.0f, 0.0f, 111, 0.6f); }},
+      {"PlayerHit2", [] { return groan("PlayerHit2", 0.35f, 135.0f, 105.0f, 650.0f, 1100.0f, 0.0f, 112, 0.6f); }},
+      {"DroneShot", [] { return shot("DroneShot", {0.25f, 9000, 3000, 300, 40, 20}, 113); }},
+      {"DroneHum", [] { return droneHum(); }},
+      {"DroneDeath", [] { return explosion("DroneDeath", 1.2f, 114); }},
+      {"Beep", [] { return beep(); }},
+      {"Door", [] { return door(); }},
+      {"Purchase", [] { return purchase(); }},
+      {"ButtonClick", [] { return makeButtonClick(); }},
+      {"MusicOutside", [] { return musicOutside(); }},   // Made here: this set is what the build renders
+      {"MusicLab", [] { return musicLab(); }}};
+  return table;
+}
+
+ClipPtr makeSound(const std::string& name) {
+  const auto it = makers().find(name);
+  assert(it != makers().end() && "every clip of the set has its maker");
+  return it->second();
+}
+
+}  // namespace
+
 Sounds makeSounds() {
   Sounds s;
-  s.GlockShot = shotFor("Glock");
-  s.MP5KShot = shotFor("MP5K");
-  s.M870Shot = shotFor("M870");
-  s.AKMShot = shotFor("AKM");
-  s.DryFire = mechanism("DryFire", 0.08f, {{0.0f, 3200.0f}}, 0, 0, 70);
-  s.MagOut = mechanism("MagOut", 0.35f, {{0.0f, 2200.0f}, {0.05f, 1500.0f}}, 0.05f, 0.25f, 71);
-  s.MagIn = mechanism("MagIn", 0.3f, {{0.12f, 1800.0f}, {0.14f, 2600.0f}}, 0.0f, 0.12f, 72);
-  s.SlideReleased = mechanism("SlideReleased", 0.25f, {{0.0f, 2800.0f}, {0.06f, 2000.0f}}, 0, 0, 73);
-  s.SlideDraw = mechanism("SlideDraw", 0.4f, {{0.15f, 2400.0f}, {0.3f, 3000.0f}}, 0.0f, 0.15f, 74);
-  s.Bolt = mechanism("Bolt", 0.45f, {{0.0f, 1900.0f}, {0.2f, 2300.0f}, {0.24f, 1700.0f}}, 0.02f, 0.18f, 75);
-  s.ShellInsert = mechanism("ShellInsert", 0.25f, {{0.12f, 1400.0f}}, 0.0f, 0.12f, 76);
-  s.Pump = mechanism("Pump", 0.5f, {{0.0f, 1200.0f}, {0.2f, 1100.0f}, {0.42f, 1500.0f}}, 0.02f, 0.4f, 77);
-  s.ShellDrop = shellDrop();
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    s.StepsStreet.push_back(step(("StepStreet" + std::to_string(i + 1)).c_str(), false, 80 + i));
-    s.StepsLab.push_back(step(("StepLab" + std::to_string(i + 1)).c_str(), true, 90 + i));
-  }
-  s.ZombieGroans.push_back(groan("ZombieGroan1", 1.3f, 95.0f, 80.0f, 480.0f, 1150.0f, 7.0f, 101));
-  s.ZombieGroans.push_back(groan("ZombieGroan2", 1.6f, 85.0f, 100.0f, 420.0f, 1000.0f, 5.0f, 102));
-  s.ZombieAttack = groan("ZombieAttack", 0.6f, 160.0f, 120.0f, 650.0f, 1500.0f, 28.0f, 103, 0.75f);
-  s.ZombieDeath = groan("ZombieDeath", 1.5f, 110.0f, 55.0f, 450.0f, 1000.0f, 9.0f, 104);
-  s.SpiderAttack = hiss("SpiderAttack", 0.45f, 105);
-  s.SpiderDeath = hiss("SpiderDeath", 0.9f, 106);
-  s.MutantAttack = groan("MutantAttack", 0.8f, 70.0f, 55.0f, 300.0f, 800.0f, 22.0f, 107, 0.85f);
-  s.MutantDeath = groan("MutantDeath", 2.0f, 65.0f, 35.0f, 280.0f, 750.0f, 6.0f, 108, 0.8f);
-  s.DogBark = bark();
-  s.DogDeath = groan("DogDeath", 0.7f, 520.0f, 200.0f, 1000.0f, 2400.0f, 0.0f, 109);
-  s.BulletHit = bulletHit();
-  s.Ricochet = ricochet();
-  s.PlayerHit.push_back(groan("PlayerHit1", 0.3f, 150.0f, 120.0f, 700.0f, 1200.0f, 0.0f, 111, 0.6f));
-  s.PlayerHit.push_back(groan("PlayerHit2", 0.35f, 135.0f, 105.0f, 650.0f, 1100.0f, 0.0f, 112, 0.6f));
-  s.DroneShot = shot("DroneShot", {0.25f, 9000, 3000, 300, 40, 20}, 113);
-  s.DroneHum = droneHum();
-  s.DroneDeath = explosion("DroneDeath", 1.2f, 114);
-  s.Beep = beep();
-  s.Door = door();
-  s.Purchase = purchase();
-  s.ButtonClick = makeButtonClick();
-  s.MusicOutside = makeMusicOutside();
-  s.MusicLab = musicLab();
+  forEachSound(s, [](const std::string& name, ClipPtr& clip) { clip = makeSound(name); });
   return s;
+}
+
+void forEachSound(Sounds& set, const std::function<void(const std::string& name, ClipPtr& clip)>& f) {
+  const std::pair<const char*, ClipPtr Sounds::*> single[] = {
+      {"GlockShot", &Sounds::GlockShot},       {"MP5KShot", &Sounds::MP5KShot},       {"M870Shot", &Sounds::M870Shot},
+      {"AKMShot", &Sounds::AKMShot},           {"DryFire", &Sounds::DryFire},         {"MagOut", &Sounds::MagOut},
+      {"MagIn", &Sounds::MagIn},               {"SlideReleased", &Sounds::SlideReleased}, {"SlideDraw", &Sounds::SlideDraw},
+      {"Bolt", &Sounds::Bolt},                 {"ShellInsert", &Sounds::ShellInsert}, {"Pump", &Sounds::Pump},
+      {"ShellDrop", &Sounds::ShellDrop},       {"ZombieAttack", &Sounds::ZombieAttack}, {"ZombieDeath", &Sounds::ZombieDeath},
+      {"SpiderAttack", &Sounds::SpiderAttack}, {"SpiderDeath", &Sounds::SpiderDeath}, {"MutantAttack", &Sounds::MutantAttack},
+      {"MutantDeath", &Sounds::MutantDeath},   {"DogBark", &Sounds::DogBark},         {"DogDeath", &Sounds::DogDeath},
+      {"BulletHit", &Sounds::BulletHit},       {"Ricochet", &Sounds::Ricochet},       {"DroneShot", &Sounds::DroneShot},
+      {"DroneHum", &Sounds::DroneHum},         {"DroneDeath", &Sounds::DroneDeath},   {"Beep", &Sounds::Beep},
+      {"Door", &Sounds::Door},                 {"Purchase", &Sounds::Purchase},       {"ButtonClick", &Sounds::ButtonClick},
+      {"MusicOutside", &Sounds::MusicOutside}, {"MusicLab", &Sounds::MusicLab}};
+  for (const auto& [name, slot] : single) f(name, set.*slot);
+  const std::tuple<const char*, std::vector<ClipPtr> Sounds::*, std::size_t> lists[] = {
+      {"StepStreet", &Sounds::StepsStreet, 3}, {"StepLab", &Sounds::StepsLab, 3},
+      {"ZombieGroan", &Sounds::ZombieGroans, 2}, {"PlayerHit", &Sounds::PlayerHit, 2}};
+  for (const auto& [stem, list, count] : lists) {
+    (set.*list).resize(count);
+    for (std::size_t i = 0; i < count; ++i) f(stem + std::to_string(i + 1), (set.*list)[i]);
+  }
+}
+
+bool writeSounds(const Sounds& set, const std::string& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  Sounds copy = set;
+  bool ok = true;
+  forEachSound(copy, [&](const std::string& name, ClipPtr& clip) {
+    if (!ok) return;
+    if (!clip) {
+      error = "no clip " + name;
+      ok = false;
+      return;
+    }
+    ok = writeWav(*clip, (std::filesystem::path(folder) / (name + ".wav")).string(), error);
+  });
+  return ok;
+}
+
+SoundsReader::SoundsReader(std::string folder) : folder_(std::move(folder)) {
+  forEachSound(set_, [&](const std::string& name, ClipPtr& clip) { slots_.emplace_back(name, &clip); });
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder_, ec)) {
+    log::info("sounds: no rendered set in %s; making them in code", folder_.c_str());
+    making_ = true;
+  }
+}
+
+bool SoundsReader::readSome(std::size_t bytes) {
+  std::size_t done = 0;
+  while (next_ < slots_.size() && (done == 0 || done < bytes)) {
+    const auto& [name, clip] = slots_[next_++];
+    const std::string path = (std::filesystem::path(folder_) / (name + ".wav")).string();
+    std::error_code ec;
+    if (name == "MusicOutside") {
+      *clip = makeMusicOutside();   // The menu's, read or made once a process
+    } else if (making_) {
+      *clip = makeSound(name);
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
+      log::warning("sounds: %s is missing; making it and the rest in code", path.c_str());
+      making_ = true;
+      *clip = makeSound(name);
+    } else if (*clip = AudioClip::loadWav(path); !*clip || (*clip)->frames() == 0 || (*clip)->channels() != 1) {
+      log::warning("sounds: %s cannot be read; making it and the rest in code", path.c_str());
+      making_ = true;
+      *clip = makeSound(name);
+    }
+    done += (*clip)->samples().size() * sizeof(float);
+  }
+  return next_ == slots_.size();
+}
+
+Sounds loadSounds(const std::string& folder) {
+  SoundsReader reader(folder);
+  while (!reader.readSome(SIZE_MAX)) {
+  }
+  return reader.take();
 }
 
 std::vector<ClipPtr> Sounds::all() const {

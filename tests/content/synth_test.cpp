@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+
+#include "platform/core/data_root.h"
+#include "platform/core/log.h"
+#include "support/engine_fixture.h"
 
 namespace ob::content {
 namespace {
@@ -85,6 +91,58 @@ TEST_F(SynthTest, LoopsJoinWithoutAClick) {
   }
   EXPECT_GE(sounds().MusicOutside->length(), 15.0f);
   EXPECT_GE(sounds().MusicLab->length(), 15.0f);
+}
+
+// The build renders the set into files (tools/outbreak_data) and the game reads them: the clips it
+// reads are the clips it would have made, sample for sample, whether written here or by the build.
+void expectSameSet(const Sounds& made, const Sounds& read) {
+  const std::vector<ClipPtr> a = made.all();
+  const std::vector<ClipPtr> b = read.all();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_TRUE(a[i] && b[i]);
+    SCOPED_TRACE(a[i]->name());
+    EXPECT_EQ(b[i]->name(), a[i]->name());
+    EXPECT_EQ(b[i]->sampleRate(), a[i]->sampleRate());
+    EXPECT_EQ(b[i]->channels(), a[i]->channels());
+    EXPECT_TRUE(b[i]->samples() == a[i]->samples()) << "the samples differ";
+  }
+}
+
+TEST_F(SynthTest, WrittenSetReadsBackAsMade) {
+  const std::string folder = test::makeTempDir() + "/sounds";
+  std::string error;
+  ASSERT_TRUE(writeSounds(sounds(), folder, error)) << error;
+  const int warningsBefore = log::warningCount();
+  expectSameSet(sounds(), loadSounds(folder));
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+}
+
+TEST_F(SynthTest, TheBuildsRenderedSetIsTheSetTheGameMakes) {
+  const std::string folder = builtDataPath("sounds");
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder << " is made by the build (outbreak_built_data)";
+  expectSameSet(sounds(), loadSounds(folder));
+}
+
+TEST_F(SynthTest, AMissingOrDamagedFileGivesTheSetMadeInCode) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::string& file);
+  };
+  const Case cases[] = {
+      {"Missing", [](const std::string& file) { std::filesystem::remove(file); }},
+      {"Damaged", [](const std::string& file) { std::ofstream(file, std::ios::binary | std::ios::trunc) << "RIFF junk"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = test::makeTempDir() + "/sounds";
+    std::string error;
+    ASSERT_TRUE(writeSounds(sounds(), folder, error)) << error;
+    c.spoil(folder + "/MusicLab.wav");
+    const int warningsBefore = log::warningCount();
+    expectSameSet(sounds(), loadSounds(folder));
+    EXPECT_GE(log::warningCount() - warningsBefore, 1);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,11 @@ class AudioClip {
   int sampleRate_ = kDefaultRate;
 };
 
+// Writes the clip as a WAV file of 32-bit float samples, which loadWav reads back sample for
+// sample (through writeFileSafely: never half a file under the name). False, with why in error,
+// when it cannot be written.
+bool writeWav(const AudioClip& clip, const std::string& path, std::string& error);
+
 // The mixer's volume channels; a source's voices take its channel's volume.
 enum class AudioChannel { Effects, Music };
 inline constexpr int kAudioChannels = 2;

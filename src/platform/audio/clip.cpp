@@ -11,6 +11,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/file_read.h"
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 
 namespace ob {
@@ -156,6 +157,45 @@ ClipPtr AudioClip::loadWav(const std::string& path) {
   std::vector<float> samples(static_cast<std::size_t>(converted) / sizeof(float));
   if (!samples.empty()) std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
   return fromSamples(name, std::move(samples), channels, spec.freq);
+}
+
+namespace {
+void putU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xff));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
+}
+void putTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+}  // namespace
+
+bool writeWav(const AudioClip& clip, const std::string& path, std::string& error) {
+  const std::vector<float>& samples = clip.samples();
+  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(float));
+  const auto channels = static_cast<std::uint16_t>(clip.channels());
+  const auto rate = static_cast<std::uint32_t>(clip.sampleRate());
+  std::vector<std::uint8_t> out;
+  out.reserve(44 + dataBytes);
+  putTag(out, "RIFF");
+  putU32(out, 36 + dataBytes);
+  putTag(out, "WAVE");
+  putTag(out, "fmt ");
+  putU32(out, 16);
+  putU16(out, 3);   // IEEE float
+  putU16(out, channels);
+  putU32(out, rate);
+  putU32(out, rate * channels * 4);
+  putU16(out, static_cast<std::uint16_t>(channels * 4));
+  putU16(out, 32);
+  putTag(out, "data");
+  putU32(out, dataBytes);
+  for (const float f : samples) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    putU32(out, bits);   // Little-endian, as the format has it
+  }
+  return writeFileSafely(path, out, FileSync::None, error);
 }
 
 }  // namespace ob

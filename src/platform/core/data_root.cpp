@@ -64,6 +64,11 @@ std::string& root() {
   return folder;
 }
 
+bool& rootSetByHand() {
+  static bool set = false;
+  return set;
+}
+
 }  // namespace
 
 std::string findDataRoot(const std::string& executable, const std::string& sourceContent, const std::string& buildFolder) {
@@ -78,6 +83,18 @@ const std::string& dataRoot() { return root(); }
 
 std::string dataPath(std::string_view relative) { return (fs::path(dataRoot()) / fs::path(relative)).string(); }
 
-void setDataRoot(const std::string& folder) { root() = folder.empty() ? lookUp() : folder; }
+std::string builtDataRoot() {
+  const std::string source = fs::path(OB_CONTENT_SOURCE_DIR).lexically_normal().string();
+  const std::string build = OB_BUILD_DIR;
+  if (!rootSetByHand() && !build.empty() && !source.empty() && dataRoot() == source) return (fs::path(build) / "data").string();
+  return dataRoot();
+}
+
+std::string builtDataPath(std::string_view relative) { return (fs::path(builtDataRoot()) / fs::path(relative)).string(); }
+
+void setDataRoot(const std::string& folder) {
+  root() = folder.empty() ? lookUp() : folder;
+  rootSetByHand() = !folder.empty();
+}
 
 }  // namespace ob

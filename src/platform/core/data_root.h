@@ -20,6 +20,13 @@ const std::string& dataRoot();
 // dataRoot() joined with a path inside it ("voices/hit.wav").
 std::string dataPath(std::string_view relative);
 
+// Where the files the build makes from the game's own code are (the town's navigation mesh, the
+// rendered sounds): the data root of an installed copy, or <build folder>/data for an executable
+// run from the build folder it was built in (which reads the rest from the source tree). After
+// setDataRoot, the folder set.
+std::string builtDataRoot();
+std::string builtDataPath(std::string_view relative);
+
 // Points dataRoot() at another folder from now on (tests that need damaged data); empty: the
 // folder found for this executable again.
 void setDataRoot(const std::string& folder);

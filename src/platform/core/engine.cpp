@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
@@ -101,18 +102,64 @@ void Engine::loadSceneNow(int index) {
     return;
   }
   doLoadScene(index);
+  while (sceneBuilding()) runBuildStep();
 }
 
 void Engine::doLoadScene(int index) {
   pendingScene_ = -1;
+  if (sceneBuilding()) {   // The scene before was still being built: what its steps made never woke
+    buildSteps_.clear();
+    addedByStep_.clear();
+    world_->abandonBuild();
+  }
   for (System* s : systems_) s->onSceneUnloading();
   world_->unloadScene();
   detail::releaseSceneTextures();
   activeScene_ = index;
+  buildStepsDone_ = 0;
   world_->beginBuild();
+  inBuild_ = true;
   scenes_[index]();
+  inBuild_ = false;
   world_->endBuild();
+  if (sceneBuilding() && !quitRequested_) {
+    world_->beginBuild();   // Held open until the last step: what the steps make stays dormant
+    return;
+  }
+  buildSteps_.clear();   // A refused scene builds no further
   for (System* s : systems_) s->onSceneLoaded(index);
+}
+
+void Engine::addBuildStep(std::function<void()> step) {
+  assert(inBuild_ && "build steps are added by a scene's builder or its steps");
+  if (inStep_) addedByStep_.push_back(std::move(step));
+  else buildSteps_.push_back(std::move(step));
+}
+
+float Engine::sceneBuildProgress() const {
+  const auto total = static_cast<float>(buildStepsDone_) + static_cast<float>(buildSteps_.size());
+  return buildSteps_.empty() ? 1.0f : static_cast<float>(buildStepsDone_) / total;
+}
+
+void Engine::runBuildStep() {
+  std::function<void()> next = std::move(buildSteps_.front());
+  buildSteps_.pop_front();
+  inBuild_ = true;
+  inStep_ = true;
+  next();
+  inStep_ = false;
+  inBuild_ = false;
+  ++buildStepsDone_;
+  buildSteps_.insert(buildSteps_.begin(), std::make_move_iterator(addedByStep_.begin()),
+                     std::make_move_iterator(addedByStep_.end()));   // A step's own steps come next
+  addedByStep_.clear();
+  if (quitRequested_ && !refusal_.empty()) buildSteps_.clear();   // Refused: nothing more is built
+  if (buildSteps_.empty()) finishBuild();
+}
+
+void Engine::finishBuild() {
+  world_->endBuild();
+  for (System* s : systems_) s->onSceneLoaded(activeScene_);
 }
 
 void Engine::step(float realSeconds) {
@@ -125,6 +172,7 @@ void Engine::step(float realSeconds) {
     return;
   }
   if (pendingScene_ >= 0) doLoadScene(pendingScene_);
+  else if (sceneBuilding()) runBuildStep();
   c.frame++;
   c.unscaledDelta = real;
   c.delta = c.unscaledDelta * c.scale;
@@ -218,6 +266,11 @@ void Engine::tellComponents(AppEvent e) {
 }
 
 void loadScene(int index) { Engine::current().loadScene(index); }
+void buildInLaterFrame(std::function<void()> step) { Engine::current().addBuildStep(std::move(step)); }
+float sceneBuildProgress() {
+  const Engine* e = Engine::currentOrNull();
+  return e ? e->sceneBuildProgress() : 1.0f;
+}
 int activeScene() { return Engine::current().activeScene(); }
 
 // ---- Time ----

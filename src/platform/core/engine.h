@@ -1,7 +1,8 @@
 // The engine: time, the frame loop, scenes by number, and the services plugged in as systems.
 //
 // One frame, in this order (Engine::step):
-//   0. A scene load asked for during the previous frame happens here, at the frame boundary.
+//   0. A scene load asked for during the previous frame happens here, at the frame boundary;
+//      or, while a scene is built over several frames, its next step.
 //   1. Input: systems' onInput() (touches, keys, pointer events to the interface).
 //   2. As many fixed steps as scaled time allows; each runs fixedUpdate() hooks, then the
 //      systems' onFixedStep() (the physics step, with trigger and contact hooks), then the
@@ -33,6 +34,7 @@
 // warnings, render settings). Nothing of a run lives in the process beyond the engine.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,6 +113,11 @@ class Engine {
   void loadSceneNow(int index);            // At once (start-up and tests)
   int activeScene() const { return activeScene_; }
   bool sceneLoadPending() const { return pendingScene_ >= 0; }
+  // A scene built over several frames (buildInLaterFrame in scene.h): the steps still to run, and
+  // the share of them done (0 .. 1; 1 when no scene is being built).
+  bool sceneBuilding() const { return !buildSteps_.empty(); }
+  float sceneBuildProgress() const;
+  void addBuildStep(std::function<void()> step);   // The scene's builder, or a step of it, only
 
   // One frame of realSeconds (capped at Time::kMaxFrameSeconds). The headless runner and the
   // window loop both drive the game through this.
@@ -163,6 +170,8 @@ class Engine {
     bool background = false;
   };
   void doLoadScene(int index);
+  void runBuildStep();
+  void finishBuild();
   void heldStep(float realSeconds);
   void updateHold();
   void tellComponents(AppEvent e);
@@ -177,6 +186,11 @@ class Engine {
   std::map<int, SceneBuilder> scenes_;
   int activeScene_ = -1;
   int pendingScene_ = -1;
+  std::deque<std::function<void()>> buildSteps_;   // Of the scene being built over frames
+  int buildStepsDone_ = 0;
+  std::vector<std::function<void()>> addedByStep_;   // By the running step: they run next
+  bool inBuild_ = false;                           // The builder or one of its steps is running
+  bool inStep_ = false;                            // One of its steps
   bool quitRequested_ = false;
   bool held_ = false;
   AppState app_;

@@ -288,6 +288,18 @@ std::vector<GameObject*> rootObjects();                       // Live root objec
 template <class T> T* findComponent();                        // First active and enabled component of the kind
 template <class T> std::vector<T*> findComponents();          // All of them
 
+// A scene built over several frames, so that no frame takes long (a loading panel in front).
+// Called by a scene's builder, or by one of these steps: the step runs at the start of a later
+// frame, one step a frame in the order asked for (the steps a step asks for run next, before those
+// after it), still as part of the scene's build. What the
+// builder itself made is awoken at the load as usual, and runs (the loading panel) while the steps
+// go on; what the steps make stays dormant (no awake, no hooks, no physics) until the last step
+// has run, and is then awoken in creation order with the systems told the scene has loaded
+// (System::onSceneLoaded), as one scene built at once would be. loadSceneNow runs every step at
+// once; a load asked for meanwhile drops the steps left and what they made.
+void buildInLaterFrame(std::function<void()> step);
+float sceneBuildProgress();   // The share of the steps done, 0 .. 1; 1 when none is waiting
+
 // Content errors: reported once, loudly, while a scene is built; play goes on.
 void contentError(std::string_view message);
 // A content fault that leaves the scene nothing to play (its data file cannot be read): reported

@@ -167,6 +167,11 @@ void World::endBuild() {
     if (o->alive() && o->activeInHierarchy_) awaken(*o);
 }
 
+void World::abandonBuild() {
+  buildDepth_ = 0;
+  pendingAwake_.clear();
+}
+
 void World::reportContentError(std::string_view message) {
   ++contentErrors_;
   log::warning("content error: %.*s", int(message.size()), message.data());

@@ -48,6 +48,7 @@ class World {
   // Scene building: awake is held back until the whole scene exists.
   void beginBuild();
   void endBuild();
+  void abandonBuild();                // Closes every open build; what waited for awake never wakes
   bool building() const { return buildDepth_ > 0; }
   void reportContentError(std::string_view message);
   int contentErrorCount() const { return contentErrors_; }

@@ -165,9 +165,25 @@ bool NavigationSystem::Impl::bake(const NavGeometry& geometry, const NavBakeSett
 }
 
 bool NavigationSystem::Impl::build(const NavGeometry& geometry, const NavBakeSettings& settings) {
-  if (options_.cacheFolder.empty()) return bake(geometry, settings);
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t hash = nav::bakeHash(geometry, settings);
+  if (!options_.shippedFolder.empty()) {
+    const std::string file = nav::cacheFileName(options_.shippedFolder, hash);
+    dtNavMesh* shipped = nullptr;
+    const nav::LoadResult loaded = nav::loadMesh(file, hash, shipped);
+    if (loaded == nav::LoadResult::Loaded) {
+      ++stats_.shippedLoads;
+      NavMeshInfo info;
+      info.source = NavMeshSource::Shipped;
+      info.hash = hash;
+      info.cacheFile = file;
+      info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+      adopt(shipped, info);
+      return true;
+    }
+    if (loaded == nav::LoadResult::Rejected) ++stats_.cacheRejects;
+  }
+  if (options_.cacheFolder.empty()) return bake(geometry, settings);
   const std::string file = nav::cacheFileName(options_.cacheFolder, hash);
   dtNavMesh* cached = nullptr;
   const nav::LoadResult loaded = nav::loadMesh(file, hash, cached);

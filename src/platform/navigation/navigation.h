@@ -11,7 +11,10 @@
 // "<cache folder>/<hash>.bin", the hash covering the triangles, the settings and the file format;
 // a later load with the same hash reads the file instead of baking, and any change of geometry or
 // settings gives a new hash and a fresh bake. A cache file that is damaged or of another version
-// is ignored with a warning and replaced. Triangles of either winding are taken; a surface is
+// is ignored with a warning and replaced. Before the cache, the meshes installed with the game
+// (NavigationOptions::shippedFolder, made by the build from the same scene) are looked in the same
+// way: a file there of the same hash is read and nothing is baked; a damaged one is refused with a
+// warning and the cache or a bake takes its place. Triangles of either winding are taken; a surface is
 // walkable where it is no steeper than agentMaxSlope, has agentHeight of headroom, and lies at
 // least agentRadius from any drop or wall. The tops of obstacles are walkable too, as islands
 // that agents on the ground cannot reach.
@@ -81,9 +84,12 @@ struct NavigationOptions {
   // 0.13 us a node on a desktop core); the frame's last plan may run over by at most one plan's
   // worth, 4096 nodes. Spent only while plans wait [>= 1].
   int planningNodesPerFrame = 4096;
+  // Meshes made when the game was built and installed with its data, named by hash as the cache's
+  // are ("<shippedFolder>/<hash>.bin"); read first, never written. Empty: none.
+  std::string shippedFolder = {};
 };
 
-enum class NavMeshSource { None, Baked, Cache };
+enum class NavMeshSource { None, Baked, Cache, Shipped };
 
 struct NavMeshInfo {
   NavMeshSource source = NavMeshSource::None;
@@ -98,6 +104,7 @@ struct NavMeshInfo {
 struct NavStats {
   int bakes = 0;                    // Meshes baked (a cache hit bakes none)
   int cacheLoads = 0;               // Meshes read from the cache
+  int shippedLoads = 0;             // Meshes read from those installed with the game
   int cacheWrites = 0;              // Cache files written
   int cacheRejects = 0;             // Cache files found damaged and ignored
 };

@@ -300,6 +300,79 @@ TEST(NavCacheSceneTest, SceneLoadsBakeOnceAcrossRuns) {
   }
 }
 
+// Meshes installed with the game: read when one of the geometry's hash is there, and otherwise
+// (none, one of another geometry, a damaged one, one whose header names another bake) the
+// cache or a bake gives the mesh and the shipped folder is never written.
+struct ShippedCase {
+  const char* name;
+  // Given the shipped folder and the file a mesh of the floor would have there (made beforehand).
+  std::function<void(const std::string& folder, const std::string& file)> prepare;
+  bool readShipped;
+  int warnings;
+};
+
+class NavShippedTest : public ::testing::TestWithParam<ShippedCase> {};
+
+TEST_P(NavShippedTest, ShippedMeshOrABake) {
+  const ShippedCase& c = GetParam();
+  const std::string shipped = test::makeTempDir() + "/shipped";
+  const Soup floor = floorWithBlock({0, 1, 0});
+  std::string file;
+  {
+    GameRun maker(shipped);   // The build's tool does the same: a bake kept under its hash
+    ASSERT_TRUE(maker.nav.build(floor.view(), NavBakeSettings{}));
+    file = maker.nav.meshInfo().cacheFile;
+  }
+  c.prepare(shipped, file);
+  const std::vector<char> before = contents(file);
+  const std::string cache = test::makeTempDir() + "/cache";
+  const int warningsBefore = log::warningCount();
+  Engine engine;
+  NavigationSystem nav(NavigationOptions{.cacheFolder = cache, .shippedFolder = shipped});
+  engine.addSystem(&nav);
+  ASSERT_TRUE(nav.build(floor.view(), NavBakeSettings{}));
+  EXPECT_EQ(nav.meshInfo().source, c.readShipped ? NavMeshSource::Shipped : NavMeshSource::Baked);
+  EXPECT_EQ(nav.stats().shippedLoads, c.readShipped ? 1 : 0);
+  EXPECT_EQ(nav.stats().bakes, c.readShipped ? 0 : 1);
+  EXPECT_EQ(nav.stats().cacheWrites, c.readShipped ? 0 : 1);
+  EXPECT_EQ(log::warningCount() - warningsBefore, c.warnings);
+  EXPECT_EQ(contents(file), before) << "the shipped folder is only read";
+
+  GameObject* o = createObject("Agent");   // Whatever its source, the mesh is whole
+  o->transform().setPosition({0, 0, -8});
+  NavMeshAgent* agent = o->addComponent<NavMeshAgent>();
+  agent->setDestination({0, 0, 8});
+  engine.advance(8.0f, test::kFrame);
+  EXPECT_LT(distance(Vec3{o->transform().position().x, 0, o->transform().position().z}, Vec3{0, 0, 8}), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavShippedTest,
+    ::testing::Values(
+        ShippedCase{"Matching", [](const std::string&, const std::string&) {}, true, 0},
+        ShippedCase{"Missing", [](const std::string&, const std::string& file) { fs::remove(file); }, false, 0},
+        ShippedCase{"OfAnotherGeometry",
+                    [](const std::string& folder, const std::string& file) {
+                      fs::rename(file, folder + "/0123456789abcdef.bin");   // The town before its last change
+                    },
+                    false, 0},
+        ShippedCase{"Damaged",
+                    [](const std::string&, const std::string& file) {
+                      std::vector<char> bytes = contents(file);
+                      bytes[bytes.size() / 2] ^= 0x5a;
+                      overwrite(file, bytes);
+                    },
+                    false, 1},
+        ShippedCase{"HeaderOfAnotherBake",
+                    [](const std::string&, const std::string& file) {
+                      // A whole, checksummed file under the right name whose header holds another hash.
+                      GameRun other(test::makeTempDir() + "/other");
+                      ASSERT_TRUE(other.nav.build(floorWithBlock({3, 1, 3}).view(), NavBakeSettings{}));
+                      fs::copy_file(other.nav.meshInfo().cacheFile, file, fs::copy_options::overwrite_existing);
+                    },
+                    false, 1}),
+    [](const ::testing::TestParamInfo<ShippedCase>& i) { return std::string(i.param.name); });
+
 TEST(NavCacheSceneTest, UnusableFolderStillGivesAMesh) {
   const std::string blocker = test::makeTempDir() + "/not-a-folder";
   overwrite(blocker, {'x'});   // A file where the cache folder should be
