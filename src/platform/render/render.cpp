@@ -38,11 +38,15 @@ struct RenderSystem::Plan {
   std::size_t count = 0;
 };
 
-RenderSystem::RenderSystem(Window& window) : window_(&window), plan_(std::make_unique<Plan>()) {
+RenderSystem::RenderSystem(Window& window, std::string shaderCacheFolder)
+    : window_(&window), plan_(std::make_unique<Plan>()) {
   screen_ = window.drawableSize();
   if (window.isOpen()) {
-    gpu_ = std::make_unique<Gpu>(window.isGles());
+    gpu_ = std::make_unique<Gpu>(window.isGles(), std::move(shaderCacheFolder));
     if (!gpu_->ok) log::warning("render: shaders unavailable; the window shows only the clear colour");
+    const ShaderProgramReport& p = gpu_->programs;
+    log::info("render: shader programs: %d loaded as kept, %d compiled (%d kept for the next start, %d kept ones refused)",
+              p.loaded, p.compiled, p.kept, p.refused);
   } else {
     log::warning("render: the window is not open; drawing nothing");
     window_ = nullptr;
@@ -52,6 +56,8 @@ RenderSystem::RenderSystem(Window& window) : window_(&window), plan_(std::make_u
 RenderSystem::RenderSystem(Vec2 screenPixels) : plan_(std::make_unique<Plan>()), screen_(screenPixels) {}
 
 RenderSystem::~RenderSystem() = default;
+
+ShaderProgramReport RenderSystem::shaderPrograms() const { return gpu_ ? gpu_->programs : ShaderProgramReport{}; }
 
 void RenderSystem::setScreenSize(Vec2 pixels) {
   if (headless()) screen_ = {std::max(pixels.x, 1.0f), std::max(pixels.y, 1.0f)};

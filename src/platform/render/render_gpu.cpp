@@ -11,6 +11,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particles.h"
+#include "platform/render/program_cache.h"
 #include "platform/ui/sprite.h"
 
 namespace ob {
@@ -24,10 +25,20 @@ using detail::kQuadFragment;
 using detail::kQuadVertex;
 using detail::kVertexColorAttribute;
 
-RenderSystem::Gpu::Gpu(bool isGles) : gles(isGles) {
-  ok = build(mesh, kMeshVertex, kMeshFragment,
+RenderSystem::Gpu::Gpu(bool isGles, std::string programFolder) : gles(isGles), cacheFolder(std::move(programFolder)) {
+  if (!cacheFolder.empty() && gl::ProgramBinary && gl::GetProgramBinary) {
+    GLint formats = 0;
+    gl::GetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    binaries = formats > 0;
+    const auto text = [](GLenum what) {
+      const auto* s = reinterpret_cast<const char*>(gl::GetString(what));
+      return std::string(s ? s : "");
+    };
+    driver = text(GL_VENDOR) + "\n" + text(GL_RENDERER) + "\n" + text(GL_VERSION);
+  }
+  ok = build(mesh, "mesh", kMeshVertex, kMeshFragment,
              {"aPos", "aNormal", "aUv", "aVertexColor", "aModel", "", "", "", "aNormalMatrix", "", "", "aColor", "aEmissive"}) &&
-       build(quad, kQuadVertex, kQuadFragment, {"aPos", "aUv", "aColor"});
+       build(quad, "quad", kQuadVertex, kQuadFragment, {"aPos", "aUv", "aColor"});
   if (!ok) return;
   makeStream(quadVao, quadVbo, quadIbo, false);
   makeStream(overlayVao, overlayVbo, overlayIbo, true);
@@ -46,9 +57,12 @@ RenderSystem::Gpu::~Gpu() {
   gl::DeleteProgram(quad.id);
 }
 
+const char* RenderSystem::Gpu::versionLine() const {
+  return gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+}
+
 GLuint RenderSystem::Gpu::compile(GLenum kind, const char* body) {
-  const char* header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-  const char* sources[2] = {header, body};
+  const char* sources[2] = {versionLine(), body};
   const GLuint s = gl::CreateShader(kind);
   gl::ShaderSource(s, 2, sources, nullptr);
   gl::CompileShader(s);
@@ -62,7 +76,42 @@ GLuint RenderSystem::Gpu::compile(GLenum kind, const char* body) {
   return s;
 }
 
-bool RenderSystem::Gpu::build(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> attributes) {
+bool RenderSystem::Gpu::build(Program& p, const char* name, const char* vs, const char* fs,
+                              std::initializer_list<const char*> attributes) {
+  std::string bindings;
+  for (const char* a : attributes) bindings += std::string(a) + ",";
+  const detail::ProgramKey key{driver, detail::programSourceHash({versionLine(), vs, fs, bindings})};
+  const std::string file = binaries ? detail::programCacheFile(cacheFolder, name) : std::string();
+  if (binaries) {
+    detail::ProgramBinary kept;
+    const detail::ProgramLoad load = detail::loadProgram(file, key, kept);
+    if (load == detail::ProgramLoad::Loaded && linkKept(p, kept)) {
+      ++programs.loaded;
+      return ready(p);
+    }
+    if (load != detail::ProgramLoad::Missing) ++programs.refused;
+  }
+  if (!compileAndLink(p, vs, fs, attributes)) return false;
+  ++programs.compiled;
+  if (binaries) keep(p, file, key);
+  return ready(p);
+}
+
+bool RenderSystem::Gpu::linkKept(Program& p, const detail::ProgramBinary& kept) {
+  p.id = gl::CreateProgram();
+  gl::ProgramBinary(p.id, kept.format, kept.bytes.data(), static_cast<GLsizei>(kept.bytes.size()));
+  GLint status = 0;
+  gl::GetProgramiv(p.id, GL_LINK_STATUS, &status);
+  while (gl::GetError() != GL_NO_ERROR) status = 0;   // A format the driver no longer takes
+  if (status) return true;
+  log::info("render: the driver refused a kept shader program; compiling it");
+  gl::DeleteProgram(p.id);
+  p.id = 0;
+  return false;
+}
+
+bool RenderSystem::Gpu::compileAndLink(Program& p, const char* vs, const char* fs,
+                                       std::initializer_list<const char*> attributes) {
   const GLuint v = compile(GL_VERTEX_SHADER, vs);
   const GLuint f = compile(GL_FRAGMENT_SHADER, fs);
   p.id = gl::CreateProgram();
@@ -73,6 +122,7 @@ bool RenderSystem::Gpu::build(Program& p, const char* vs, const char* fs, std::i
     if (*a) gl::BindAttribLocation(p.id, location, a);
     ++location;
   }
+  if (binaries && gl::ProgramParameteri) gl::ProgramParameteri(p.id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   gl::LinkProgram(p.id);
   gl::DeleteShader(v);
   gl::DeleteShader(f);
@@ -84,6 +134,25 @@ bool RenderSystem::Gpu::build(Program& p, const char* vs, const char* fs, std::i
     log::warning("render: shader program does not link: %s", text);
     return false;
   }
+  return true;
+}
+
+void RenderSystem::Gpu::keep(const Program& p, const std::string& file, const detail::ProgramKey& key) {
+  GLint length = 0;
+  gl::GetProgramiv(p.id, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  detail::ProgramBinary binary;
+  binary.bytes.resize(static_cast<std::size_t>(length));
+  GLsizei written = 0;
+  GLenum format = 0;
+  gl::GetProgramBinary(p.id, length, &written, &format, binary.bytes.data());
+  if (gl::GetError() != GL_NO_ERROR || written <= 0) return;
+  binary.bytes.resize(static_cast<std::size_t>(written));
+  binary.format = format;
+  if (detail::saveProgram(file, key, binary)) ++programs.kept;
+}
+
+bool RenderSystem::Gpu::ready(Program& p) {
   p.locate();
   gl::UseProgram(p.id);
   gl::Uniform1i(p.texture, 0);
@@ -192,7 +261,14 @@ void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image->rgba.data());
-    gl::GenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels down to 1 x 1, made here rather than by glGenerateMipmap (render_internal.h).
+    const Image2D* from = image;
+    Image2D level;
+    for (GLint n = 1; from->width > 1 || from->height > 1; ++n) {
+      level = detail::halvedImage(*from);
+      gl::TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+      from = &level;
+    }
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     t.version = version;

@@ -13,6 +13,7 @@
 #include "platform/core/draw2d.h"
 #include "platform/render/gl_internal.h"
 #include "platform/render/mesh.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/render.h"
 #include "platform/render/render_internal.h"
 
@@ -144,10 +145,23 @@ struct RenderSystem::Gpu {
     ++drawCalls;
   }
 
-  explicit Gpu(bool isGles);
+  // Programs kept between runs (program_cache.h): the folder, whether the driver gives binaries,
+  // the driver they are checked against, and how this start's programs were made.
+  std::string cacheFolder;
+  bool binaries = false;
+  std::string driver;
+  ShaderProgramReport programs;
+
+  Gpu(bool isGles, std::string programFolder);   // programFolder empty: every program compiled
   ~Gpu();
+  const char* versionLine() const;               // Put before each shader's text
   GLuint compile(GLenum kind, const char* body);
-  bool build(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> attributes);
+  // The program, from the one kept under name when it is there and fits, else compiled and kept.
+  bool build(Program& p, const char* name, const char* vs, const char* fs, std::initializer_list<const char*> attributes);
+  bool linkKept(Program& p, const detail::ProgramBinary& kept);   // False: the driver refused it
+  bool compileAndLink(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> attributes);
+  void keep(const Program& p, const std::string& file, const detail::ProgramKey& key);
+  static bool ready(Program& p);                 // Its uniforms located, its texture unit set
 
   // A vertex array over streaming buffers: world quads (3D positions) or the 2D overlay.
   static void makeStream(GLuint& vao, GLuint& vbo, GLuint& ibo, bool overlay);
