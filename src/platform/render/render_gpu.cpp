@@ -29,6 +29,7 @@ RenderSystem::Gpu::Gpu(bool isGles, std::string programFolder) : gles(isGles), c
   if (!cacheFolder.empty() && gl::ProgramBinary && gl::GetProgramBinary) {
     GLint formats = 0;
     gl::GetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    while (gl::GetError() != GL_NO_ERROR) formats = 0;   // A driver that does not know the question
     binaries = formats > 0;
     const auto text = [](GLenum what) {
       const auto* s = reinterpret_cast<const char*>(gl::GetString(what));
