@@ -4,7 +4,7 @@
 #include "game/menu.h"
 #include "platform/core/data_root.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 Clips loadClips() {
   Clips c;
@@ -32,4 +32,4 @@ void buildAudio(game::Menu& menu, const Clips& clips) {
   menu.clip_Button = clips.click;
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -8,7 +8,7 @@ namespace ob::game {
 class Menu;
 }
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 struct Clips {
   Voices voices;
@@ -19,4 +19,4 @@ Clips loadClips();
 // The music's looping source and the voice's, and every clip the Menu plays.
 void buildAudio(game::Menu& menu, const Clips& clips);
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -3,7 +3,7 @@
 #include "game/menu.h"
 #include "platform/ui/tweeners.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 Image* box(GameObject* o, Vec2 size, float radius, const BoxStyle& style) {
   Image* image = o->addComponent<Image>();
@@ -79,4 +79,4 @@ GameObject* dialog(GameObject* canvas, game::Menu& menu, const std::string& name
   return p.root;
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -10,7 +10,7 @@ namespace ob::game {
 class Menu;
 }
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 // An image of the object drawing a box of that size (menu_look.h).
 Image* box(GameObject* o, Vec2 size, float radius, const BoxStyle& style);
@@ -28,4 +28,4 @@ GameObject* dialog(GameObject* canvas, game::Menu& menu, const std::string& name
                    const std::string& question, const char* yes, const char* yesOperation, const char* no,
                    const char* noOperation);
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -4,7 +4,7 @@
 #include "platform/core/draw2d.h"
 #include "platform/core/math.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 inline constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};          // Light text
 inline constexpr Color kMutedInk{0.66f, 0.66f, 0.66f, 1.0f};
@@ -39,4 +39,4 @@ TextureId boxTexture(Vec2 size, float radius, const BoxStyle& s);
 // Darkens the screen's edges and bottom, so the interface reads over the street.
 TextureId vignetteTexture();
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

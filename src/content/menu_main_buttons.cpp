@@ -4,7 +4,7 @@
 #include "game/menu.h"
 #include "platform/ui/tweeners.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 // The title and the main buttons in a column on the left; the street and its dead fill the right.
 void buildMainButtons(GameObject* canvas, game::Menu& menu) {
@@ -30,4 +30,4 @@ void buildMainButtons(GameObject* canvas, game::Menu& menu) {
   button(column, "QuitButton", "QUIT", {0.0f, 0.5f}, {x - 210.0f, -258.0f}, wide, Look::Secondary, &menu, "Quit");
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -6,7 +6,7 @@
 #include "content/tuning.h"
 #include "game/menu.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 void buildMissionPanel(GameObject* canvas, game::Menu& menu) {
   const PopUp p = popUp(canvas, "MissionPanel", {940.0f, 640.0f}, "SELECT MISSION");
@@ -33,4 +33,4 @@ void buildMissionPanel(GameObject* canvas, game::Menu& menu) {
          "MissionsPanelBack");
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

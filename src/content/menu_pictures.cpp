@@ -8,7 +8,7 @@
 
 #include "content/menu_look.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 namespace {
 
 std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0f)); }
@@ -80,4 +80,4 @@ TextureId vignetteTexture() {
   });
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -18,7 +18,7 @@ namespace ob::content {
 namespace {
 
 using game::Menu;
-using namespace menu;
+using namespace menu_ui;
 
 void addEscapeKey(GameObject* menuObject, const Menu& menu) {
   game::MenuEscapeKey* key = menuObject->addComponent<game::MenuEscapeKey>();

@@ -7,7 +7,7 @@
 #include "content/menu_scene.h"
 #include "game/menu.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 namespace {
 
 // The settings window: two columns of rows, each row a name on the left and its control on the
@@ -132,4 +132,4 @@ void buildSettings(GameObject* canvas, game::Menu& menu) {
   label(&x->gameObject(), "Caption", "\xC3\x97", 60.0f, kInk);   // The multiplication sign
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

@@ -9,7 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 void buildStreet() {
   renderSettings().ambientLight = {0.27f, 0.22f, 0.24f, 1.0f};
@@ -67,4 +67,4 @@ void buildStreet() {
   }
 }
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui

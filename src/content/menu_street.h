@@ -2,8 +2,8 @@
 // moon, the main camera, and the dead shambling toward it.
 #pragma once
 
-namespace ob::content::menu {
+namespace ob::content::menu_ui {
 
 void buildStreet();
 
-}  // namespace ob::content::menu
+}  // namespace ob::content::menu_ui
