@@ -66,4 +66,8 @@ int refusedSceneStatus();
 void registerScenes(const Options& options);   // Every scene of the game, by number, on the running engine; 0 starts
 void buildDemoScene();                         // The renderer demo (--demo)
 
+// Milliseconds since the program started. The first frame drawn is logged with it ("start: the
+// first frame ..."), which scripts/bench-start times from outside.
+double millisecondsSinceStart();
+
 }  // namespace ob::app

@@ -108,7 +108,10 @@ int runHeadless(const Options& options) {
   }
   constexpr float kFrame = 1.0f / 60.0f;
   const int frames = options.frames >= 0 ? options.frames : replay.replaying() ? std::numeric_limits<int>::max() : 600;
-  for (int i = 0; i < frames && !engine.quitRequested() && !replay.done(); ++i) engine.step(replay.frameTime(kFrame));
+  for (int i = 0; i < frames && !engine.quitRequested() && !replay.done(); ++i) {
+    engine.step(replay.frameTime(kFrame));
+    if (i == 0) log::info("start: the first frame stepped, %.1f ms after the program started", millisecondsSinceStart());
+  }
   const bool screenshotOk = options.screenshot.empty() || writePng(options.screenshot, captureFrame());
   const int replayStatus = replay.finish();
   engine.sendAppEvent(AppEvent::Quit);

@@ -59,7 +59,7 @@ Services::Services(Engine& engine, const Options& options, Window* window)
       settings_(dataFolder_),
       navigation_(navigationOptions(dataFolder_)),
       audio_(window ? AudioBackend::Device : AudioBackend::Headless),
-      render_(window ? std::make_unique<RenderSystem>(*window) : std::make_unique<RenderSystem>(screenOf(options, window))) {
+      render_(window ? std::make_unique<RenderSystem>(*window, dataFolder_ + "/shaders") : std::make_unique<RenderSystem>(screenOf(options, window))) {
   // The log file is the folder's too: a second game leaves it to the first. Lines written so far
   // (the settings file, the audio device, the window) are kept until it opens.
   if (dataFolderInUse()) return;

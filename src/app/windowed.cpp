@@ -115,6 +115,7 @@ class WindowedRun {
     }
     busySeconds_ += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond_;
     window_.swap();
+    if (frames_ == 1) log::info("start: the first frame drawn, %.1f ms after the program started", millisecondsSinceStart());
 #ifndef __EMSCRIPTEN__
     pacer_.waitForNextFrame();   // The browser paces its frames itself: a wait there would only spin
 #endif

@@ -14,6 +14,7 @@
 #include "game/game_progression.h"
 #include "game/player_settings.h"
 #include "game/pop_ups.h"
+#include "game/scene_util.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
 #include "platform/input/input.h"
@@ -32,8 +33,6 @@
 
 namespace ob::content {
 namespace {
-
-constexpr float kTouch = 84.0f;   // The smallest side of anything a thumb presses
 
 constexpr Color kInk{0.94f, 0.92f, 0.87f, 1.0f};
 constexpr Color kMutedInk{0.70f, 0.70f, 0.70f, 1.0f};
@@ -156,11 +155,6 @@ void flash(GameObject* o, Color shown, float seconds) {
 }
 
 // A full-screen pop-up: a dark veil that takes every press, and a window in its middle.
-struct PopUp {
-  GameObject* root = nullptr;
-  GameObject* window = nullptr;
-};
-
 PopUp popUp(GameObject* parent, const std::string& name, Vec2 size, const std::string& title) {
   PopUp p;
   p.root = filling(parent, name);
@@ -460,22 +454,12 @@ class EscapeKey : public Component {
     if (!Input::keyDown(Key::Escape)) return;
     const game::OpenPopUps open = game::OpenPopUps::inScene();
     switch (game::escapeDoes(open)) {
-      case game::EscapeDoes::Pause: return press(pause);
-      case game::EscapeDoes::BackOut: return press(game::frontPopUp(open) == game::PopUp::Pause ? resume : shopBack);
+      case game::EscapeDoes::Pause: return game::press(pause);
+      case game::EscapeDoes::BackOut: return game::press(game::frontPopUp(open) == game::PopUp::Pause ? resume : shopBack);
       case game::EscapeDoes::Nothing: return;
     }
   }
-
- private:
-  static void press(const Ref<Button>& b) {
-    if (b) b->click();
-  }
 };
-
-Button* buttonAt(GameObject* root, std::string_view path) {
-  const Transform* t = root ? root->transform().find(path) : nullptr;
-  return t ? t->gameObject().getComponent<Button>() : nullptr;
-}
 
 void addEscapeKey(GameObject* ui, const GameUi& out) {
   EscapeKey* key = ui->addComponent<EscapeKey>();

@@ -5,6 +5,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/text.h"
 #include "platform/ui/tween.h"
+#include "platform/ui/widgets.h"
 
 namespace ob::game {
 
@@ -18,6 +19,11 @@ inline void setLabel(const Ref<Text>& label, std::string text) {
 
 inline void setLabel(const Ref<GameObject>& object, std::string text) {
   if (Text* label = object ? object->getComponent<Text>() : nullptr) label->text = std::move(text);
+}
+
+// Presses the button as a tap would (its click handlers run), if it is still there.
+inline void press(const Ref<Button>& button) {
+  if (button) button->click();
 }
 
 // The tweener of that kind on the object, or null.

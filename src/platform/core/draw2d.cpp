@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/engine_internal.h"
+#include "platform/core/log.h"
 
 namespace ob {
 namespace {
@@ -12,6 +13,7 @@ struct TextureEntry {
   Image2D image;
   int version = 1;
   TextureLifetime lifetime = TextureLifetime::Scene;
+  std::function<Image2D()> make;   // Set until a picture drawn on first use is drawn
 };
 
 struct TextureRegistry {
@@ -46,6 +48,15 @@ TextureId sharedTexture(std::string_view name, const std::function<Image2D()>& m
   return id;
 }
 
+TextureId sharedTexture(std::string_view name, int width, int height, std::function<Image2D()> make) {
+  TextureRegistry& r = detail::engineState<TextureRegistry>();
+  if (auto it = r.shared.find(name); it != r.shared.end()) return it->second;
+  const TextureId id = registerTexture(Image2D{width, height, {}}, TextureLifetime::Engine);
+  r.entries[id].make = std::move(make);
+  r.shared.emplace(std::string(name), id);
+  return id;
+}
+
 namespace detail {
 void releaseSceneTextures() {
   std::erase_if(registry(), [](const auto& e) { return e.second.lifetime == TextureLifetime::Scene; });
@@ -64,7 +75,25 @@ void updateTexture(TextureId id, Image2D image) {
 const Image2D* textureImage(TextureId id) {
   auto& r = registry();
   auto it = r.find(id);
-  return it == r.end() ? nullptr : &it->second.image;
+  if (it == r.end()) return nullptr;
+  TextureEntry& e = it->second;
+  if (e.make) {
+    const std::function<Image2D()> make = std::move(e.make);
+    e.make = nullptr;
+    Image2D made = make();
+    if (made.width != e.image.width || made.height != e.image.height ||
+        made.rgba.size() != static_cast<std::size_t>(made.width) * static_cast<std::size_t>(made.height) * 4u)
+      log::warning("draw2d: a picture drawn on first use is %dx%d, not the %dx%d it was registered at", made.width,
+                   made.height, e.image.width, e.image.height);
+    e.image = std::move(made);
+  }
+  return &e.image;
+}
+
+TextureSize textureSize(TextureId id) {
+  auto& r = registry();
+  auto it = r.find(id);
+  return it == r.end() ? TextureSize{} : TextureSize{it->second.image.width, it->second.image.height};
 }
 
 int textureVersion(TextureId id) {

@@ -11,7 +11,9 @@
 // engine lives until it is unregistered or the engine ends (fonts, shared effect textures).
 // A picture made in code that every build of a scene uses again is kept under a name with
 // sharedTexture: an id cached past the scene it was registered in would name a released texture
-// (drawn as plain white) or, in another engine, someone else's.
+// (drawn as plain white) or, in another engine, someone else's. Given its size, a shared texture
+// is drawn only when its pixels are first asked for (textureImage: the renderer, on the first
+// frame that shows it), so a scene's pop-ups cost nothing until they open.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -37,8 +39,16 @@ void unregisterTexture(TextureId id);              // Forget it now (0 and unkno
 // The running engine's texture under this name: made by make() and registered for the engine the
 // first time the name is asked for, the same id every time after.
 TextureId sharedTexture(std::string_view name, const std::function<Image2D()>& make);
+// The same, made only when textureImage first asks for it; make() must answer an image of that
+// size, and must not lean on anything that goes before then (it keeps copies of what it needs).
+TextureId sharedTexture(std::string_view name, int width, int height, std::function<Image2D()> make);
 void updateTexture(TextureId id, Image2D image);   // Replace the pixels (the renderer re-uploads)
-const Image2D* textureImage(TextureId id);         // Null for an unknown id
+const Image2D* textureImage(TextureId id);         // Null for an unknown id; draws one not made yet
+struct TextureSize {
+  int width = 0;
+  int height = 0;
+};
+TextureSize textureSize(TextureId id);             // Without drawing it; 0 x 0 for an unknown id
 int textureVersion(TextureId id);                  // Grows on every update; 0 for unknown
 
 struct Vertex2D {

@@ -8,6 +8,7 @@ namespace ob::gl {
 #define OB_GL_FUNCTIONS(X)                                                   \
   X(PFNGLGETSTRINGPROC, GetString, "glGetString")                            \
   X(PFNGLGETERRORPROC, GetError, "glGetError")                               \
+  X(PFNGLGETINTEGERVPROC, GetIntegerv, "glGetIntegerv")                      \
   X(PFNGLVIEWPORTPROC, Viewport, "glViewport")                               \
   X(PFNGLSCISSORPROC, Scissor, "glScissor")                                  \
   X(PFNGLENABLEPROC, Enable, "glEnable")                                     \
@@ -64,10 +65,20 @@ namespace ob::gl {
   X(PFNGLDRAWELEMENTSPROC, DrawElements, "glDrawElements")                   \
   X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced, "glDrawElementsInstanced")
 
+// Loaded when the driver has them, null when not: programs kept between runs in the driver's own
+// binary form (OpenGL ES 3.0, or OpenGL 4.1 and ARB_get_program_binary).
+#define OB_GL_OPTIONAL_FUNCTIONS(X)                                          \
+  X(PFNGLPROGRAMBINARYPROC, ProgramBinary, "glProgramBinary")                \
+  X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary, "glGetProgramBinary")       \
+  X(PFNGLPROGRAMPARAMETERIPROC, ProgramParameteri, "glProgramParameteri")
+
 #define OB_GL_DECLARE(type, name, symbol) inline type name = nullptr;
 OB_GL_FUNCTIONS(OB_GL_DECLARE)
+OB_GL_OPTIONAL_FUNCTIONS(OB_GL_DECLARE)
 #undef OB_GL_DECLARE
 
-bool load();   // Loads every function from the current context; false (with a warning) if one is missing
+// Loads every function from the current context; false (with a warning) if one of the required is
+// missing. The optional ones are null where the driver has none.
+bool load();
 
 }  // namespace ob::gl

@@ -54,13 +54,26 @@ struct FrameReport {
   double driverDrawMilliseconds = 0.0;   // Of that, inside OpenGL's draws and clears (a software renderer shades and fills there)
 };
 
+// How the window's shader programs were made when the renderer started: loaded from the programs
+// an earlier run kept in the cache folder, or compiled (and then kept). refused counts kept ones
+// not used: another driver's, another shader source's, damaged, or turned down by the driver.
+struct ShaderProgramReport {
+  int loaded = 0;
+  int compiled = 0;
+  int refused = 0;
+  int kept = 0;
+};
+
 // Merges the static opaque meshes under root (root included) as described above. Call it once,
 // after the subtree is built; returns how many renderers were merged.
 int mergeStaticMeshes(GameObject& root);
 
 class RenderSystem : public System {
  public:
-  explicit RenderSystem(Window& window);       // Draws into an open window
+  // Draws into an open window. With a cache folder, the linked shader programs are kept there in
+  // the driver's binary form where the driver gives one, and later starts load them instead of
+  // compiling (program_cache.h); without, they are compiled every start.
+  explicit RenderSystem(Window& window, std::string shaderCacheFolder = {});
   explicit RenderSystem(Vec2 screenPixels);    // Headless, with the given window size
   ~RenderSystem() override;
 
@@ -82,6 +95,7 @@ class RenderSystem : public System {
   void onSceneUnloading() override;            // The next scene starts with default RenderSettings
 
   const FrameReport& lastFrame() const { return report_; }
+  ShaderProgramReport shaderPrograms() const;   // All zero headless
   RgbImage capture() const;                    // See captureFrame() in capture.h
 
  private:

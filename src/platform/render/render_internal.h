@@ -83,6 +83,13 @@ struct CameraView {
 void gather(Drawables& out);
 void planCamera(Camera& cam, const Drawables& drawables, CameraView& out);
 
+// ---- Textures ----
+
+// The next smaller level of a texture's mipmaps: half the size (at least 1 x 1), each pixel the
+// mean of the 2 x 2 it covers (the edge repeated where a size is odd). The renderer makes the
+// levels itself: a software driver generating them draws with shaders it first has to compile.
+Image2D halvedImage(const Image2D& image);
+
 // ---- Shaders (GLSL ES 3.0 / 3.30 core bodies; the version line is added by the GPU side) ----
 
 extern const char* const kMeshVertex;

@@ -21,6 +21,9 @@ bool load() {
   }
   OB_GL_FUNCTIONS(OB_GL_LOAD)
 #undef OB_GL_LOAD
+#define OB_GL_LOAD_OPTIONAL(type, name, symbol) name = reinterpret_cast<type>(SDL_GL_GetProcAddress(symbol));
+  OB_GL_OPTIONAL_FUNCTIONS(OB_GL_LOAD_OPTIONAL)
+#undef OB_GL_LOAD_OPTIONAL
   return ok;
 }
 }  // namespace gl

@@ -8,8 +8,8 @@ Sprite Sprite::fromTexture(TextureId texture, float pixelsPerUnit) {
   Sprite s;
   s.texture = texture;
   s.pixelsPerUnit = pixelsPerUnit;
-  if (const Image2D* image = textureImage(texture))
-    s.pixelSize = {static_cast<float>(image->width), static_cast<float>(image->height)};
+  const TextureSize size = textureSize(texture);   // A picture drawn on first use stays undrawn
+  s.pixelSize = {static_cast<float>(size.width), static_cast<float>(size.height)};
   return s;
 }
 
@@ -18,10 +18,10 @@ Sprite Sprite::fromRegion(TextureId texture, Rect pixelRect, float pixelsPerUnit
   s.texture = texture;
   s.pixelsPerUnit = pixelsPerUnit;
   s.pixelSize = {pixelRect.width, pixelRect.height};
-  const Image2D* image = textureImage(texture);
-  if (image && image->width > 0 && image->height > 0) {
-    const float w = static_cast<float>(image->width);
-    const float h = static_cast<float>(image->height);
+  const TextureSize size = textureSize(texture);
+  if (size.width > 0 && size.height > 0) {
+    const float w = static_cast<float>(size.width);
+    const float h = static_cast<float>(size.height);
     s.uv = {pixelRect.x / w, pixelRect.y / h, pixelRect.width / w, pixelRect.height / h};
   }
   return s;

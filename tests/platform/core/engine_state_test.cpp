@@ -70,6 +70,34 @@ TEST_F(TextureRegistryTest, ASharedTextureIsMadeOnceAndOutlivesTheScenes) {
   EXPECT_EQ(made, 2);
 }
 
+// A shared picture given its size is drawn only when its pixels are first asked for (the
+// renderer, the frame it first shows): its size is known before, and it is drawn once.
+TEST_F(TextureRegistryTest, ASharedTextureGivenItsSizeIsDrawnWhenItsPixelsAreFirstAskedFor) {
+  int made = 0;
+  const auto make = [&made] {
+    ++made;
+    return pixels(4);
+  };
+  TextureId id = 0;
+  engine.registerScene(0, [&] { id = sharedTexture("late box", 4, 4, make); });
+  engine.loadSceneNow(0);
+  frame();
+  engine.loadScene(0);
+  frame();
+  EXPECT_EQ(made, 0) << "nothing asked for its pixels";
+  EXPECT_EQ(textureSize(id).width, 4);
+  EXPECT_EQ(textureSize(id).height, 4);
+  EXPECT_EQ(made, 0) << "its size is known without drawing it";
+  const Image2D* image = textureImage(id);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(image->rgba.size(), 4u * 4u * 4u);
+  EXPECT_EQ(textureImage(id), image);
+  EXPECT_EQ(sharedTexture("late box", 4, 4, make), id);
+  EXPECT_EQ(made, 1) << "drawn once";
+  EXPECT_EQ(textureSize(12345).width, 0) << "an unknown id has no size";
+}
+
 TEST(SharedTextureTest, EachEngineMakesItsOwn) {
   int made = 0;
   for (int run = 1; run <= 2; ++run) {

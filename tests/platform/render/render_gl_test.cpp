@@ -3,10 +3,14 @@
 // tests skip only when no OpenGL context can be made at all.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/draw2d.h"
 #include "platform/render/camera.h"
@@ -353,6 +357,62 @@ TEST_F(RenderDrawTest, MeshUploadsAreFreedWithTheirLastUser) {
   EXPECT_TRUE(watch.expired());
   const RgbImage img = captureFrame();
   EXPECT_EQ(img.rgb[(45 * kW + 80) * 3], 51) << "nothing left on screen";
+}
+
+// ---- Shader programs kept between starts ----
+
+// Rewrites a kept program file's byte at `at` and seals it with a checksum that fits, as another
+// driver or another build of the shaders would have written it.
+void rewriteKept(const std::string& path, std::size_t at) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  ASSERT_GT(bytes.size(), at + 8);
+  bytes.resize(bytes.size() - 8);
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char b : bytes) h = (h ^ static_cast<std::uint8_t>(b)) * 1099511628211ull;
+  const auto* p = reinterpret_cast<const char*>(&h);
+  bytes.insert(bytes.end(), p, p + sizeof h);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The programs the first start compiles are kept, the second start loads them and draws with
+// them; a kept program of another driver or another shader source, or a damaged file, is passed
+// over and the shader compiled, and the picture is the same every time.
+TEST_F(GlSceneTest, KeptShaderProgramsAreLoadedOnlyForTheSameDriverAndSource) {
+  const std::string folder = test::makeTempDir() + "/shaders";
+  const ShaderProgramReport first = RenderSystem(*sharedWindow(), folder).shaderPrograms();
+  EXPECT_EQ(first.compiled, 2);
+  if (first.kept == 0) GTEST_SKIP() << "this driver gives no program binaries";
+  EXPECT_EQ(first.kept, 2);
+  engine.removeSystem(render.get());
+  const auto drawsARedBox = [&](const ShaderProgramReport& want) {
+    render = std::make_unique<RenderSystem>(*sharedWindow(), folder);
+    const ShaderProgramReport got = render->shaderPrograms();
+    EXPECT_EQ(got.loaded, want.loaded);
+    EXPECT_EQ(got.compiled, want.compiled);
+    EXPECT_EQ(got.refused, want.refused);
+    engine.addSystem(render.get());
+    frame();
+    const RgbImage img = captureFrame();
+    EXPECT_EQ(img.rgb[(45 * kW + 80) * 3], 255) << "the box is drawn red";
+    EXPECT_EQ(img.rgb[(45 * kW + 80) * 3 + 1], 0);
+    engine.removeSystem(render.get());
+  };
+  camera();
+  box({0, 0, 5}, unlit(Color::red()));
+  drawsARedBox({.loaded = 2, .compiled = 0, .refused = 0});
+  // The file: 8 bytes of name, the format (4), the source's hash (8), the driver's length (4), the driver.
+  rewriteKept(folder + "/mesh.bin", 8 + 4 + 8 + 4 + 2);
+  drawsARedBox({.loaded = 1, .compiled = 1, .refused = 1});
+  rewriteKept(folder + "/quad.bin", 8 + 4 + 3);
+  drawsARedBox({.loaded = 1, .compiled = 1, .refused = 1});
+  std::ofstream(folder + "/mesh.bin", std::ios::binary | std::ios::trunc) << "not a program at all";
+  std::ofstream(folder + "/quad.bin", std::ios::binary | std::ios::trunc);
+  drawsARedBox({.loaded = 0, .compiled = 2, .refused = 2});
+  drawsARedBox({.loaded = 2, .compiled = 0, .refused = 0});
+  engine.addSystem(render.get());
 }
 
 // ---- Cheaper ways of drawing show the same picture ----
