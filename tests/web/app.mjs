@@ -10,7 +10,7 @@
 // vibration with the switch on and none with it off; going offline turns the revive offer into the
 // network warning, and online it shows the test advertisement; the share button hands a PNG of the
 // screen's size to the Web Share API, or downloads it where there is none; rate us opens the
-// store's web page. Ends with "N passed, N failed" and a non-zero status on any failure.
+// store's web page; a game controller from the browser is plugged in. Ends with "N passed, N failed" and a non-zero status on any failure.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -85,19 +85,43 @@ function phoneStubs() {
   Object.defineProperty(navigator, 'canShare', { get: () => (window.obNoShare ? undefined : canShare), configurable: true });
   window.obOpened = [];
   window.open = (address) => { window.obOpened.push(address); return {}; };
+  // ?pad=1: a standard-mapping controller plugged in (window.obPad: its sticks and buttons).
+  if (/[?&]pad=1/.test(location.search)) {
+    const pad = window.obPad = { id: 'Test Gamepad (STANDARD GAMEPAD)', index: 0, mapping: 'standard', connected: true,
+      timestamp: 1, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    navigator.getGamepads = () => { pad.timestamp += 1; return [pad, null, null, null]; };
+  }
 }
 
 async function openGame(context, base, query = '') {
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(`${base}/outbreak.html${query}`);
-  await page.waitForFunction(() => window.outbreak && window.outbreak.ready, null, { timeout: 120000 });
+  page.on('requestfailed', (r) => page.errors.push(`${r.url().split('/').pop()}: ${r.failure().errorText}`));
+  if (process.env.OB_APP_CONSOLE) page.on('console', (m) => { if (/^outbreak:/.test(m.text())) console.log(`  ${((Date.now() - t0) / 1000).toFixed(1)} ${m.text()}`); });
+  // The page closed before may hold the game's lock for a moment after it has gone.
+  for (let attempt = 0; ; ++attempt) {
+    await page.goto(`${base}/outbreak.html${query}`);
+    await page.waitForFunction(() => window.outbreak && (window.outbreak.ready || window.outbreak.refused), null, { timeout: 60000 }).catch(() => {});
+    if (attempt >= 10 || !(await page.evaluate(() => window.outbreak && window.outbreak.refused))) break;
+    await page.waitForTimeout(500);
+  }
+  await started(page);
   return page;
 }
 async function reloadGame(page) {
   await page.reload();
-  await page.waitForFunction(() => window.outbreak && window.outbreak.ready, null, { timeout: 120000 });
+  await started(page);
+}
+// The game's first frame, or why it did not come.
+async function started(page) {
+  try {
+    await page.waitForFunction(() => window.outbreak && window.outbreak.ready, null, { timeout: 60000 });
+  } catch (e) {
+    const state = await page.evaluate(() => [document.getElementById('status').textContent, document.getElementById('message').textContent,
+                                             window.outbreak ? window.outbreak.lines.slice(-3).join(' | ') : 'no page script']).catch(() => []);
+    throw new Error(`the game did not start: ${state.join('; ')}; ${page.errors.join('; ')}`);
+  }
 }
 async function waitForLine(page, pattern, timeout) {
   await page.waitForFunction((p) => window.outbreak.lines.some((l) => new RegExp(p).test(l)), pattern.source, { timeout });
@@ -118,7 +142,10 @@ const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).fil
 
 // ---- The cases ----
 const results = [];
+const t0 = Date.now();
+const only = process.env.OB_APP_ONLY ? new RegExp(process.env.OB_APP_ONLY) : null;   // Some cases only, while working on them
 async function check(name, body) {
+  if (only && !only.test(name)) return;
   const started = Date.now();
   try {
     const note = await body();
@@ -315,6 +342,14 @@ try {
     await tapElement(page, 'ReviveButton');
     await waitForElement(page, 'Advertisement', 10000);   // The test advertisement's page, in front of the game
     return 'one vibration of 400 ms; the warning offline; the rewarded test advertisement online';
+  });
+
+  // The browser's gamepad reaches the game as an SDL game controller. Its sticks and buttons do
+  // not yet reach the game from a stubbed navigator.getGamepads in headless Chromium.
+  await check('a game controller from the browser\'s gamepad interface is plugged in', async () => {
+    if (page) await page.close();
+    page = await openGame(context, base, '?pad=1');
+    await waitForLine(page, /^input: game controller ".*" plugged in$/, 5000);
   });
 
   await check('no vibration with the switch off', async () => {

@@ -5,7 +5,7 @@
 //
 // Page parameters: ?autoplay=N plays N missions with the game's bot (--autoplay);
 // ?pixelratio=R caps the canvas's pixels per CSS pixel (2 unless given); ?moment=M opens the game
-// scene at a moment (--game-moment: pause, shop, complete, bridge, down or dry); ?panel=P opens a
+// scene a second before a moment (--scene 1 --game-moment: pause, shop, complete, bridge, down or dry); ?panel=P opens a
 // menu panel (--menu-panel: missions, settings, rateus or quit).
 (function () {
   'use strict';
@@ -26,7 +26,7 @@
     installOffered: false,
     // Where an interface element is, in CSS pixels: {x, y, width, height} from the top left, or null.
     where: (name) => {
-      const text = Module.UTF8ToString(Module._ob_where(name));
+      const text = Module.ccall('ob_where', 'string', ['string'], [name]);
       if (!text) return null;
       const [x, y, w, h] = text.split(' ').map(Number);
       const c = document.getElementById('canvas');
@@ -60,7 +60,7 @@
   const args = ['--data-dir', savesFolder];
   const autoplay = parseInt(params.get('autoplay') || '', 10);
   if (autoplay > 0) args.push('--autoplay', '--autoplay-missions', String(autoplay));
-  if (params.get('moment')) args.push('--game-moment', params.get('moment'));
+  if (params.get('moment')) args.push('--scene', '1', '--game-moment', params.get('moment'));
   if (params.get('panel')) args.push('--menu-panel', params.get('panel'));
 
   // ---- Saves: the data folder lives in IndexedDB ----
@@ -156,10 +156,16 @@
 
   // ---- Offline: the service worker keeps this build's files (outbreak_sw.js) ----
   if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('outbreak_sw.js').then(() => navigator.serviceWorker.ready).then(async () => {
+    navigator.serviceWorker.register('outbreak_sw.js').then((registration) => {
+      // A page of a new build asks at once for the worker that keeps it (the browser may wait to look).
+      if (navigator.onLine) registration.update().catch((e) => console.warn('outbreak: no look for a new build', e));
+      registration.addEventListener('updatefound', () => keep('outbreak: keeping a new build for playing offline'));
+      return navigator.serviceWorker.ready;
+    }).then(async () => {
       // Ready once this build's cache holds every file (a worker of an older build may still be in charge).
-      for (let i = 0; i < 600 && !(await caches.has('outbreak-' + version)); ++i) await new Promise((r) => setTimeout(r, 100));
+      for (let i = 0; i < 1200 && !(await caches.has('outbreak-' + version)); ++i) await new Promise((r) => setTimeout(r, 100));
       outbreak.offlineReady = await caches.has('outbreak-' + version);
+      if (outbreak.offlineReady) keep('outbreak: this build plays offline');
     }).catch((e) => console.warn('outbreak: the game cannot be kept for playing offline', e));
   }
 
