@@ -355,7 +355,7 @@ try {
   await check('no vibration with the switch off', async () => {
     if (page) await page.close();
     page = await openGame(context, base, '?panel=settings');
-    await tapElement(page, 'Vibration/Switch');
+    await tapElement(page, 'VibrationRow/Switch');
     await page.waitForTimeout(300);
     await page.evaluate(() => window.outbreak.saveNow());
     await page.waitForFunction(() => !window.outbreak.unsaved(), null, { timeout: 5000 });

@@ -217,10 +217,13 @@
   let installPrompt = null;
   window.addEventListener('beforeinstallprompt', (event) => {
     event.preventDefault();   // Offered by our own button, not the browser's bar over the game
+    if (installed()) return;
     installPrompt = event;
     outbreak.installOffered = true;
     offer.style.display = 'flex';
   });
+  // Offered as the game opens; it goes with the first tap on the game, never standing over play.
+  canvas.addEventListener('pointerdown', () => { offer.style.display = 'none'; });
   offer.querySelector('.add').addEventListener('click', async () => {
     offer.style.display = 'none';
     if (!installPrompt) return;
