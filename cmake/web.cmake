@@ -40,7 +40,7 @@ function(ob_web_page target)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/content/*.json ${CMAKE_SOURCE_DIR}/src/content/voices/*)
   set(flags -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1
             -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -lidbfs.js
-            "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString']" -sEXIT_RUNTIME=0
+            "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','ccall']" -sEXIT_RUNTIME=0
             # SDL's audio calls these without asking for them (a file: their names start with $)
             -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
             "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content@/content" "SHELL:--exclude-file *.cpp"
@@ -55,13 +55,35 @@ function(ob_web_page target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files})
   # The page's own files, copied beside the game whenever they change.
   set(page_files "")
-  foreach(name outbreak.html outbreak_page.js)
+  foreach(name outbreak_page.js outbreak.webmanifest)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
                        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/${name} ${CMAKE_BINARY_DIR}/${name}
                        DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/${name} VERBATIM)
     list(APPEND page_files ${CMAKE_BINARY_DIR}/${name})
   endforeach()
-  add_custom_target(${target}_page ALL DEPENDS ${page_files})
+  # The icon at the sizes phones ask for (the home screen's 192, the splash screen's 512, 180 for
+  # iOS), drawn by our own tool run under node, as the desktop build draws its own.
+  set(icon_sizes 180 192 512)
+  add_executable(outbreak_icon ${CMAKE_SOURCE_DIR}/tools/outbreak_icon.cpp)
+  target_link_libraries(outbreak_icon PRIVATE ob_platform_render)
+  target_link_options(outbreak_icon PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+  set(icons "")
+  foreach(size ${icon_sizes})
+    list(APPEND icons ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/outbreak.png)
+  endforeach()
+  add_custom_command(OUTPUT ${icons}
+                     COMMAND ${OB_NODE} --no-experimental-fetch $<TARGET_FILE:outbreak_icon> ${CMAKE_BINARY_DIR}/icons ${icon_sizes}
+                     DEPENDS outbreak_icon COMMENT "Drawing the game icon for the page" VERBATIM)
+  # The page stamped with the build's version, and the service worker that keeps this build's
+  # files for playing offline (cmake/web_offline.cmake), after every link.
+  set(web_source ${CMAKE_SOURCE_DIR}/src/platform/web)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/outbreak.html ${CMAKE_BINARY_DIR}/outbreak_sw.js ${CMAKE_BINARY_DIR}/outbreak.version
+                     COMMAND ${CMAKE_COMMAND} -DOB_WEB_DIR=${CMAKE_BINARY_DIR} -DOB_WEB_SOURCE=${web_source}
+                             -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+                     DEPENDS ${target} ${page_files} ${icons} ${web_source}/outbreak.html ${web_source}/outbreak_sw.js
+                             ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+                     COMMENT "Stamping the page with the build's version" VERBATIM)
+  add_custom_target(${target}_page ALL DEPENDS ${page_files} ${icons} ${CMAKE_BINARY_DIR}/outbreak.html ${CMAKE_BINARY_DIR}/outbreak_sw.js)
 endfunction()
 
 # The unit tests under node: googletest built for the browser (scripts/setup-web), one CTest test

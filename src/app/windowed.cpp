@@ -27,6 +27,7 @@
 #include <emscripten.h>
 
 #include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
 #endif
 
 namespace ob::app {
@@ -241,6 +242,45 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_view() {
     const ob::Vec3 p = cam->transform().position();
     const ob::Vec3 f = cam->transform().forward();
     std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.4f %.4f %.4f", p.x, p.y, p.z, f.x, f.y, f.z);
+  }
+  return text;
+}
+#endif
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The first active object of that name, anywhere in the scene ("Row/Switch": the child of it).
+ob::GameObject* activeObjectNamed(ob::Transform& t, std::string_view name, std::string_view rest) {
+  ob::GameObject& o = t.gameObject();
+  if (!o.activeInHierarchy()) return nullptr;
+  if (o.name == name) {
+    if (rest.empty()) return &o;
+    if (ob::Transform* found = t.find(rest); found && found->gameObject().activeInHierarchy()) return &found->gameObject();
+  }
+  for (int i = 0; i < t.childCount(); ++i)
+    if (ob::GameObject* hit = activeObjectNamed(t.child(i), name, rest)) return hit;
+  return nullptr;
+}
+}  // namespace
+
+// Where the page's tests find an interface element to tap (window.outbreak.where(name)): its
+// rectangle on the canvas as "x y width height" in the canvas's pixels, from the top left; empty
+// when no active element has that name ("Vibration/Switch": the child of the one named first).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_where(const char* name) {
+  static char text[96] = "";
+  text[0] = '\0';
+  const std::string_view path(name);
+  const std::size_t slash = path.find('/');
+  const std::string_view first = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  const ob::Vec2 screen = ob::Input::screenSize();
+  for (ob::GameObject* root : ob::rootObjects()) {
+    ob::GameObject* o = activeObjectNamed(root->transform(), first, rest);
+    const ob::RectTransform* rt = o ? o->getComponent<ob::RectTransform>() : nullptr;
+    if (!rt) continue;
+    const ob::Rect r = rt->screenRect();
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", r.x, screen.y - r.y - r.height, r.width, r.height);
+    break;
   }
   return text;
 }

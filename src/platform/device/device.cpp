@@ -34,6 +34,22 @@ DeviceSystem& deviceOrFallback() {
   return fallback;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's side of the device (the page, outbreak_page.js, keeps what the tests read).
+EM_JS(int, ob_web_vibrate, (int milliseconds), {
+  if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return 0;
+  return navigator.vibrate(milliseconds) ? 1 : 0;
+});
+// A new tab (or the installed app's browser) for the address; 0 when the browser refused it.
+EM_JS(int, ob_web_open, (const char* address), {
+  if (typeof window === 'undefined') return 0;
+  const tab = window.open(UTF8ToString(address), '_blank');
+  if (!tab) return 0;
+  try { tab.opener = null; } catch (e) {}   // The page opened knows nothing of the game's
+  return 1;
+});
+#endif
+
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
@@ -70,10 +86,15 @@ void DeviceSystem::vibrate() {
   rumble();
 }
 
-// The controllers are the input layer's: it opens them as they are plugged in.
+// The controllers are the input layer's: it opens them as they are plugged in. In the browser the
+// phone itself shakes (navigator.vibrate); a controller rumbles where the browser has no vibration.
 void DeviceSystem::rumble() {
+  constexpr int kMilliseconds = 400;
+#ifdef __EMSCRIPTEN__
+  if (ob_web_vibrate(kMilliseconds) != 0) return;
+#endif
   InputSystem* input = Engine::current().findSystem<InputSystem>();
-  if (!input || !input->rumble(0.75f, 400)) log::info("Device: vibrate (no rumble)");
+  if (!input || !input->rumble(0.75f, kMilliseconds)) log::info("Device: vibrate (no rumble)");
 }
 
 bool DeviceSystem::networkReachable() const {
@@ -98,10 +119,19 @@ bool DeviceSystem::openUrl(std::string_view address) {
     log::info("Device: open %s", opened_.back().c_str());
     return true;
   }
+#ifdef __EMSCRIPTEN__
+  // A browser has no store app: the store's address opens as its web page.
+  const std::string web = scheme == "market" ? webStoreAddress(opened_.back()) : opened_.back();
+  if (ob_web_open(web.c_str()) == 0) {
+    log::warning("Device: the browser did not open the address (a blocked pop-up)");
+    return false;
+  }
+#else
   if (SDL_OpenURL(opened_.back().c_str()) != 0) {
     log::warning("Device: could not open the address (%s)", SDL_GetError());
     return false;
   }
+#endif
   return true;
 }
 
@@ -110,7 +140,9 @@ bool DeviceSystem::openUrl(std::string_view address) {
 bool DeviceSystem::canOpenScheme(const std::string& scheme) const {
   if (options_.headless)
     return std::find(options_.openableSchemes.begin(), options_.openableSchemes.end(), scheme) != options_.openableSchemes.end();
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__EMSCRIPTEN__)
+  return true;   // https: in a tab; market: as the store's web page
+#elif defined(__linux__) && !defined(__ANDROID__)
   // The scheme is small letters only (isSafeAddress), so it is safe on a command line.
   const std::string command = "xdg-mime query default x-scheme-handler/" + scheme + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
@@ -177,6 +209,16 @@ bool isSafeAddress(std::string_view address) {
     if (u <= 0x20 || u == 0x7F) return false;
   }
   return true;
+}
+
+std::string webStoreAddress(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  std::string_view rest = address.substr(colon == std::string_view::npos ? 0 : colon + 1);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  constexpr std::string_view kStore = "https://play.google.com/store/";
+  // "market://search?q=x" is the store's search; "details?id=x" and the rest are under its apps.
+  if (startsWithNoCase(rest, "search")) return std::string(kStore) + std::string(rest);
+  return std::string(kStore) + "apps/" + std::string(rest);
 }
 
 std::string addressScheme(std::string_view address) {

@@ -71,6 +71,11 @@ std::string defaultCacheFolder();
 // followed by at least one character, with no blanks or control characters.
 bool isSafeAddress(std::string_view address);
 
+// The store's web page for a "market:" address, where there is no store app (a browser):
+// "market://details?id=x" is "https://play.google.com/store/apps/details?id=x", "market://search?q=x"
+// the store's search page.
+std::string webStoreAddress(std::string_view address);
+
 // The scheme of an address, in small letters ("market" for "MARKET://x"); empty when it has none.
 std::string addressScheme(std::string_view address);
 
@@ -81,7 +86,7 @@ bool anyNetworkInterfaceUp();
 
 namespace ob::Device {
 
-void vibrate();                          // Rumble on a connected game controller, else a log line
+void vibrate();                          // The phone's vibration in a browser that has it, else rumble on a connected controller, else a log line
 bool networkReachable();                 // Real network state; false when "Device.ForceOffline" is "1"
 // Browser or store; refused (false, a warning) unless isSafeAddress, and false with a warning
 // when nothing on the device opens the address's scheme (a desktop has no store for "market:").

@@ -182,7 +182,7 @@ void ServiceOverlay::build() {
 void ServiceOverlay::onUpdate(float) {
   const ads::ScreenView mobile = mobileAds_ ? mobileAds_->network()->view() : ads::ScreenView{};
   const ads::ScreenView placement = placementAds_ ? placementAds_->network()->view() : ads::ScreenView{};
-  const bool sharing = share_ && share_->isOpen();
+  const bool sharing = share_ && share_->isOpen() && !share_->browserSheet();
   const bool fullScreen = mobile.fullScreen || placement.fullScreen;
   const bool banner = mobile.banner || placement.banner;
   if (!parts_.root) {

@@ -6,6 +6,11 @@
 // called. The result reaches the request's callback from the share service's own thread: Completed with the
 // target "Copy path", Cancelled with an empty target, or Failed when the clipboard refused the
 // text. Opening a sheet while one is open cancels the first. Call everything on the game thread.
+//
+// In the browser (a window in the browser build) the browser's own sheet takes the first file, the
+// subject and the text (the Web Share API) where the browser can share files, and the request is
+// Completed with the target "Web Share" or Cancelled as the player leaves it; where it cannot,
+// the file is saved as a download and the request is Completed with the target "Download".
 #pragma once
 #include <functional>
 #include <memory>
@@ -39,6 +44,8 @@ struct ShareRequest {
 class ShareSheetService : public System {
  public:
   static constexpr const char* kCopyPath = "Copy path";
+  static constexpr const char* kWebShare = "Web Share";   // The browser's share sheet took it
+  static constexpr const char* kDownload = "Download";    // The browser saved the file instead
 
   explicit ShareSheetService(bool headless = true);
   ~ShareSheetService() override;
@@ -46,6 +53,7 @@ class ShareSheetService : public System {
 
   void Open(ShareRequest request);
   bool isOpen() const { return open_.has_value(); }
+  bool browserSheet() const;   // The browser shows the sheet (no overlay of ours)
   const ShareRequest* openRequest() const { return open_ ? &*open_ : nullptr; }   // Until it closes
   int openedCount() const { return opened_; }
   void choose(const std::string& target);   // Only "Copy path" is offered; anything else fails
@@ -58,6 +66,8 @@ class ShareSheetService : public System {
 
  private:
   void finish(ShareResult result, const std::string& target);
+  void handToBrowser();
+  void takeBrowserAnswer();
   const bool headless_;
   std::optional<ShareRequest> open_;
   int opened_ = 0;

@@ -7,7 +7,12 @@
 #include <span>
 #include <utility>
 
+#include "platform/core/log.h"
 #include "platform/input/input.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace ob {
 namespace {
@@ -55,6 +60,38 @@ struct UiLayout {
 };
 }  // namespace detail
 
+#ifdef __EMSCRIPTEN__
+// The page keeps the CSS safe-area insets in the canvas's pixels (outbreak_page.js); none without a page.
+EM_JS(float, ob_web_safe_inset, (int side), {
+  const a = typeof window !== 'undefined' && window.outbreak && window.outbreak.safeArea;
+  return a ? (Number(a[side]) || 0) : 0;
+});
+#endif
+
+ScreenInsets deviceSafeArea() {
+#ifdef __EMSCRIPTEN__
+  return {ob_web_safe_inset(0), ob_web_safe_inset(1), ob_web_safe_inset(2), ob_web_safe_inset(3)};
+#else
+  return {};
+#endif
+}
+
+namespace {
+// The rectangle left of r once the insets (pixels, none negative; scale pixels a canvas unit) are taken off.
+Rect insideInsets(Rect r, ScreenInsets pixels, float scale) {
+  const float left = pixels.left / scale, right = pixels.right / scale;
+  const float top = pixels.top / scale, bottom = pixels.bottom / scale;
+  const float width = std::max(r.width - left - right, 0.0f), height = std::max(r.height - top - bottom, 0.0f);
+  return {r.x + std::min(left, r.width), r.y + std::min(bottom, r.height), width, height};
+}
+}  // namespace
+
+ScreenInsets UiSystem::Impl::safeArea() const {
+  const ScreenInsets i = safeAreaOverride_ ? *safeAreaOverride_ : deviceSafeArea();
+  const auto clear = [](float v) { return std::isfinite(v) ? std::max(v, 0.0f) : 0.0f; };
+  return {clear(i.left), clear(i.right), clear(i.top), clear(i.bottom)};
+}
+
 Vec2 UiSystem::Impl::screenSize() const { return detail::runningSystem<InputSystem>() ? Input::screenSize() : fallbackScreen_; }
 
 // ---- Layout ----
@@ -66,7 +103,12 @@ void UiSystem::Impl::layout() {
   controls_.clear();
   if (!World::currentOrNull()) return;
   const Vec2 screen = screenSize();
+  const ScreenInsets insets = safeArea();
+  if (!(insets == laidOutInsets_))
+    log::info("Interface: the safe area keeps %.0f, %.0f, %.0f, %.0f pixels clear (left, right, top, bottom)", insets.left,
+              insets.right, insets.top, insets.bottom);
   laidOutFor_ = screen;
+  laidOutInsets_ = insets;
   haveLayout_ = true;
   std::vector<Canvas*> canvases = findComponents<Canvas>();
   std::erase_if(canvases, [](const Canvas* c) { return underAnotherCanvas(c->gameObject()); });
@@ -82,8 +124,9 @@ void UiSystem::Impl::layout() {
     if (RectTransform* rt = collectMembers(o)) detail::UiLayout::place(*rt, root, toScreen, toScreen);   // The canvas fills the screen
     elements_.push_back({Ref<GameObject>(&o), root, toScreen, toScreen.apply(root), first,
                          static_cast<std::uint32_t>(members_.size()) - first, canvas->answersWhileHeld});
+    const Rect safe = insideInsets(root, insets, sf);   // The canvas's children keep clear of the edges' insets
     const Transform& t = o.transform();
-    for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), root, toScreen, canvas->answersWhileHeld);
+    for (int i = 0; i < t.childCount(); ++i) layoutTree(t.child(i).gameObject(), safe, toScreen, canvas->answersWhileHeld);
   }
 }
 
@@ -352,7 +395,7 @@ void UiSystem::Impl::pressControls() {
 
 void UiSystem::Impl::onInput() {
   std::erase_if(pointers_, [](const Pointer& s) { return s.lifted; });
-  if (!haveLayout_ || !(laidOutFor_ == screenSize())) layout();
+  if (!haveLayout_ || !(laidOutFor_ == screenSize()) || !(laidOutInsets_ == safeArea())) layout();
   if (!detail::runningSystem<InputSystem>()) return;
   routeTouches();
   pressControls();
@@ -409,6 +452,8 @@ void UiSystem::pointerCancel(int pointerId) { impl_->pointerCancel(pointerId); }
 void UiSystem::layout() { impl_->layout(); }
 Vec2 UiSystem::screenSize() const { return impl_->screenSize(); }
 void UiSystem::setFallbackScreenSize(Vec2 pixels) { impl_->fallbackScreen_ = pixels; }
+void UiSystem::setSafeArea(ScreenInsets pixels) { impl_->safeAreaOverride_ = pixels; }
+ScreenInsets UiSystem::safeArea() const { return impl_->safeArea(); }
 void UiSystem::setWorldPointerRay(WorldPointerRay ray) { impl_->worldRay_ = std::move(ray); }
 void UiSystem::setJoystickAxes(std::string horizontal, std::string vertical) {
   impl_->joystickAxes_[0] = std::move(horizontal);

@@ -17,6 +17,11 @@
 // cancelled touch releases without a click.
 //
 // Interface elements are hit where they were in the latest layout.
+//
+// The safe area. A phone's notch, rounded corners and the browser's bars cover the screen's edges:
+// each canvas's children are laid out inside the screen less those insets (the canvas itself still
+// fills the screen), so no control sits under them. The insets come from the device (the browser
+// build's page reports the CSS safe-area insets; elsewhere none) unless set with setSafeArea.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -35,6 +40,18 @@
 #include "platform/ui/widgets.h"
 
 namespace ob {
+
+// Pixels kept clear along each edge of the screen.
+struct ScreenInsets {
+  float left = 0.0f;
+  float right = 0.0f;
+  float top = 0.0f;
+  float bottom = 0.0f;
+  constexpr bool operator==(const ScreenInsets&) const = default;
+};
+
+// The insets the device reports: the browser page's safe area, in the canvas's pixels; none elsewhere.
+ScreenInsets deviceSafeArea();
 
 class UiSystem : public System {
  public:
@@ -70,6 +87,8 @@ class UiSystem : public System {
   void layout();                             // Lay every canvas out now
   Vec2 screenSize() const;                   // Input::screenSize(), or the fallback without an InputSystem
   void setFallbackScreenSize(Vec2 pixels);
+  void setSafeArea(ScreenInsets pixels);     // Replaces the device's insets (tests); negative or not finite counts as 0
+  ScreenInsets safeArea() const;             // The insets the layout keeps clear
   void setWorldPointerRay(WorldPointerRay ray);
   // The named input axes that drive joysticks while no finger holds them (none by default).
   void setJoystickAxes(std::string horizontal, std::string vertical);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -61,7 +62,10 @@ struct UiSystem::Impl {
   std::vector<Ref<Joystick>> joysticks_;
   std::vector<Ref<Selectable>> controls_;     // Shown elements with an input button, in drawing order
   std::vector<std::pair<std::string, Ref<GameObject>>> heldControls_;   // Pressed by that button
+  ScreenInsets safeArea() const;    // The override, else the device's
   Vec2 laidOutFor_;                 // The screen size of the latest layout
+  ScreenInsets laidOutInsets_;      // The safe area's insets of the latest layout
+  std::optional<ScreenInsets> safeAreaOverride_;
   bool haveLayout_ = false;
   std::vector<Pointer> pointers_;
   Vec2 fallbackScreen_{1280.0f, 720.0f};

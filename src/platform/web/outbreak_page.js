@@ -1,17 +1,38 @@
 // The page around the game: the loading bar, the saves kept in the browser's IndexedDB, one game
-// per site at a time, and what the browser tests read (window.outbreak).
+// per site at a time, the phone app's part (offline play through the service worker, the install
+// offer, full screen and landscape on the first tap, the safe area handed to the game), and what
+// the browser tests read (window.outbreak).
 //
 // Page parameters: ?autoplay=N plays N missions with the game's bot (--autoplay);
-// ?pixelratio=R caps the canvas's pixels per CSS pixel (2 unless given).
+// ?pixelratio=R caps the canvas's pixels per CSS pixel (2 unless given); ?moment=M opens the game
+// scene a second before a moment (--scene 1 --game-moment: pause, shop, complete, bridge, down or dry); ?panel=P opens a
+// menu panel (--menu-panel: missions, settings, rateus or quit).
 (function () {
   'use strict';
   const params = new URLSearchParams(location.search);
+  // This build's version (cmake/web_offline.cmake): the game's files are asked for with it, so a
+  // page only ever loads the files of its own build.
+  const version = (document.currentScript && document.currentScript.dataset.version) || '';
+  const versioned = (file) => (version ? `${file}?v=${version}` : file);
   const savesFolder = '/saves';   // The game's data folder (settings store, log, baked meshes)
   const saveDelayMs = 100;        // A write reaches IndexedDB within this and one sync (~30 ms)
 
   // What the tests read: frames drawn, when the first came, the saves made, the game's lines.
   const outbreak = window.outbreak = {
-    frames: 0, firstFrameMs: -1, saves: 0, lastSaveMs: 0, lines: [], status: -1, ready: false,
+    frames: 0, firstFrameMs: -1, saves: 0, lastSaveMs: 0, lines: [], status: -1, ready: false, version,
+    offlineReady: false,   // This build's files are kept by the service worker
+    fullScreen: null,      // What the first tap asked for: {fullScreen, orientation} ('granted' or the refusal)
+    safeArea: [0, 0, 0, 0],   // The safe area's insets in the canvas's pixels: left, right, top, bottom
+    installOffered: false,
+    // Where an interface element is, in CSS pixels: {x, y, width, height} from the top left, or null.
+    where: (name) => {
+      const text = Module.ccall('ob_where', 'string', ['string'], [name]);
+      if (!text) return null;
+      const [x, y, w, h] = text.split(' ').map(Number);
+      const c = document.getElementById('canvas');
+      const k = c.clientWidth / c.width;
+      return { x: x * k, y: y * k, width: w * k, height: h * k };
+    },
     saveNow: () => saveNow(),
     unsaved: () => dirty || syncing,   // Writes not yet in IndexedDB
     // The camera as [x, y, z, forward x, y, z], or null before there is one.
@@ -39,6 +60,8 @@
   const args = ['--data-dir', savesFolder];
   const autoplay = parseInt(params.get('autoplay') || '', 10);
   if (autoplay > 0) args.push('--autoplay', '--autoplay-missions', String(autoplay));
+  if (params.get('moment')) args.push('--scene', '1', '--game-moment', params.get('moment'));
+  if (params.get('panel')) args.push('--menu-panel', params.get('panel'));
 
   // ---- Saves: the data folder lives in IndexedDB ----
   // Each write under the folder (SQLite's commits among them) marks it; a sync copies what changed
@@ -91,6 +114,7 @@
   window.Module = {
     canvas: document.getElementById('canvas'),
     arguments: args,
+    locateFile: (file) => versioned(file),
     print: (line) => { keep(line); ended(line); },
     printErr: (line) => keep(line),
     setStatus: (text) => {
@@ -129,9 +153,92 @@
     saveNow();
   }
 
+
+  // ---- Offline: the service worker keeps this build's files (outbreak_sw.js) ----
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('outbreak_sw.js').then((registration) => {
+      // A page of a new build asks at once for the worker that keeps it (the browser may wait to look).
+      if (navigator.onLine) registration.update().catch((e) => console.warn('outbreak: no look for a new build', e));
+      registration.addEventListener('updatefound', () => keep('outbreak: keeping a new build for playing offline'));
+      return navigator.serviceWorker.ready;
+    }).then(async () => {
+      // Ready once this build's cache holds every file (a worker of an older build may still be in charge).
+      for (let i = 0; i < 1200 && !(await caches.has('outbreak-' + version)); ++i) await new Promise((r) => setTimeout(r, 100));
+      outbreak.offlineReady = await caches.has('outbreak-' + version);
+      if (outbreak.offlineReady) keep('outbreak: this build plays offline');
+    }).catch((e) => console.warn('outbreak: the game cannot be kept for playing offline', e));
+  }
+
+  // ---- Reachability: the game asks navigator.onLine; the page says when it changes ----
+  outbreak.online = navigator.onLine;
+  for (const name of ['online', 'offline']) {
+    window.addEventListener(name, () => { outbreak.online = navigator.onLine; keep(`outbreak: the network is ${name}`); });
+  }
+
+  // ---- Full screen and landscape, asked for on the first tap (the browser wants a gesture) ----
+  const installed = () => window.matchMedia('(display-mode: fullscreen), (display-mode: standalone)').matches;
+  function firstTap() {
+    window.removeEventListener('pointerup', firstTap, true);
+    const root = document.documentElement;
+    const asked = outbreak.fullScreen = { fullScreen: 'pending', orientation: 'pending' };
+    const lockLandscape = () => {
+      if (!screen.orientation || !screen.orientation.lock) { asked.orientation = 'unsupported'; return; }
+      screen.orientation.lock('landscape').then(() => { asked.orientation = 'granted'; },
+                                                (e) => { asked.orientation = e.name || 'refused'; });
+    };
+    if (document.fullscreenElement || installed()) {
+      asked.fullScreen = 'already';
+      lockLandscape();
+    } else if (root.requestFullscreen) {
+      // Where the lock is refused, the notice to turn the phone stays up until it is turned.
+      root.requestFullscreen({ navigationUI: 'hide' }).then(() => { asked.fullScreen = 'granted'; lockLandscape(); },
+                                                            (e) => { asked.fullScreen = e.name || 'refused'; lockLandscape(); });
+    } else {
+      asked.fullScreen = 'unsupported';
+      lockLandscape();
+    }
+  }
+  window.addEventListener('pointerup', firstTap, true);
+
+  // ---- The safe area: the CSS insets (notch, rounded corners, bars) in the canvas's pixels ----
+  const probe = document.getElementById('safe');
+  const canvas = document.getElementById('canvas');
+  function readSafeArea() {
+    const style = getComputedStyle(probe);
+    const k = canvas.clientWidth > 0 && canvas.width > 0 ? canvas.width / canvas.clientWidth : ratio;
+    outbreak.safeArea = ['paddingLeft', 'paddingRight', 'paddingTop', 'paddingBottom'].map((side) => Math.round((parseFloat(style[side]) || 0) * k));
+  }
+  for (const name of ['resize', 'orientationchange']) window.addEventListener(name, () => requestAnimationFrame(readSafeArea));
+  setInterval(readSafeArea, 1000);   // The browser's bars come and go without a resize on some phones
+  readSafeArea();
+
+  // ---- "Add to home screen", where the browser lets the page offer it ----
+  const offer = document.getElementById('install');
+  let installPrompt = null;
+  window.addEventListener('beforeinstallprompt', (event) => {
+    event.preventDefault();   // Offered by our own button, not the browser's bar over the game
+    if (installed()) return;
+    installPrompt = event;
+    outbreak.installOffered = true;
+    offer.style.display = 'flex';
+  });
+  // Offered as the game opens; it goes with the first tap on the game, never standing over play.
+  canvas.addEventListener('pointerdown', () => { offer.style.display = 'none'; });
+  offer.querySelector('.add').addEventListener('click', async () => {
+    offer.style.display = 'none';
+    if (!installPrompt) return;
+    const prompt = installPrompt;
+    installPrompt = null;
+    prompt.prompt();
+    const choice = await prompt.userChoice.catch(() => null);
+    outbreak.installChoice = choice ? choice.outcome : 'none';
+  });
+  offer.querySelector('.later').addEventListener('click', () => { offer.style.display = 'none'; });
+  window.addEventListener('appinstalled', () => { offer.style.display = 'none'; installPrompt = null; });
+
   function load() {
     const script = document.createElement('script');
-    script.src = 'outbreak.js';
+    script.src = versioned('outbreak.js');
     script.onerror = () => showMessage('The game could not be loaded.');
     document.body.appendChild(script);
   }

@@ -65,6 +65,25 @@ TEST_P(AddressTest, OnlyHttpsAndMarketAddressesAreOpened) {
 INSTANTIATE_TEST_SUITE_P(Cases, AddressTest, ::testing::ValuesIn(kAddressCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The store's address as its web page, where the browser has no store app to hand it to.
+TEST(WebStoreAddressTest, StoreAddressesBecomeTheStoresWebPages) {
+  const struct {
+    const char* market;
+    const char* web;
+  } cases[] = {
+      {"market://details?id=com.outbreak.game", "https://play.google.com/store/apps/details?id=com.outbreak.game"},
+      {"MARKET://details?id=a.b", "https://play.google.com/store/apps/details?id=a.b"},
+      {"market:details?id=a.b", "https://play.google.com/store/apps/details?id=a.b"},
+      {"market://search?q=zombies", "https://play.google.com/store/search?q=zombies"},
+      {"market://dev?id=123", "https://play.google.com/store/apps/dev?id=123"},
+  };
+  for (const auto& c : cases) {
+    const std::string web = webStoreAddress(c.market);
+    EXPECT_EQ(web, c.web) << c.market;
+    EXPECT_TRUE(isSafeAddress(web)) << c.market;
+  }
+}
+
 TEST_F(DeviceTest, ReachabilityFollowsTheNetworkUnlessForcedOff) {
   EXPECT_EQ(Device::networkReachable(), anyNetworkInterfaceUp());
   Settings::setString(services::kForceOffline.key, "1");

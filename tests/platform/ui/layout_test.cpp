@@ -55,6 +55,41 @@ TEST_P(CanvasScaleTest, ReferenceLayoutScalesToTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Cases, CanvasScaleTest, ::testing::ValuesIn(kScaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A notch on the left, the browser's bar at the bottom: controls in the corners keep clear of
+// both, a stretched panel fills what is left and the canvas itself still fills the screen. On a
+// canvas at twice the pixels a unit, the insets (pixels) are half as many units.
+TEST_F(UiTest, CanvasChildrenKeepInsideTheSafeArea) {
+  const struct {
+    const char* name;
+    Vec2 screen;
+    ScreenInsets insets;
+    Rect stick;     // 100x100, pinned 20 units in from the lower left
+    Rect panel;     // Stretched over the canvas
+  } cases[] = {
+      {"NoInsets", {1280, 720}, {}, {20, 20, 100, 100}, {0, 0, 1280, 720}},
+      {"NotchAndBar", {1280, 720}, {.left = 88, .right = 0, .top = 10, .bottom = 40}, {108, 60, 100, 100}, {88, 40, 1192, 670}},
+      {"DoubleScale", {2560, 1440}, {.left = 88, .bottom = 40}, {128, 80, 200, 200}, {88, 40, 2472, 1400}},
+      {"InsetsWiderThanTheScreen", {1280, 720}, {.left = 1000, .right = 1000}, {1020, 20, 100, 100}, {1000, 0, 0, 720}},
+      {"NegativeCountsAsNone", {1280, 720}, {.left = -50, .bottom = -5}, {20, 20, 100, 100}, {0, 0, 1280, 720}},
+  };
+  for (const auto& c : cases) {
+    input.setScreenSize(c.screen);
+    ui.setSafeArea(c.insets);
+    GameObject* canvas = makeCanvas();
+    auto* whole = canvas->addComponent<RectTransform>();
+    auto* stick = createObject("Stick", canvas)->addComponent<RectTransform>();
+    stick->setFixed({0, 0}, {20, 20}, {100, 100});
+    stick->pivot = {0, 0};
+    auto* panel = createObject("Panel", canvas)->addComponent<RectTransform>();
+    panel->stretch();
+    frame();
+    expectRect(stick->screenRect(), c.stick, c.name);
+    expectRect(panel->screenRect(), c.panel, c.name);
+    expectRect(whole->screenRect(), {0, 0, c.screen.x, c.screen.y}, c.name);
+    destroyImmediate(canvas);
+  }
+}
+
 // Placement inside a 400x200 parent at (100,100) on a scale-1 canvas.
 struct PlaceCase {
   const char* name;
