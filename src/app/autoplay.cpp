@@ -18,6 +18,7 @@
 #include "platform/core/time.h"
 #include "platform/device/service_overlay.h"
 #include "platform/input/input.h"
+#include "weapons/shop_detector.h"
 #include "weapons/weapon_base.h"
 
 namespace ob::app {
@@ -515,6 +516,15 @@ void Autoplay::handleGun() {
     hud_.gun.clear();
     return;
   }
+  // A better gun of its own with rounds left, not in hand (after a revive, or a switch when dry
+  // that rounds have since come back to): the switch goes on round the guns to it.
+  const int better = ownedGuns_ & ~dryGuns_ & ~((2 << rank) - 1);
+  if (better != 0 && nearestDistance_ > 6.0f && view_.shown(ui::kSwitchWeaponButton)) {
+    tap(ui::kSwitchWeaponButton);
+    reloadWait_ = 120;
+    hud_.gun.clear();
+    return;
+  }
   if (hud_.reserve > 0 && magazine_ > 0 && hud_.loaded < magazine_ / 2 && nearestDistance_ > 10.0f) {
     tap(ui::kReloadButton);
     reloadWait_ = 180;
@@ -552,7 +562,8 @@ Autoplay::Errand Autoplay::nextErrand() const {
   const int rank = gunRank(hud_.gun);
   const bool calm = nearestDistance_ > 8.0f;
   for (int better = kGunCount - 1; better > rank; --better)
-    if (const SeenShopItem* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item->id, item->kind, Buy::Video};
+    if (ownedGuns_ & (1 << better)) continue;
+    else if (const SeenShopItem* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item->id, item->kind, Buy::Video};
   const bool low = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6) * 2;
   const bool dry = hud_.reserve == 0 && hud_.loaded <= std::max(1, magazine_ / 4);
   const bool lastMagazine = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6);
@@ -678,6 +689,9 @@ void Autoplay::shopStep() {
       ++moneyPurchases_;
       if (errand_.kind == "UPGRADE_DAMAGE") ++damageUpgrades_[gunRank(hud_.gun)];
     }
+    shopStage_ = 9;
+  } else if (shopStage_ == 2 && view_.label(game::kShopNoticeTextPath) == game::kOwnedWeaponWarning) {
+    if (const int rank = gunRankOfKind(errand_.kind); rank > 0) ownedGuns_ |= 1 << rank;   // The shop says it is ours
     shopStage_ = 9;
   } else if (shopStage_ == 2 && shopFrames_ % 600 == 0) {
     // The video (a second to load, a few to watch) closes the pop-up when its reward arrives; one

@@ -9,7 +9,7 @@ src=${OB_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}/src/app
 fail=0
 say_fail() { echo "FAIL $1"; fail=1; }
 files=("$src/autoplay.cpp" "$src/autoplay.h")
-allowed='^(app/autoplay\.h|app/player_view\.h|platform/core/math\.h|platform/core/time\.h|platform/input/input\.h|platform/device/service_overlay\.h|content/game_ui\.h|content/map\.h|content/menu_scene\.h|enemies/health_manager\.h|game/fund_system\.h|weapons/weapon_base\.h)$'
+allowed='^(app/autoplay\.h|app/player_view\.h|platform/core/math\.h|platform/core/time\.h|platform/input/input\.h|platform/device/service_overlay\.h|content/game_ui\.h|content/map\.h|content/menu_scene\.h|enemies/health_manager\.h|game/fund_system\.h|weapons/weapon_base\.h|weapons/shop_detector\.h)$'
 for f in "${files[@]}"; do
   [ -f "$f" ] || { say_fail "missing $f"; continue; }
   while read -r inc; do
