@@ -434,7 +434,7 @@ void Autoplay::search(Vec3 feet) {
   }
   Vec3 goal = lastSeenAt_;
   if (now - lastSeenTime_ > kMemorySeconds || flat(lastSeenAt_ - feet).length() < 2.5f) {
-    const std::vector<Vec3> haunts = view_.enemyHaunts();
+    const std::vector<Vec3> haunts = view_.enemyHaunts(feet);
     if (haunts.empty()) {
       walk(Vec3{});
       look(eye + view_.right() * 2.0f + flat(view_.forward()));
@@ -560,7 +560,7 @@ Autoplay::Errand Autoplay::nextErrand() const {
   if (hud_.loaded < 0 || hud_.gun.empty() || Time::time() < noErrandsUntil_) return {};
   const Vec3 feet = view_.eye() - Vec3{0.0f, 1.6f, 0.0f};
   const int rank = gunRank(hud_.gun);
-  const bool calm = nearestDistance_ > 8.0f;
+  const bool calm = nearestDistance_ > 8.0f && !bridgeMission();
   for (int better = kGunCount - 1; better > rank; --better)
     if (ownedGuns_ & (1 << better)) continue;
     else if (const SeenShopItem* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item->id, item->kind, Buy::Video};
@@ -574,6 +574,7 @@ Autoplay::Errand Autoplay::nextErrand() const {
     if (how != Buy::None && dry && view_.arrowWay()) return {0, "AMMO", how};
   }
   const int upgrades = damageUpgrades_[rank];
+  if (bridgeMission()) return {};   // The bridge first: the shop after
   if (calm && upgrades < 10 && hud_.fund >= priceOf("UPGRADE_DAMAGE") + priceOf("AMMO") + 60)
     if (const SeenShopItem* item = shopItem("UPGRADE_DAMAGE", feet)) return {item->id, item->kind, Buy::Money};
   return {};
@@ -714,6 +715,7 @@ void Autoplay::trace(Vec3 eye) const {
                Time::time(), mission_, eye.x, eye.y, eye.z, lastCounter_, hud_.health, hud_.fund, hud_.loaded, hud_.reserve, hud_.gun.c_str(), seen,
                static_cast<int>(view_.enemies().size()) - seen, nearestDistance_, nearestAt_.x, nearestAt_.y, nearestAt_.z, target_ ? "yes" : "-",
                errand_.how != Buy::None ? errand_.kind.c_str() : "-", view_.shopItems().size(), haunt_);
+  if (nearestDistance_ < 4.0f && !nearestSeen_) std::fprintf(stderr, "autoplay trace: unseen%s\n", view_.describeUnseen().c_str());
 }
 
 void Autoplay::checkStuck() {

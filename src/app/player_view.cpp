@@ -178,6 +178,20 @@ void PlayerView::lookForEnemies() {
   }
 }
 
+std::string PlayerView::describeUnseen() const {
+  std::string out;
+  for (const Tracked& t : tracked_) {
+    const GameObject* e = t.object.get();
+    if (!e || t.seen) continue;
+    const Vec3 aim = e->transform().position() + Vec3{0.0f, aimHeight(*e), 0.0f};
+    const Vec3 d = aim - eye_;
+    RaycastHit hit;
+    const bool blocked = Physics::raycast(eye_, d * (1.0f / d.length()), hit, d.length() + 0.3f, TriggerMode::Ignore);
+    out += " [" + e->name + (inView(aim) ? " in view" : " off view") + (blocked && hit.object ? " hit " + hit.object->name + " at " + std::to_string(hit.distance) : " clear") + "]";
+  }
+  return out;
+}
+
 const SeenEnemy* PlayerView::enemy(std::uintptr_t id) const {
   for (const SeenEnemy& e : enemies_)
     if (e.id == id) return &e;
@@ -256,11 +270,22 @@ std::optional<Vec3> PlayerView::landmark(std::string_view anchor) const {
   return o->transform().position();
 }
 
-std::vector<Vec3> PlayerView::enemyHaunts() const {
-  std::vector<Vec3> out;
-  for (int i = 1; i <= 9; ++i)
-    if (const std::optional<Vec3> at = landmark(std::string(content::anchors::kEnemySpawn) + std::to_string(i))) out.push_back(*at);
-  return out;
+// The places the enemies come out of near the player: the streets' or the laboratory's, whichever
+// holds the nearest of them.
+std::vector<Vec3> PlayerView::enemyHaunts(Vec3 near) const {
+  std::vector<Vec3> best;
+  float bestDistance = 1e9f;
+  for (std::string_view group : {content::anchors::kEnemySpawn, content::anchors::kLabSpawn}) {
+    std::vector<Vec3> places;
+    float nearest = 1e9f;
+    for (int i = 1; i <= 9; ++i)
+      if (const std::optional<Vec3> at = landmark(std::string(group) + std::to_string(i))) {
+        places.push_back(*at);
+        nearest = std::min(nearest, (*at - near).length());
+      }
+    if (!places.empty() && nearest < bestDistance) bestDistance = nearest, best = std::move(places);
+  }
+  return best;
 }
 
 }  // namespace ob::app

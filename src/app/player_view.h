@@ -77,6 +77,7 @@ class PlayerView {
   std::optional<Vec2> onScreen(Vec3 world) const;    // Where a point shows; none behind or off screen
   const std::vector<SeenEnemy>& enemies() const { return enemies_; }
   const SeenEnemy* enemy(std::uintptr_t id) const;
+  std::string describeUnseen() const;                // For the trace: why the ones heard are not seen
   const std::vector<SeenShopItem>& shopItems() const { return shopItems_; }
   const SeenShopItem* shopItem(std::uintptr_t id) const;
   std::optional<Vec3> arrowWay() const;              // The ground arrow's way while it shows
@@ -87,7 +88,7 @@ class PlayerView {
   float freeAhead(Vec3 feet, Vec3 direction, float reach) const;   // Open ground at knee height
   bool standingLow(Vec3 eye) const;                  // The ground (no enemy) nearer under the eye than it should be
   std::optional<Vec3> landmark(std::string_view anchor) const;     // A named place of the town
-  std::vector<Vec3> enemyHaunts() const;             // Where the enemies come out
+  std::vector<Vec3> enemyHaunts(Vec3 near) const;    // Where the enemies come out, in the part of the town near `near`
 
  private:
   struct Cached {
