@@ -852,8 +852,16 @@ void Autoplay::look(Vec3 target) {
   if (const std::optional<Vec2> s = view_.onScreen(target)) {
     drag = Vec2{(s->x - middle.x) * kLookGain, (s->y - middle.y) * kLookGain};
   } else {
-    const float side = dot(target - view_.eye(), view_.right());
+    // Off screen: a full turn's drag toward its side, and the pitch brought to its height (a
+    // point straight ahead at the target's elevation shows how far up or down that is).
+    const Vec3 to = target - view_.eye();
+    const float side = dot(to, view_.right());
     drag = Vec2{side >= 0.0f ? turnPixels : -turnPixels, 0.0f};
+    const float elevation = std::atan2(to.y, std::max(0.01f, flat(to).length()));
+    const Vec3 ahead = flatDirection(view_.forward());
+    if (ahead.length() > 0.1f)
+      if (const std::optional<Vec2> level = view_.projected(view_.eye() + (ahead * std::cos(elevation) + Vec3{0.0f, std::sin(elevation), 0.0f}) * 10.0f))
+        drag.y = (level->y - middle.y) * kLookGain;
   }
   drag.x = std::clamp(drag.x, -turnPixels, turnPixels);
   drag.y = std::clamp(drag.y, -turnPixels, turnPixels);

@@ -135,6 +135,14 @@ std::optional<Vec2> PlayerView::onScreen(Vec3 world) const {
   return Vec2{s.x, s.y};
 }
 
+std::optional<Vec2> PlayerView::projected(Vec3 world) const {
+  const Camera* c = camera_.get();
+  if (!c) return std::nullopt;
+  const Vec3 s = c->worldToScreenPoint(world);
+  if (s.z <= 0.0f) return std::nullopt;
+  return Vec2{s.x, s.y};
+}
+
 bool PlayerView::inView(Vec3 world) const { return onScreen(world).has_value(); }
 
 // Nothing solid on the line from the eye to the point but the target itself.

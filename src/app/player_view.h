@@ -75,6 +75,7 @@ class PlayerView {
   Vec3 forward() const { return forward_; }
   Vec3 right() const { return right_; }
   std::optional<Vec2> onScreen(Vec3 world) const;    // Where a point shows; none behind or off screen
+  std::optional<Vec2> projected(Vec3 world) const;   // Where a point in front would show, on screen or past its edge
   const std::vector<SeenEnemy>& enemies() const { return enemies_; }
   const SeenEnemy* enemy(std::uintptr_t id) const;
   std::string describeUnseen() const;                // For the trace: why the ones heard are not seen
