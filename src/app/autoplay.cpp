@@ -147,7 +147,15 @@ void Autoplay::beforeFrame() {
       view_.forgetTheWorld();
       lastSeenTime_ = -1e9f, haunt_ = -1, scanUntil_ = nextScan_ = 0.0f;
     }
-    if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_, standingStill_ = false;
+    if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_, ++deathsSinceKill_, standingStill_ = false;
+    // Down again and again without a kill (dry and held on the bridge, cornered in a crowd): as a
+    // player would, it starts the mission again from the pause pop-up once play is back.
+    if (now == Place::Play && deathsSinceKill_ >= 4) {
+      std::printf("autoplay: mission %d: down %d times without a kill; starting the mission again\n", mission_, deathsSinceKill_);
+      std::fflush(stdout);
+      deathsSinceKill_ = 0;
+      restartWanted_ = true;
+    }
     if (lastPlace_ == Place::Down && now == Place::Play) ++revives_;
     if (lastPlace_ == Place::Shop && shopStage_ == 2 && now == Place::Play) {
       ++videoPurchases_;
@@ -356,6 +364,7 @@ void Autoplay::readHud() {
   }
   if (counter < lastCounter_) lastCounter_ = counter;   // A fresh scene after "try again"
   if (counter > lastCounter_) {
+    deathsSinceKill_ = 0;
     kills_ += counter - lastCounter_;
     missionKills_ += counter - lastCounter_;
     lastKillTime_ = Time::time();
@@ -433,7 +442,11 @@ void Autoplay::search(Vec3 feet) {
     return;
   }
   Vec3 goal = lastSeenAt_;
-  if (now - lastSeenTime_ > kMemorySeconds || flat(lastSeenAt_ - feet).length() < 2.5f) {
+  const std::optional<Vec3> door = view_.labArrowShown() ? view_.landmark(content::anchors::kLabDoor) : std::nullopt;
+  const std::optional<Vec3> inside = view_.landmark(content::anchors::kPlayerSpawnLab);
+  if (door && inside && now - lastSeenTime_ > kMemorySeconds) {
+    goal = flat(*door - feet).length() > 3.0f ? *door : *inside;   // The arrow says the laboratory: in through its door
+  } else if (now - lastSeenTime_ > kMemorySeconds || flat(lastSeenAt_ - feet).length() < 2.5f) {
     const std::vector<Vec3> haunts = view_.enemyHaunts(feet);
     if (haunts.empty()) {
       walk(Vec3{});
@@ -560,7 +573,7 @@ Autoplay::Errand Autoplay::nextErrand() const {
   if (hud_.loaded < 0 || hud_.gun.empty() || Time::time() < noErrandsUntil_) return {};
   const Vec3 feet = view_.eye() - Vec3{0.0f, 1.6f, 0.0f};
   const int rank = gunRank(hud_.gun);
-  const bool calm = nearestDistance_ > 8.0f && !bridgeMission();
+  const bool calm = nearestDistance_ > 8.0f;
   for (int better = kGunCount - 1; better > rank; --better)
     if (ownedGuns_ & (1 << better)) continue;
     else if (const SeenShopItem* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item->id, item->kind, Buy::Video};

@@ -138,6 +138,7 @@ class Autoplay {
   int missionKills_ = 0;
   int deaths_ = 0;
   int missionDeaths_ = 0;
+  int deathsSinceKill_ = 0;            // Goes down again and again without a kill: starts the mission again
   int lastCounter_ = 0;
   int lastTarget_ = 0;                 // The kill counter's target as last shown (0: none)
   int lastShownKills_ = 0;             // The highest count shown against it

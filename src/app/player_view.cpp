@@ -15,6 +15,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/widgets.h"
+#include "game/game_progression.h"
 #include "weapons/ammo_guide.h"
 
 namespace ob::app {
@@ -77,6 +78,20 @@ GameObject* PlayerView::object(std::string_view path) const {
   GameObject* o = found ? &found->gameObject() : nullptr;
   entry->object = o;
   return o;
+}
+
+GameObject* PlayerView::root(std::string_view name) const {
+  const std::string key = "/" + std::string(name);   // Keyed apart from the paths
+  Cached* entry = nullptr;
+  for (Cached& c : cache_)
+    if (c.path == key) entry = &c;
+  if (!entry) entry = &cache_.emplace_back(Cached{key, nullptr, 0});
+  if (GameObject* o = entry->object.get()) return o;
+  if (Time::frameCount() < entry->retryAt) return nullptr;
+  entry->retryAt = Time::frameCount() + 10;
+  for (GameObject* r : rootObjects())
+    if (r->name == name) return entry->object = r, r;
+  return nullptr;
 }
 
 bool PlayerView::shown(std::string_view path) const {
@@ -248,6 +263,11 @@ std::optional<Vec3> PlayerView::arrowWay() const {
   const GameObject* arrow = object(game::kAmmoArrowName);
   if (!arrow || !arrow->activeInHierarchy()) return std::nullopt;
   return flatDirection(arrow->transform().forward());
+}
+
+bool PlayerView::labArrowShown() const {
+  const GameObject* arrow = root(game::kLabArrowName);
+  return arrow && arrow->activeInHierarchy();
 }
 
 float PlayerView::pathLength(Vec3 from, Vec3 to) const {

@@ -81,7 +81,8 @@ class PlayerView {
   std::string describeUnseen() const;                // For the trace: why the ones heard are not seen
   const std::vector<SeenShopItem>& shopItems() const { return shopItems_; }
   const SeenShopItem* shopItem(std::uintptr_t id) const;
-  std::optional<Vec3> arrowWay() const;              // The ground arrow's way while it shows
+  std::optional<Vec3> arrowWay() const;              // The ammunition arrow's way while it shows
+  bool labArrowShown() const;                        // The arrow toward the laboratory door shows
 
   // The town as a player remembers it.
   float pathLength(Vec3 from, Vec3 to) const;        // Along the streets; -1 when there is no way
@@ -107,6 +108,7 @@ class PlayerView {
   };
 
   GameObject* object(std::string_view path) const;   // Inactive ones too
+  GameObject* root(std::string_view name) const;     // A root object by name, inactive ones too
   void lookForEnemies();
   void lookForShops();
   bool inSight(Vec3 from, Vec3 to, const GameObject& target) const;
