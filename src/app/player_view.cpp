@@ -233,11 +233,7 @@ void PlayerView::lookForShops() {
     auto known = std::find_if(remembered_.begin(), remembered_.end(), [&](const Remembered& r) { return r.object.get() == o; });
     const Vec3 look = at + Vec3{0.0f, 0.25f, 0.0f};
     if ((look - eye_).length() > kShopSightRange || !inView(look)) continue;
-    const bool visible = o->activeInHierarchy() && inSight(eye_, look, *o);
-    if (!visible) {
-      if (known != remembered_.end() && !o->activeInHierarchy()) remembered_.erase(known);
-      continue;
-    }
+    if (!o->activeInHierarchy() || !inSight(eye_, look, *o)) continue;
     SeenShopItem item;
     item.id = idOf(o);
     item.kind = name.substr(content::anchors::kShopPrefix.size(), name.size() - content::anchors::kShopPrefix.size() - kItemSuffix.size());
@@ -247,8 +243,18 @@ void PlayerView::lookForShops() {
     if (known != remembered_.end()) known->item = item;
     else remembered_.push_back({o, item});
   }
-  // Items of a scene that is gone are forgotten; so are ones a scene load replaced.
-  std::erase_if(remembered_, [](const Remembered& r) { return !r.object.get(); });
+  // Items of a scene that is gone are forgotten; so are ones a scene load replaced, and ones whose
+  // place is in sight with nothing there any more (sold, or put away).
+  std::erase_if(remembered_, [this](const Remembered& r) {
+    const GameObject* o = r.object.get();
+    if (!o) return true;
+    if (o->activeInHierarchy()) return false;
+    const Vec3 look = r.item.position + Vec3{0.0f, 0.25f, 0.0f};
+    const Vec3 d = look - eye_;
+    if (d.length() > kShopSightRange || d.length() < 0.01f || !inView(look)) return false;
+    RaycastHit hit;
+    return !Physics::raycast(eye_, d * (1.0f / d.length()), hit, d.length() - 0.3f, TriggerMode::Ignore);
+  });
   shopItems_.clear();
   for (const Remembered& r : remembered_) shopItems_.push_back(r.item);
 }
