@@ -24,7 +24,8 @@
 // mission-complete pop-up, the revive (a test advertisement) when it goes down, "try again" on
 // game over, and the close button of a test advertisement drawn in the window once its countdown
 // is over. From the pause pop-up it starts a mission again when its gun cannot fire where it
-// stands, and the mission after the bridge (the gates behind it stay shut, far from every shop).
+// stands, when it has gone down four times without a kill (dry and held on the bridge, cornered
+// in a crowd), and the mission after the bridge (the gates behind it stay shut, far from every shop).
 // Once in a run, when no death came by itself, it stands still until it goes down, so that the
 // revive is played too. After mission 10 it plays the endless game for a while; at the end it
 // goes back to the main menu. One line a mission on standard output, a summary at the end. With
