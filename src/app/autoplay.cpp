@@ -395,7 +395,6 @@ const SeenEnemy* Autoplay::target() const { return target_ ? view_.enemy(target_
 // gun fires at the target (the expert backs off into open ground, the novice straight back from
 // the nearest). One only heard is turned to; with none about it searches.
 void Autoplay::fight(Vec3 feet) {
-  const Vec3 eye = view_.eye();
   const SeenEnemy* t = target();
   if (nearestDistance_ > 1e8f) {
     search(feet);
@@ -421,7 +420,6 @@ void Autoplay::fight(Vec3 feet) {
   }
   if (t) aimAt(*t);
   else look(nearestAt_ + Vec3{0.0f, 1.0f, 0.0f});   // Turns toward what it hears
-  (void)eye;
 }
 
 // Nothing seen or heard: to where an enemy was last about, else the rounds of the places the
