@@ -25,6 +25,7 @@ struct Options {
   int autoplayMissions = 10;   // Missions it plays before quitting
   std::string record;          // Record the run's input here (replay.h)
   std::string replay;          // Play this recording back instead of taking input (replay.h)
+  std::string autoplaySkill = "expert";   // How the bot plays: "expert" or "novice" (autoplay.h)
   int autoplayEndless = 120;   // Seconds of game time it plays on after mission 10; 0 none
   int menuTrips = 0;           // Window: round trips from the menu into a game and back, then quit (menu_trips.h); 0 none
   std::string menuShots;       // Window: write the first drawn frame of every menu as <dir>/menu-<n>.png, n from 0

@@ -5,44 +5,48 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 
-#include "app/shown_label.h"
-#include "content/tuning.h"
-#include "game/shared_types.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene.h"
+#include "app/player_view.h"
+#include "content/game_ui.h"
+#include "content/map.h"
+#include "content/menu_scene.h"
+#include "enemies/health_manager.h"
+#include "game/fund_system.h"
+#include "platform/core/time.h"
+#include "platform/device/service_overlay.h"
 #include "platform/input/input.h"
-#include "platform/navigation/navigation.h"
-#include "platform/physics/physics.h"
-#include "platform/render/camera.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/text.h"
-#include "platform/ui/widgets.h"
 #include "weapons/shop_detector.h"
+#include "weapons/weapon_base.h"
 
 namespace ob::app {
+namespace ui = content::ui_paths;
 namespace {
 
 constexpr int kTapFinger = 7;
 constexpr int kLookFinger = 2;
 constexpr Key kWalkKeys[4] = {Key::W, Key::A, Key::S, Key::D};
-constexpr float kSightRange = 60.0f;     // Enemies further than this are not aimed at
 constexpr float kEngageDistance = 15.0f; // Nearer than this it keeps its distance; further it walks up
 constexpr float kKeepAway = 9.0f;        // The distance it keeps from enemies while kiting
 constexpr float kLookGain = 0.35f;       // Look drag in pixels per pixel the target is off the middle
 constexpr float kTurnScreens = 0.0625f;  // Look drag a frame while the target is off screen, in screen heights (7.5 degrees)
+constexpr float kThumbTurnScreens = 0.02f;   // The novice's thumb: 2.4 degrees a frame, about 140 a second
+constexpr float kDegreesPerScreen = 120.0f;  // Degrees of turn a drag of one screen height gives
+constexpr float kNoviceReaction = 0.4f;  // Seconds before the novice turns to an enemy it has just noticed
+constexpr float kNoviceAimError = 4.0f;  // Degrees off the mark when it first aims
 constexpr float kStandOff = 1.3f;        // Where it stands in front of a shop item (its eye within reach of the counter)
 constexpr float kArrivedAtStall = 4.0f;   // Metres from an ammunition stall where the arrow's way ends
 constexpr float kErrandSeconds = 45.0f;  // Game time an errand may take before it gives up on it
-constexpr const char* kShopPop = "UI/InGameUI/ShopPop";
-constexpr const char* kAdPage = "ServiceOverlay/Advertisement";
+constexpr float kMemorySeconds = 12.0f;  // How long where an enemy was last seen is worth a walk
+constexpr int kGuessedPrice = 100;       // What it reckons an item it has not priced costs
 
-// What the bot has learnt of the guns: their names on the label, best last. Their prices it reads
-// from the shop's price table, as a player reads them off the shop's labels.
+// What the bot has learnt of the guns: their names on the label, best last, and the shop item
+// that sells each.
 struct GunFacts {
   const char* name;
-  const char* shopKind;   // The shop item that sells it
+  const char* shopKind;
 };
 constexpr GunFacts kGuns[] = {
     {"Glock", nullptr},
@@ -50,19 +54,17 @@ constexpr GunFacts kGuns[] = {
     {"MP5K", "WEAPON_MP5K"},
     {"AKM", "WEAPON_AKM"},
 };
-
-// The price table of the tuning file; the shop's own defaults when it cannot be read.
-game::ShopPrices readPrices() {
-  content::Tuning tuning;
-  std::string error;
-  if (!content::loadTuning(content::tuningPath(), tuning, error)) return {};
-  return content::shopPrices(tuning);
-}
 constexpr int kGunCount = 4;
 
 int gunRank(const std::string& label) {
   for (int i = kGunCount - 1; i >= 0; --i)
     if (label.rfind(kGuns[i].name, 0) == 0) return i;
+  return 0;
+}
+
+int gunRankOfKind(const std::string& kind) {
+  for (int i = kGunCount - 1; i > 0; --i)
+    if (kind == kGuns[i].shopKind) return i;
   return 0;
 }
 
@@ -72,6 +74,14 @@ int leadingNumber(const std::string& text) {
   return i < text.size() ? std::atoi(text.c_str() + i) : -1;
 }
 
+// The price on a shop label, "Ammunition: 90 $"; -1 without one.
+int shownPrice(const std::string& text) {
+  const std::size_t dollar = text.rfind('$');
+  const std::size_t colon = text.rfind(':');
+  if (dollar == std::string::npos || colon == std::string::npos || colon > dollar) return -1;
+  return leadingNumber(text.substr(colon));
+}
+
 Vec3 flat(Vec3 v) { return Vec3{v.x, 0.0f, v.z}; }
 
 Vec3 flatDirection(Vec3 v) {
@@ -79,98 +89,37 @@ Vec3 flatDirection(Vec3 v) {
   return f.length() > 1e-4f ? f.normalized() : Vec3{};
 }
 
-bool isPartOf(const GameObject* part, const GameObject* whole) {
-  for (const GameObject* o = part; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
-    if (o == whole) return true;
-  return false;
-}
-
-// The height above an enemy's origin where its body is: low for spiders and dogs, the origin
-// itself for what flies.
-float aimHeight(const GameObject& enemy) {
-  const std::string& n = enemy.name;
-  if (n.find("Drone") != std::string::npos) return 0.0f;
-  if (n.find("Spider") != std::string::npos) return 0.4f;
-  if (n.find("Dog") != std::string::npos) return 0.55f;
-  if (n.find("Mutant") != std::string::npos) return 1.3f;
-  return 1.1f;
-}
-
 // Fast enemies are shot first: a dog counts as nearer than it is.
-float threatFactor(const GameObject& enemy) { return enemy.name.find("Dog") != std::string::npos ? 0.6f : 1.0f; }
-
-Vec3 aimPoint(const GameObject& enemy) { return enemy.transform().position() + Vec3{0.0f, aimHeight(enemy), 0.0f}; }
-
-// Free ground along a direction at knee height, up to `reach` metres.
-float freeAhead(Vec3 feet, Vec3 direction, float reach) {
-  RaycastHit hit;
-  if (Physics::raycast(feet + Vec3{0.0f, 0.5f, 0.0f}, direction, hit, reach, TriggerMode::Ignore)) return hit.distance;
-  return reach;
-}
+float threatDistance(const SeenEnemy& e) { return e.distance * (e.dog ? 0.6f : 1.0f); }
 
 }  // namespace
 
-Autoplay::Autoplay(InputSystem& input, int missions, int endlessSeconds)
+bool parseSkill(const std::string& name, Skill& out) {
+  if (name == "expert") return out = Skill::Expert, true;
+  if (name == "novice") return out = Skill::Novice, true;
+  return false;
+}
+
+Autoplay::Autoplay(InputSystem& input, int missions, int endlessSeconds, Skill skill)
     : input_(input),
+      skill_(skill),
       missionsWanted_(std::max(1, missions)),
       endlessSeconds_(static_cast<float>(std::max(0, endlessSeconds))),
-      tracing_(std::getenv("OB_AUTOPLAY_TRACE") != nullptr),
-      prices_(readPrices()) {
-  enemies_.reserve(64);
-}
-
-// Interface objects by path, kept once found (an object a scene load destroyed is looked up
-// again, a missing one every ten frames at most), so looking costs little a frame.
-GameObject* Autoplay::object(const char* path) const {
-  Cached* entry = nullptr;
-  for (Cached& c : cache_)
-    if (c.path == path) entry = &c;
-  if (!entry) entry = &cache_.emplace_back(Cached{path, nullptr, 0});
-  if (GameObject* o = entry->object.get()) return o;
-  if (Time::frameCount() < entry->retryAt) return nullptr;
-  entry->retryAt = Time::frameCount() + 10;
-  const char* slash = std::strchr(path, '/');
-  GameObject* root = findObject(slash ? std::string_view(path, static_cast<std::size_t>(slash - path)) : std::string_view(path));
-  Transform* found = root && slash ? root->transform().find(slash + 1) : nullptr;
-  GameObject* o = slash ? (found ? &found->gameObject() : nullptr) : root;
-  entry->object = o;
-  return o;
-}
-
-bool Autoplay::shown(const char* path) const {
-  const GameObject* o = object(path);
-  return o && o->activeInHierarchy();
-}
-
-std::string Autoplay::labelText(const char* path) const {
-  const Text* t = shownLabel(object(path));
-  return t ? t->text : std::string();
-}
-
-// The main camera, looked up again twice a second (it changes when the player goes down).
-Camera* Autoplay::camera() const {
-  Camera* c = camera_.get();
-  if (!c || !c->isActiveAndEnabled() || Time::frameCount() >= cameraAt_) {
-    c = Camera::main();
-    camera_ = c;
-    cameraAt_ = Time::frameCount() + 30;
-  }
-  return c;
-}
+      tracing_(std::getenv("OB_AUTOPLAY_TRACE") != nullptr) {}
 
 Autoplay::Place Autoplay::place() const {
   // A page in front of the game; headless it is not drawn, but the game stands still behind it.
-  if (shown(kAdPage) || Engine::current().gameHeld()) return Place::Advertisement;
-  if (shown("UI/MenuUI") || shown("UI/MissionPanel")) return Place::Menu;
-  if (shown("UI/LobbyUI")) return Place::Lobby;
+  if (view_.shown(ServiceOverlay::kAdvertisementPath) || view_.gameHeld()) return Place::Advertisement;
+  if (view_.shown(content::menu_names::kMenuUI) || view_.shown(content::menu_names::kMissionPanel)) return Place::Menu;
+  if (view_.shown(ui::kLobbyUI)) return Place::Lobby;
   // Of two pop-ups open at once, the one drawn on top (game/pop_ups.h) is where it is.
-  if (shown("UI/InGameUI/PausePop")) return Place::Paused;
-  if (shown(kShopPop)) return Place::Shop;
-  if (shown("UI/InGameUI/MissionCompletePop")) return Place::MissionComplete;
-  if (shown("UI/InGameUI/GameOverPop")) return Place::GameOver;
-  if (shown("UI/InGameUI/RevivePop")) return Place::Down;
-  if (shown("UI/InGameUI")) return Place::Play;
-  return Place::Elsewhere;
+  if (view_.shown(ui::kPausePop)) return Place::Paused;
+  if (view_.shown(ui::kShopPop)) return Place::Shop;
+  if (view_.shown(ui::kMissionCompletePop)) return Place::MissionComplete;
+  if (view_.shown(ui::kGameOverPop)) return Place::GameOver;
+  if (view_.shown(ui::kRevivePop)) return Place::Down;
+  if (view_.shown(ui::kInGameUI)) return Place::Play;
+  return Place::Elsewhere;   // Loading, or between scenes: it waits for play
 }
 
 void Autoplay::beforeFrame() {
@@ -181,6 +130,7 @@ void Autoplay::beforeFrame() {
     --waitFrames_;
     return;
   }
+  view_.refresh();
   const Place now = place();
   // A page in front of the game: nothing moves behind it, and what was under it goes on after.
   if (now == Place::Advertisement) {
@@ -190,14 +140,26 @@ void Autoplay::beforeFrame() {
   }
   if (now != lastPlace_) {
     if (now == Place::Play && lastPlace_ == Place::Menu) missionStart_ = Time::time(), lastKillTime_ = Time::time();
-    if (now == Place::Play && (lastPlace_ == Place::Lobby || lastPlace_ == Place::Menu || lastPlace_ == Place::Elsewhere))
-      lastCounter_ = readCounter().count, enemies_.clear(), target_ = nullptr, errand_ = Errand{}, dryGuns_ = 0,
-      std::fill(std::begin(damageUpgrades_), std::end(damageUpgrades_), 0);   // A fresh scene: fresh guns
-    if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_, standingStill_ = false;
+    if (now == Place::Play && (lastPlace_ == Place::Lobby || lastPlace_ == Place::Menu || lastPlace_ == Place::Elsewhere)) {
+      // A fresh scene: fresh guns, nothing seen of its enemies yet.
+      lastCounter_ = readCounter().count, target_ = 0, errand_ = Errand{}, dryGuns_ = 0;
+      std::fill(std::begin(damageUpgrades_), std::end(damageUpgrades_), 0);
+      view_.forgetTheWorld();
+      lastSeenTime_ = -1e9f, haunt_ = -1, scanUntil_ = nextScan_ = 0.0f;
+    }
+    if (now == Place::Down || now == Place::GameOver) ++deaths_, ++missionDeaths_, ++deathsSinceKill_, standingStill_ = false;
+    // Down again and again without a kill (dry and held on the bridge, cornered in a crowd): as a
+    // player would, it starts the mission again from the pause pop-up once play is back.
+    if (now == Place::Play && deathsSinceKill_ >= 4) {
+      std::printf("autoplay: mission %d: down %d times without a kill; starting the mission again\n", mission_, deathsSinceKill_);
+      std::fflush(stdout);
+      deathsSinceKill_ = 0;
+      restartWanted_ = true;
+    }
     if (lastPlace_ == Place::Down && now == Place::Play) ++revives_;
     if (lastPlace_ == Place::Shop && shopStage_ == 2 && now == Place::Play) {
       ++videoPurchases_;
-      if (errand_.item) ownedGuns_ |= 1 << gunRank(errand_.item->name.substr(std::strlen("Shop_WEAPON_")));
+      if (const int rank = gunRankOfKind(errand_.kind); rank > 0) ownedGuns_ |= 1 << rank;
       errand_ = Errand{};
     }
     if (lastPlace_ == Place::Shop && now == Place::Play) leaveShop();
@@ -211,13 +173,13 @@ void Autoplay::beforeFrame() {
     case Place::Menu: menuStep(); break;
     case Place::Play: playStep(); break;
     case Place::Shop: shopStep(); break;
-    case Place::MissionComplete: popUpStep("UI/InGameUI/MissionCompletePop/Window/ContinueButton"); break;
-    case Place::Down: popUpStep("UI/InGameUI/RevivePop/Window/ReviveButton"); break;
-    case Place::GameOver: popUpStep("UI/InGameUI/GameOverPop/Window/RestartButton"); break;
+    case Place::MissionComplete: popUpStep(ui::kMissionContinue); break;
+    case Place::Down: popUpStep(ui::kReviveButton); break;
+    case Place::GameOver: popUpStep(ui::kGameOverRestart); break;
     case Place::Paused:
-      if (closing_) tap("UI/InGameUI/PausePop/Window/MenuButton");
-      else if (restartWanted_) restartWanted_ = false, tap("UI/InGameUI/PausePop/Window/RestartButton");
-      else tap("UI/InGameUI/PausePop/Window/ResumeButton");
+      if (closing_) tap(ui::kPauseMenu);
+      else if (restartWanted_) restartWanted_ = false, tap(ui::kPauseRestart);
+      else tap(ui::kPauseResume);
       break;
     case Place::Advertisement:
     case Place::Lobby:
@@ -232,39 +194,35 @@ void Autoplay::menuStep() {
     if (++menuFrames_ > 10) finished_ = true;
     return;
   }
-  if (!shown("UI/MissionPanel")) {
-    tap("UI/MenuUI/Column/PlayButton");
+  if (!view_.shown(content::menu_names::kMissionPanel)) {
+    tap(content::menu_names::kPlay);
     return;
   }
   for (int m = 10; m >= 1; --m) {
-    const std::string path = "UI/MissionPanel/Window/Missions/Mission" + std::to_string(m);
-    const GameObject* tile = findObject(path);
-    const Button* b = tile ? tile->getComponent<Button>() : nullptr;
-    if (!b || !b->interactable) continue;
+    const std::string tile = std::string(content::menu_names::kMissionGrid) + "/Mission" + std::to_string(m);
+    if (!view_.buttonReady(tile)) continue;
     mission_ = m;
-    tapObject(tile);
+    tap(tile);
     return;
   }
 }
 
-void Autoplay::popUpStep(const char* button) {
-  const GameObject* o = object(button);
-  const Button* b = o && o->activeInHierarchy() ? o->getComponent<Button>() : nullptr;
-  if (b && b->interactable) tap(button);
+void Autoplay::popUpStep(std::string_view button) {
+  if (view_.buttonReady(button)) tap(button);
 }
 
 // A test advertisement drawn over the window: closed once its countdown is over, as a player would
 // (closing it earlier would forfeit the reward).
 void Autoplay::advertisementStep() {
-  const std::string countdown = labelText("ServiceOverlay/Advertisement/Countdown");
-  if (countdown.rfind("Reward earned", 0) == 0 || countdown.rfind("Close when", 0) == 0) tap("ServiceOverlay/Advertisement/Close");
+  const std::string countdown = view_.label(ServiceOverlay::kAdvertisementCountdownPath);
+  if (countdown.rfind("Reward earned", 0) == 0 || countdown.rfind("Close when", 0) == 0) tap(ServiceOverlay::kAdvertisementClosePath);
 }
 
 void Autoplay::missionDone() {
   // Won on the bridge, the player stands behind gates that no longer open, far from every shop:
   // the next mission is started again from the pause pop-up, which begins it in the laboratory.
   if (bridgeMission()) restartWanted_ = true;
-  objective_ = labelText("UI/InGameUI/MissionCompletePop/Window/ObjectiveText");
+  objective_ = view_.label(ui::kMissionObjective);
   const int counter = readCounter().count;
   if (counter > lastCounter_) kills_ += counter - lastCounter_, missionKills_ += counter - lastCounter_;
   // The winning kill starts the counter over at once, so it is never shown: the target tells it.
@@ -284,7 +242,7 @@ void Autoplay::missionDone() {
   if (missionsDone_ >= missionsWanted_) {
     // Mission 10 won: the endless game follows when wanted. Either way the pop-up's continue is
     // tapped, and a few frames let the store write the mission.
-    tap("UI/InGameUI/MissionCompletePop/Window/ContinueButton");
+    tap(ui::kMissionContinue);
     if (mission_ > 10 && endlessSeconds_ > 0.0f) endless_ = true;
     else closing_ = true;
   }
@@ -292,11 +250,10 @@ void Autoplay::missionDone() {
 
 void Autoplay::playStep() {
   if (closing_) {   // Done: back to the main menu, which also notes the newest mission reached
-    tap("UI/InGameUI/PauseButton");
+    tap(ui::kPauseButton);
     return;
   }
-  const Camera* cam = camera();
-  if (!cam) return;
+  if (!view_.hasEyes()) return;
   if (endless_) {
     if (endlessEnd_ < 0.0f) endlessEnd_ = Time::time() + endlessSeconds_, missionStart_ = Time::time();
     if (Time::time() >= endlessEnd_) {
@@ -309,24 +266,25 @@ void Autoplay::playStep() {
     }
   }
   if (restartWanted_) {
-    tap("UI/InGameUI/PauseButton");
+    tap(ui::kPauseButton);
     return;
   }
   if (Time::frameCount() % 8 == 0 || hud_.gun.empty()) readHud();
-  const Vec3 eye = cam->transform().position();
+  const Vec3 eye = view_.eye();
   const Vec3 feet = eye - Vec3{0.0f, 1.6f, 0.0f};
-  seeEnemies(eye);
+  chooseTarget();
   if (tracing_ && Time::frameCount() % 120 == 0) trace(eye);
   handleGun();
 
-  // Once in a run, when no death has come by itself, it stands still in the open until it goes down.
-  if (!fallenOnPurpose_ && deaths_ == 0 && mission_ >= 3 && missionKills_ >= 3 && !errand_.item) {
+  // Once in a run, when no death has come by itself, the expert stands still in the open until
+  // it goes down, so that the revive is played too.
+  if (skill_ == Skill::Expert && !fallenOnPurpose_ && deaths_ == 0 && mission_ >= 3 && missionKills_ >= 3 && errand_.how == Buy::None) {
     fallenOnPurpose_ = true;
     standingStill_ = true;
   }
   if (standingStill_) {
     walk(Vec3{});
-    look(eye + flat(cam->transform().forward()) + Vec3{0.0f, 2.0f, 0.0f});   // Looks at the sky: no shot
+    look(eye + flat(view_.forward()) + Vec3{0.0f, 2.0f, 0.0f});   // Looks at the sky: no shot
     if (Time::time() - lastKillTime_ > 60.0f) standingStill_ = false;
     return;
   }
@@ -334,16 +292,16 @@ void Autoplay::playStep() {
   if (leaveFrames_ > 0) {   // Steps back from the counter so the shop does not open again at once
     --leaveFrames_;
     walk(leaveDirection_);
-    if (target_) look(aimPoint(*target_));
+    if (const SeenEnemy* t = target()) aimAt(*t);
     else look(eye + leaveDirection_);
     return;
   }
   if (unstick(feet)) return;
   if (--thinkIn_ <= 0) {
     thinkIn_ = 30;
-    if (!errand_.item) startErrand(nextErrand());
+    if (errand_.how == Buy::None) startErrand(nextErrand());
   }
-  if (errand_.item) runErrand(feet, eye);
+  if (errand_.how != Buy::None) runErrand(feet, eye);
   else if (bridgeMission()) toTheBridge(feet, eye);
   else fight(feet);
 }
@@ -353,24 +311,19 @@ void Autoplay::playStep() {
 void Autoplay::leaveShop() {
   readHud();
   startErrand(nextErrand());
-  if (errand_.item) {
+  if (errand_.how != Buy::None) {
     lookAwayFrames_ = 20;
     return;
   }
-  const Camera* cam = camera();
-  if (!cam) return;
-  leaveDirection_ = flatDirection(-cam->transform().forward());
+  leaveDirection_ = flatDirection(-view_.forward());
   leaveFrames_ = 45;
 }
 
 // Standing lower than the eye height (revived inside a crowd, the player can end up half in the
 // ground, where the gun's sight meets the ground): a jump, at most every three seconds.
 void Autoplay::checkFooting(Vec3 eye) {
-  RaycastHit hit;
-  const bool low = Physics::raycast(eye, Vec3{0.0f, -1.0f, 0.0f}, hit, 3.0f, TriggerMode::Ignore) && hit.object &&
-                   hit.distance < 1.35f && !hit.object->compareTag(game::tags::kEnemy);
-  standingLow_ = low;
-  if (low && Time::time() - lastJump_ > 3.0f) pressKey(static_cast<int>(Key::Space)), lastJump_ = Time::time();
+  standingLow_ = view_.standingLow(eye);
+  if (standingLow_ && Time::time() - lastJump_ > 3.0f) pressKey(static_cast<int>(Key::Space)), lastJump_ = Time::time();
 }
 
 // A gun with rounds that has not fired through fifteen seconds of enemies in reach, while the
@@ -392,13 +345,13 @@ void Autoplay::checkFiring(Vec3 eye) {
 }
 
 void Autoplay::readHud() {
-  hud_.health = leadingNumber(labelText("UI/InGameUI/CharacterStatus/HealthText"));
-  hud_.fund = std::max(0, leadingNumber(labelText("UI/InGameUI/CharacterStatus/FundText")));
-  lastFund_ = labelText("UI/InGameUI/CharacterStatus/FundText");
-  const std::string gun = labelText("UI/InGameUI/WeaponStatus/WeaponNameText");
+  hud_.health = leadingNumber(view_.label(game::kHealthTextPath));
+  lastFund_ = view_.label(game::FundSystem::kFundTextPath);
+  hud_.fund = std::max(0, leadingNumber(lastFund_));
+  const std::string gun = view_.label(game::kWeaponNameTextPath);
   if (gun != hud_.gun) magazine_ = 0;
   if (!gun.empty()) hud_.gun = gun, lastGun_ = gun;
-  const std::string ammo = labelText("UI/InGameUI/WeaponStatus/AmmoText");
+  const std::string ammo = view_.label(game::kAmmoTextPath);
   if (std::sscanf(ammo.c_str(), "%d / %d", &hud_.loaded, &hud_.reserve) != 2) hud_.loaded = -1, hud_.reserve = -1;
   magazine_ = std::max(magazine_, hud_.loaded);
   const KillCounter shownCounter = readCounter();
@@ -411,6 +364,7 @@ void Autoplay::readHud() {
   }
   if (counter < lastCounter_) lastCounter_ = counter;   // A fresh scene after "try again"
   if (counter > lastCounter_) {
+    deathsSinceKill_ = 0;
     kills_ += counter - lastCounter_;
     missionKills_ += counter - lastCounter_;
     lastKillTime_ = Time::time();
@@ -418,65 +372,99 @@ void Autoplay::readHud() {
   lastCounter_ = counter;
 }
 
-// Every fourth frame the list of enemies about is refreshed and the nearest one in sight chosen
-// as the target; the other frames only measure the distances again.
-void Autoplay::seeEnemies(Vec3 eye) {
-  if (Time::frameCount() % 4 == 0) {
-    enemies_.clear();
-    for (GameObject* e : findAllWithTag(game::tags::kEnemy))
-      if (e->activeInHierarchy()) enemies_.emplace_back(e);
-  }
+// Of the enemies seen, the nearest (dogs counted nearer) is the target, the greatest threat; one
+// at arm's length is turned to even when only heard.
+void Autoplay::chooseTarget() {
   nearestDistance_ = 1e9f;
-  GameObject* nearest = nullptr;
-  for (const Ref<GameObject>& r : enemies_) {
-    GameObject* e = r.get();
-    if (!e || !e->activeInHierarchy()) continue;
-    const float d = (e->transform().position() - eye).length();
-    if (d < nearestDistance_) nearestDistance_ = d, nearest = e, nearestAt_ = e->transform().position();
+  nearestSeen_ = false;
+  const SeenEnemy* best = nullptr;
+  for (const SeenEnemy& e : view_.enemies()) {
+    if (e.distance < nearestDistance_) nearestDistance_ = e.distance, nearestAt_ = e.position, nearestSeen_ = e.seen;
+    if (e.seen && (!best || threatDistance(e) < threatDistance(*best))) best = &e;
   }
-  if (target_ && (!target_->activeInHierarchy() || (Time::frameCount() % 4 == 0 && !inSight(eye, *target_)))) target_ = nullptr;
-  if (Time::frameCount() % 4 != 0) return;
-  // The nearest few in sight: the nearest of them is the target (the greatest threat).
-  GameObject* best = nullptr;
-  float bestDistance = kSightRange;
-  int checked = 0;
-  for (const Ref<GameObject>& r : enemies_) {
-    GameObject* e = r.get();
-    if (!e || !e->activeInHierarchy()) continue;
-    const float d = (e->transform().position() - eye).length() * threatFactor(*e);
-    if (d >= bestDistance || (d > nearestDistance_ + 8.0f && checked > 2)) continue;
-    ++checked;
-    if (inSight(eye, *e)) best = e, bestDistance = d;
-  }
-  if (best) target_ = best;
-  else if (!target_ && nearest && nearestDistance_ < 3.0f) target_ = nearest;   // At arm's length, whatever is in between
+  if (nearestDistance_ < 1e8f) lastSeenAt_ = nearestAt_, lastSeenTime_ = Time::time();
+  const SeenEnemy* current = target();
+  // The target is kept while it stays in sight, unless another is much nearer.
+  if (current && current->seen && (!best || threatDistance(*best) > threatDistance(*current) - 3.0f)) return;
+  target_ = best ? best->id : 0;
 }
 
-bool Autoplay::inSight(Vec3 eye, const GameObject& enemy) const {
-  const Vec3 to = aimPoint(enemy) - eye;
-  const float d = to.length();
-  if (d > kSightRange || d < 0.01f) return d <= kSightRange;
-  RaycastHit hit;
-  return !Physics::raycast(eye, to * (1.0f / d), hit, d + 0.5f, TriggerMode::Ignore) || !hit.object || isPartOf(hit.object, &enemy);
-}
+const SeenEnemy* Autoplay::target() const { return target_ ? view_.enemy(target_) : nullptr; }
 
-// Far enemies are walked up to along the mesh; near ones are kept at a distance, backing off into
-// open ground, while the gun fires at the target.
+// Seen enemies far off are walked up to along the mesh; near ones are kept at a distance while the
+// gun fires at the target (the expert backs off into open ground, the novice straight back from
+// the nearest). One only heard is turned to; with none about it searches.
 void Autoplay::fight(Vec3 feet) {
-  const Camera* cam = camera();
-  const Vec3 eye = cam->transform().position();
-  if (nearestDistance_ > kEngageDistance || (!target_ && nearestDistance_ < 1e8f)) {
+  const SeenEnemy* t = target();
+  if (nearestDistance_ > 1e8f) {
+    search(feet);
+    return;
+  }
+  if (skill_ == Skill::Novice) {
+    const bool turning = t && !view_.onScreen(t->aim);
+    if (Time::time() >= nextPause_) pauseUntil_ = Time::time() + 0.8f, nextPause_ = Time::time() + 4.0f + static_cast<float>(random_() % 300) * 0.01f;
+    if (nearestDistance_ < 6.0f) {
+      walk(flatDirection(feet - nearestAt_));   // Backs off from the nearest
+    } else if (nearestDistance_ > 12.0f && !turning && Time::time() >= pauseUntil_) {
+      if (thinkIn_ % 15 == 0) heading_ = steer(feet, nearestAt_);
+      walk(heading_);
+    } else {
+      walk(Vec3{});   // Stands and shoots, or stops to look
+    }
+  } else if (nearestDistance_ > kEngageDistance || !t) {
     if (thinkIn_ % 15 == 0) heading_ = steer(feet, nearestAt_);
     walk(heading_);
-  } else if (nearestDistance_ < 1e8f) {
+  } else {
     if (thinkIn_ % 6 == 0) heading_ = kiteDirection(feet, Vec3{});
     walk(heading_);
-  } else {
-    walk(Vec3{});
   }
-  if (target_) look(aimPoint(*target_));
-  else if (nearestDistance_ < 1e8f) look(eye + (heading_.length() > 0.1f ? heading_ : flatDirection(nearestAt_ - eye)));
-  else look(eye + cam->transform().right() + flat(cam->transform().forward()));   // Looks around
+  if (t) aimAt(*t);
+  else look(nearestAt_ + Vec3{0.0f, 1.0f, 0.0f});   // Turns toward what it hears
+}
+
+// Nothing seen or heard: to where an enemy was last about, else the rounds of the places the
+// enemies come out of, turning round on the spot now and then to look.
+void Autoplay::search(Vec3 feet) {
+  const Vec3 eye = view_.eye();
+  const float now = Time::time();
+  if (now < scanUntil_) {
+    if (skill_ == Skill::Novice) walk(Vec3{});
+    else walk(heading_);
+    look(eye + view_.right() * 2.0f + flat(view_.forward()));
+    return;
+  }
+  if (now >= nextScan_) {
+    // A full turn: the expert's takes under a second, the novice's thumb a few.
+    scanUntil_ = now + (skill_ == Skill::Novice ? 3.0f : 1.0f);
+    nextScan_ = scanUntil_ + 7.0f;
+    return;
+  }
+  Vec3 goal = lastSeenAt_;
+  const std::optional<Vec3> door = view_.labArrowShown() ? view_.landmark(content::anchors::kLabDoor) : std::nullopt;
+  const std::optional<Vec3> inside = view_.landmark(content::anchors::kPlayerSpawnLab);
+  if (door && inside && now - lastSeenTime_ > kMemorySeconds) {
+    goal = flat(*door - feet).length() > 3.0f ? *door : *inside;   // The arrow says the laboratory: in through its door
+  } else if (now - lastSeenTime_ > kMemorySeconds || flat(lastSeenAt_ - feet).length() < 2.5f) {
+    const std::vector<Vec3> haunts = view_.enemyHaunts(feet);
+    if (haunts.empty()) {
+      walk(Vec3{});
+      look(eye + view_.right() * 2.0f + flat(view_.forward()));
+      return;
+    }
+    if (haunt_ < 0 || haunt_ >= static_cast<int>(haunts.size())) {
+      haunt_ = 0;   // The nearest first, then round them in order
+      float best = 1e9f;
+      for (int i = 0; i < static_cast<int>(haunts.size()); ++i)
+        if (const float d = flat(haunts[static_cast<std::size_t>(i)] - feet).length(); d < best) best = d, haunt_ = i;
+    }
+    if (flat(haunts[static_cast<std::size_t>(haunt_)] - feet).length() < 4.0f) {
+      haunt_ = (haunt_ + 1) % static_cast<int>(haunts.size());
+      nextScan_ = now;   // Arrived: a look round
+    }
+    goal = haunts[static_cast<std::size_t>(haunt_)];
+  }
+  goTo(feet, goal);
+  look(eye + (heading_.length() > 0.1f ? heading_ : flat(view_.forward())));
 }
 
 // Twelve directions around, each scored by how far it keeps from the enemies, how much open
@@ -487,14 +475,12 @@ Vec3 Autoplay::kiteDirection(Vec3 feet, Vec3 goal) const {
   for (int i = 0; i < 12; ++i) {
     const float a = static_cast<float>(i) * 0.5235988f;
     const Vec3 dir{std::cos(a), 0.0f, std::sin(a)};
-    const float free = freeAhead(feet, dir, 7.0f);
+    const float free = view_.freeAhead(feet, dir, 7.0f);
     if (free < 1.2f) continue;
     const Vec3 p = feet + dir * std::min(free - 0.6f, 2.5f);
     float score = free * 0.8f + 1.5f * dot(dir, heading_);
-    for (const Ref<GameObject>& r : enemies_) {
-      const GameObject* e = r.get();
-      if (!e || !e->activeInHierarchy()) continue;
-      const float d = flat(p - e->transform().position()).length();
+    for (const SeenEnemy& e : view_.enemies()) {
+      const float d = flat(p - e.position).length();
       if (d < kKeepAway) score -= (kKeepAway - d) * (kKeepAway - d) * 0.6f;
     }
     if (goal.length() > 0.1f) {
@@ -516,7 +502,7 @@ bool Autoplay::unstick(Vec3 feet) {
   if (unstickFrames_ > 0) {
     --unstickFrames_;
     walk(unstickDirection_);
-    if (target_) look(aimPoint(*target_));
+    if (const SeenEnemy* t = target()) aimAt(*t);
     return true;
   }
   if (stillSeconds_ <= 2.0f) return false;
@@ -535,39 +521,73 @@ void Autoplay::handleGun() {
   const int rank = gunRank(hud_.gun);
   if (hud_.loaded > 0 || hud_.reserve > 0) dryGuns_ &= ~(1 << rank);
   else dryGuns_ |= 1 << rank;
-  if (hud_.loaded == 0 && hud_.reserve == 0 && (ownedGuns_ & ~dryGuns_) != 0 && shown("UI/InGameUI/SwitchWeaponButton")) {
-    tap("UI/InGameUI/SwitchWeaponButton");   // On to a gun that still has rounds
+  if (hud_.loaded == 0 && hud_.reserve == 0 && (ownedGuns_ & ~dryGuns_) != 0 && view_.shown(ui::kSwitchWeaponButton)) {
+    tap(ui::kSwitchWeaponButton);   // On to a gun that still has rounds
+    reloadWait_ = 120;
+    hud_.gun.clear();
+    return;
+  }
+  // A better gun of its own with rounds left, not in hand (after a revive, or a switch when dry
+  // that rounds have since come back to): the switch goes on round the guns to it.
+  const int better = ownedGuns_ & ~dryGuns_ & ~((2 << rank) - 1);
+  if (better != 0 && nearestDistance_ > 6.0f && view_.shown(ui::kSwitchWeaponButton)) {
+    tap(ui::kSwitchWeaponButton);
     reloadWait_ = 120;
     hud_.gun.clear();
     return;
   }
   if (hud_.reserve > 0 && magazine_ > 0 && hud_.loaded < magazine_ / 2 && nearestDistance_ > 10.0f) {
-    tap("UI/InGameUI/ReloadButton");
+    tap(ui::kReloadButton);
     reloadWait_ = 180;
   }
 }
 
-// What is worth a walk to the shop now: a better gun that the shop shows (free through a video),
-// ammunition running low (money, or a video when dry and broke), a damage upgrade with money to spare.
+// What an item costs with the gun in hand, as the shop's label last said; a guess before.
+int Autoplay::priceOf(const std::string& kind) const {
+  const std::string key = kind + "|" + kGuns[gunRank(hud_.gun)].name;
+  for (const auto& [k, price] : prices_)
+    if (k == key) return price;
+  const int upgrades = kind == "UPGRADE_DAMAGE" ? damageUpgrades_[gunRank(hud_.gun)] : 0;
+  return kGuessedPrice * (upgrades + 1);
+}
+
+// The price the label shows for the item of the errand, remembered for the gun in hand.
+void Autoplay::readPrice(std::string_view path) {
+  const int price = shownPrice(view_.label(path));
+  if (price < 0 || errand_.kind.empty()) return;
+  const std::string key = errand_.kind + "|" + kGuns[gunRank(hud_.gun)].name;
+  for (auto& [k, p] : prices_)
+    if (k == key) {
+      p = price;
+      return;
+    }
+  prices_.emplace_back(key, price);
+}
+
+// What is worth a walk to the shop now: a better gun it has seen on show (free through a video),
+// ammunition running low (money, or a video when dry and broke), a damage upgrade with money to
+// spare. Dry with no stall in mind, it follows the arrow the game lays on the ground.
 Autoplay::Errand Autoplay::nextErrand() const {
   if (hud_.loaded < 0 || hud_.gun.empty() || Time::time() < noErrandsUntil_) return {};
-  const Vec3 feet = camera()->transform().position() - Vec3{0.0f, 1.6f, 0.0f};
+  const Vec3 feet = view_.eye() - Vec3{0.0f, 1.6f, 0.0f};
   const int rank = gunRank(hud_.gun);
-  const game::Weapon gun = game::weaponFromName(kGuns[rank].name);
-  const int ammoPrice = prices_.Ammo(gun);
   const bool calm = nearestDistance_ > 8.0f;
   for (int better = kGunCount - 1; better > rank; --better)
-    if (GameObject* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item, Buy::Video};
+    if (ownedGuns_ & (1 << better)) continue;
+    else if (const SeenShopItem* item = shopItem(kGuns[better].shopKind, feet); item && calm) return {item->id, item->kind, Buy::Video};
   const bool low = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6) * 2;
   const bool dry = hud_.reserve == 0 && hud_.loaded <= std::max(1, magazine_ / 4);
   const bool lastMagazine = hud_.reserve >= 0 && hud_.reserve < std::max(magazine_, 6);
   if ((low && calm) || lastMagazine || dry) {
-    if (hud_.fund >= ammoPrice) return {shopItem("AMMO", feet), Buy::Money};
-    if (dry) return {shopItem("AMMO", feet), Buy::Video};
+    const Buy how = hud_.fund >= priceOf("AMMO") ? Buy::Money : dry ? Buy::Video : Buy::None;
+    const SeenShopItem* stall = shopItem("AMMO", feet);
+    if (how != Buy::None && stall) return {stall->id, stall->kind, how};
+    if (how != Buy::None && dry && view_.arrowWay()) return {0, "AMMO", how};
   }
   const int upgrades = damageUpgrades_[rank];
-  if (calm && upgrades < 10 && hud_.fund >= prices_.Upgrade(gun, upgrades) + ammoPrice + 60)
-    return {shopItem("UPGRADE_DAMAGE", feet), Buy::Money};
+  if (bridgeMission()) return {};   // The bridge first: the shop after
+  if (calm && upgrades < 10 && hud_.fund >= priceOf("UPGRADE_DAMAGE") + priceOf("AMMO") + 60)
+    if (const SeenShopItem* item = shopItem("UPGRADE_DAMAGE", feet)) return {item->id, item->kind, Buy::Money};
   return {};
 }
 
@@ -579,17 +599,16 @@ void Autoplay::startErrand(Errand errand) {
   goal_ = Vec3{};
 }
 
-// The nearest shop item of a kind on show, by its name ("Shop_AMMO_Item").
-GameObject* Autoplay::shopItem(const char* kind, Vec3 from) const {
+// The nearest shop item of a kind it remembers seeing.
+const SeenShopItem* Autoplay::shopItem(const char* kind, Vec3 from) const {
   if (!kind) return nullptr;
-  const std::string name = std::string("Shop_") + kind + "_Item";
-  GameObject* best = nullptr;
+  const SeenShopItem* best = nullptr;
   float bestDistance = 1e9f;
-  const GameObject* avoided = Time::time() < avoidUntil_ ? avoid_.get() : nullptr;
-  for (GameObject* o : findAllWithTag(game::tags::kShop)) {
-    if (!o->activeInHierarchy() || o->name != name || o == avoided) continue;
-    const float d = flat(o->transform().position() - from).length();
-    if (d < bestDistance) bestDistance = d, best = o;
+  const std::uintptr_t avoided = Time::time() < avoidUntil_ ? avoid_ : 0;
+  for (const SeenShopItem& o : view_.shopItems()) {
+    if (o.kind != kind || o.id == avoided) continue;
+    const float d = flat(o.position - from).length();
+    if (d < bestDistance) bestDistance = d, best = &o;
   }
   return best;
 }
@@ -597,30 +616,36 @@ GameObject* Autoplay::shopItem(const char* kind, Vec3 from) const {
 // Walks to the spot in front of the item and aims at it; the pop-up that opens does the rest
 // (shopStep). Enemies met on the way are shot at.
 void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
-  GameObject* item = errand_.item.get();
-  const Vec3 at = item ? item->transform().position() : Vec3{};
-  const Vec3 stand = at + (item ? flatDirection(item->transform().forward()) * kStandOff : Vec3{});
-  const float d = flat(stand - feet).length();
+  const SeenShopItem* item = errand_.item ? view_.shopItem(errand_.item) : nullptr;
+  const Vec3 at = item ? item->position : Vec3{};
+  const Vec3 stand = at + (item ? item->facing * kStandOff : Vec3{});
+  const float d = item ? flat(stand - feet).length() : 1e9f;
   // Dry, it follows the arrow the game lays on the ground, which leads round walls and shut gates
   // to the nearest stall in reach (not always the nearest one as the crow flies): the stall it
   // arrives at is the one it buys from. The straight distance may grow on that way, so it is not
   // held against the stall.
-  const GameObject* arrow = object("AmmoArrow");
-  const bool following = item && arrow && arrow->activeInHierarchy() && d > 3.0f;
+  const std::optional<Vec3> arrow = view_.arrowWay();
+  const bool following = arrow && d > 3.0f && errand_.kind == "AMMO";
   if (following && Time::frameCount() % 30 == 0)
-    if (GameObject* stall = shopItem("AMMO", feet); stall && stall != item && flat(stall->transform().position() - feet).length() < kArrivedAtStall)
-      errand_.item = item = stall;
+    if (const SeenShopItem* stall = shopItem("AMMO", feet); stall && stall->id != errand_.item && flat(stall->position - feet).length() < kArrivedAtStall)
+      errand_.item = stall->id, item = stall;
   if (following) errandStart_ = errandCheck_ = Time::time();
   // Progress is checked every ten seconds: an item it gets no nearer to (behind a closed door) is
   // left alone for a while.
-  if (item && Time::time() - errandCheck_ > 10.0f) {
+  if (item && !following && Time::time() - errandCheck_ > 10.0f) {
     if (d > 3.0f && d > errandDistance_ - 2.0f) avoid_ = errand_.item, avoidUntil_ = Time::time() + 90.0f, item = nullptr;
     errandCheck_ = Time::time();
     errandDistance_ = d;
   }
-  if (!item || !item->activeInHierarchy() || Time::time() - errandStart_ > kErrandSeconds) {
-    if (item && Time::time() - errandStart_ > kErrandSeconds) noErrandsUntil_ = Time::time() + 30.0f;   // Out of reach for now
+  if ((!item && !following) || Time::time() - errandStart_ > kErrandSeconds) {
+    if (Time::time() - errandStart_ > kErrandSeconds) noErrandsUntil_ = Time::time() + 30.0f;   // Out of reach for now
     errand_ = Errand{};
+    return;
+  }
+  if (following) {
+    heading_ = *arrow;   // Nothing to shoot with: straight through whatever is about
+    walk(heading_);
+    look(eye + heading_ * 3.0f);
     return;
   }
   if (lookAwayFrames_ > 0) {
@@ -629,16 +654,10 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
     look(eye + flatDirection(stand - at) * 3.0f + Vec3{0.0f, 1.5f, 0.0f});
     return;
   }
-  if (following) {
-    const Vec3 way = flatDirection(arrow->transform().forward());
-    heading_ = way;   // Nothing to shoot with: straight through whatever is about
-    walk(heading_);
-    look(eye + heading_ * 3.0f);
-    return;
-  }
+  if (d < 6.0f) readPrice(ui::kItemTitle);
   if (d > 0.5f) {
     travel(feet, stand);
-    if (target_ && d > 4.0f) look(aimPoint(*target_));
+    if (const SeenEnemy* t = target(); t && d > 4.0f) aimAt(*t);
     else look(d < 6.0f ? at + Vec3{0.0f, 0.25f, 0.0f} : eye + heading_);
     return;
   }
@@ -648,65 +667,75 @@ void Autoplay::runErrand(Vec3 feet, Vec3 eye) {
   if (atItemSeconds_ > 2.0f) atItemSeconds_ = 0.0f, lookAwayFrames_ = 20;   // The pop-up did not open: look off and back
 }
 
-// The shop pop-up (time stands still in it). On an errand: F buys the aimed-at item with money,
-// or the video button takes it free; then back. Any other time it backs out at once.
+// The shop pop-up (time stands still in it). On an errand: F buys the aimed-at item with money
+// when the price on the pop-up is within the fund, or the video button takes it free; then back.
+// Any other time it backs out at once.
 void Autoplay::shopStep() {
-  constexpr const char* kBack = "UI/InGameUI/ShopPop/Window/BackButton";
   ++shopFrames_;
-  if (!errand_.item || shopStage_ == 9 || shopFrames_ > 2400) {
+  if (errand_.how == Buy::None || shopStage_ == 9 || shopFrames_ > 2400) {
     shopStage_ = 9;
     errand_ = Errand{};
-    tap(kBack);
+    tap(ui::kShopBack);
     return;
   }
   if (shopStage_ == 0) {
     readHud();
+    readPrice(ui::kShopItemTitle);
     fundBefore_ = hud_.fund;
     videoTries_ = 0;
     if (errand_.how == Buy::Money) {
+      if (priceOf(errand_.kind) > hud_.fund) {   // Dearer than it thought
+        shopStage_ = 9;
+        return;
+      }
       pressKey(static_cast<int>(Key::F));
       shopStage_ = 1;
       waitFrames_ = 4;
     } else {
-      popUpStep("UI/InGameUI/ShopPop/Window/VideoBuyButton");
+      popUpStep(ui::kShopVideoBuy);
       shopStage_ = 2;
     }
   } else if (shopStage_ == 1) {
     readHud();
     if (hud_.fund < fundBefore_) {
       ++moneyPurchases_;
-      if (errand_.item->name.find("UPGRADE_DAMAGE") != std::string::npos) ++damageUpgrades_[gunRank(hud_.gun)];
+      if (errand_.kind == "UPGRADE_DAMAGE") ++damageUpgrades_[gunRank(hud_.gun)];
     }
+    shopStage_ = 9;
+  } else if (shopStage_ == 2 && view_.label(game::kShopNoticeTextPath) == game::kOwnedWeaponWarning) {
+    if (const int rank = gunRankOfKind(errand_.kind); rank > 0) ownedGuns_ |= 1 << rank;   // The shop says it is ours
     shopStage_ = 9;
   } else if (shopStage_ == 2 && shopFrames_ % 600 == 0) {
     // The video (a second to load, a few to watch) closes the pop-up when its reward arrives; one
     // that never came is asked for again.
     if (++videoTries_ > 2) {
-      if (errand_.how == Buy::Video && hud_.fund >= 150) errand_.how = Buy::Money;   // Pays instead
+      if (errand_.how == Buy::Video && hud_.fund >= priceOf(errand_.kind)) errand_.how = Buy::Money;   // Pays instead
       shopStage_ = errand_.how == Buy::Money ? 0 : 9;
       return;
     }
-    popUpStep("UI/InGameUI/ShopPop/Window/VideoBuyButton");
+    popUpStep(ui::kShopVideoBuy);
   }
 }
 
 void Autoplay::trace(Vec3 eye) const {
+  int seen = 0;
+  for (const SeenEnemy& e : view_.enemies()) seen += e.seen ? 1 : 0;
   std::fprintf(stderr,
-               "autoplay trace: t=%.0f mission %d eye=(%.1f %.1f %.1f) kills=%d hp=%d fund=%d ammo=%d/%d gun=%s enemies=%zu nearest=%.1f m at (%.1f %.1f %.1f) "
-               "target=%s errand=%s\n",
-               Time::time(), mission_, eye.x, eye.y, eye.z, lastCounter_, hud_.health, hud_.fund, hud_.loaded, hud_.reserve,
-               hud_.gun.c_str(), enemies_.size(), nearestDistance_, nearestAt_.x, nearestAt_.y, nearestAt_.z, target_ ? target_->name.c_str() : "-",
-               errand_.item ? errand_.item->name.c_str() : "-");
+               "autoplay trace: t=%.0f mission %d eye=(%.1f %.1f %.1f) kills=%d hp=%d fund=%d ammo=%d/%d gun=%s seen=%d heard=%d nearest=%.1f m at (%.1f %.1f %.1f) "
+               "target=%s errand=%s shops=%zu haunt=%d\n",
+               Time::time(), mission_, eye.x, eye.y, eye.z, lastCounter_, hud_.health, hud_.fund, hud_.loaded, hud_.reserve, hud_.gun.c_str(), seen,
+               static_cast<int>(view_.enemies().size()) - seen, nearestDistance_, nearestAt_.x, nearestAt_.y, nearestAt_.z, target_ ? "yes" : "-",
+               errand_.how != Buy::None ? errand_.kind.c_str() : "-", view_.shopItems().size(), haunt_);
+  if (nearestDistance_ < 4.0f && !nearestSeen_) std::fprintf(stderr, "autoplay trace: unseen%s\n", view_.describeUnseen().c_str());
 }
 
 void Autoplay::checkStuck() {
   if (lastPlace_ == Place::Menu || finished_) return;
   if (Time::time() - lastKillTime_ < kStuckSeconds) return;
-  const Camera* cam = camera();
-  const Vec3 at = cam ? cam->transform().position() : Vec3{};
+  const Vec3 at = view_.hasEyes() ? view_.eye() : Vec3{};
   static constexpr const char* kPlaces[] = {"menu", "lobby", "play", "shop", "mission complete", "down", "game over", "paused", "advertisement", "elsewhere"};
   std::printf("autoplay: stuck in mission %d (%s): no kill for %.0f s of game time, at (%.1f, %.1f, %.1f), kill counter \"%s\"\n",
-              mission_, kPlaces[static_cast<int>(lastPlace_)], kStuckSeconds, at.x, at.y, at.z, labelText("UI/InGameUI/KillsText").c_str());
+              mission_, kPlaces[static_cast<int>(lastPlace_)], kStuckSeconds, at.x, at.y, at.z, view_.label(ui::kKills).c_str());
   std::fflush(stdout);
   releaseAll();
   finished_ = true;
@@ -738,13 +767,18 @@ bool Autoplay::bridgeMission() const {
 // The bridge mission: it walks onto the bridge, where the fight starts (and holds it still), and
 // shoots what comes over it.
 void Autoplay::toTheBridge(Vec3 feet, Vec3 eye) {
-  const GameObject* deck = object("Map/Statics/BridgeDeck");
+  const std::optional<Vec3> deck = view_.landmark(content::anchors::kBridge);
   if (!deck) {
     fight(feet);
     return;
   }
-  travel(feet, deck->transform().position());
-  if (target_) look(aimPoint(*target_));
+  if (flat(*deck - feet).length() < 3.0f && nearestDistance_ > 1e8f) {
+    search(feet);   // On the deck: looks round for what comes
+    return;
+  }
+  travel(feet, *deck);
+  if (const SeenEnemy* t = target()) aimAt(*t);
+  else if (nearestDistance_ < 1e8f) look(nearestAt_ + Vec3{0.0f, 1.0f, 0.0f});
   else look(eye + (heading_.length() > 0.1f ? heading_ : Vec3{0.0f, 0.0f, 1.0f}));
 }
 
@@ -758,24 +792,21 @@ void Autoplay::goTo(Vec3 feet, Vec3 to) {
   walk(heading_);
 }
 
-bool Autoplay::tap(const char* path) { return tapObject(object(path)); }
-
-bool Autoplay::tapObject(const GameObject* o) {
-  const RectTransform* rt = o && o->activeInHierarchy() ? o->getComponent<RectTransform>() : nullptr;
-  if (!rt || fingerUpIn_ >= 0) return false;
-  input_.scriptTouchDown(kTapFinger, rt->screenRect().center());
+bool Autoplay::tap(std::string_view path) {
+  const std::optional<Vec2> at = view_.buttonMiddle(path);
+  if (!at || fingerUpIn_ >= 0) return false;
+  input_.scriptTouchDown(kTapFinger, *at);
   fingerUpIn_ = 0;   // Lifts on the next frame
   waitFrames_ = 3;   // Lets the interface answer before looking again
   return true;
 }
 
 void Autoplay::walk(Vec3 worldDirection) {
-  const Camera* cam = camera();
   bool want[4] = {false, false, false, false};
-  if (cam && worldDirection.length() > 0.1f) {
+  if (view_.hasEyes() && worldDirection.length() > 0.1f) {
     const Vec3 d = flat(worldDirection).normalized();
-    const float ahead = dot(d, flat(cam->transform().forward()).normalized());
-    const float side = dot(d, flat(cam->transform().right()).normalized());
+    const float ahead = dot(d, flatDirection(view_.forward()));
+    const float side = dot(d, flatDirection(view_.right()));
     want[0] = ahead > 0.38f;
     want[2] = ahead < -0.38f;
     want[1] = side < -0.38f;
@@ -783,15 +814,42 @@ void Autoplay::walk(Vec3 worldDirection) {
   }
   for (int i = 0; i < 4; ++i)
     if (want[i] != keys_[i]) input_.scriptKey(kWalkKeys[i], want[i]), keys_[i] = want[i];
-  // It runs (shift) when enemies are close or the way is long.
-  const bool run = (want[0] || want[1] || want[2] || want[3]) && (nearestDistance_ < 8.0f || (errand_.item && lookAwayFrames_ == 0));
+  // The expert runs (shift) when enemies are close or the way is long; the novice never does.
+  const bool moving = want[0] || want[1] || want[2] || want[3];
+  const bool run = skill_ == Skill::Expert && moving && (nearestDistance_ < 8.0f || (errand_.how != Buy::None && lookAwayFrames_ == 0));
   if (run != running_) input_.scriptKey(Key::LeftShift, run), running_ = run;
 }
 
+// The novice's aim: it turns to an enemy it has just noticed only after its reaction time, and
+// lands a few degrees off, closing on the mark over a second or so while its hand wanders a little.
+void Autoplay::aimAt(const SeenEnemy& enemy) {
+  if (skill_ == Skill::Expert) {
+    look(enemy.aim);
+    return;
+  }
+  const float now = Time::time();
+  if (enemy.id != noticed_) {
+    noticed_ = enemy.id;
+    noticedAt_ = now;
+    std::uniform_real_distribution<float> error(-kNoviceAimError, kNoviceAimError);
+    aimError_ = Vec2{error(random_), error(random_) * 0.5f};
+  }
+  if (now - noticedAt_ < kNoviceReaction) {
+    look(view_.eye() + view_.forward() * 10.0f);   // Not yet: keeps looking where it looked
+    return;
+  }
+  const float dt = Time::deltaTime();
+  std::normal_distribution<float> wander(0.0f, 0.6f);
+  aimError_.x = aimError_.x * std::exp(-dt / 0.9f) + wander(random_) * dt * 3.0f;
+  aimError_.y = aimError_.y * std::exp(-dt / 0.9f) + wander(random_) * dt * 1.5f;
+  const float d = std::max(1.0f, enemy.distance);
+  constexpr float kRadians = 0.0174533f;
+  look(enemy.aim + view_.right() * (std::tan(aimError_.x * kRadians) * d) + Vec3{0.0f, std::tan(aimError_.y * kRadians) * d, 0.0f});
+}
+
 void Autoplay::look(Vec3 target) {
-  const Camera* cam = camera();
-  if (!cam) return;
-  const Vec2 screen = Input::screenSize();
+  if (!view_.hasEyes()) return;
+  const Vec2 screen = view_.screenSize();
   const Vec2 middle{screen.x * 0.5f, screen.y * 0.5f};
   const Vec2 anchor{screen.x * 0.72f, screen.y * 0.55f};
   if (!lookDown_) {
@@ -800,14 +858,21 @@ void Autoplay::look(Vec3 target) {
     lookDown_ = true;
     return;
   }
-  const Vec3 s = cam->worldToScreenPoint(target);
-  const float turnPixels = kTurnScreens * screen.y;
+  const float turnPixels = (skill_ == Skill::Novice ? kThumbTurnScreens : kTurnScreens) * screen.y;
   Vec2 drag;
-  if (s.z > 0.0f && s.x >= 0.0f && s.x <= screen.x && s.y >= 0.0f && s.y <= screen.y) {
-    drag = Vec2{(s.x - middle.x) * kLookGain, (s.y - middle.y) * kLookGain};
+  if (const std::optional<Vec2> s = view_.onScreen(target)) {
+    drag = Vec2{(s->x - middle.x) * kLookGain, (s->y - middle.y) * kLookGain};
   } else {
-    const float side = dot(target - cam->transform().position(), cam->transform().right());
+    // Off screen: a full turn's drag toward its side, and the pitch brought to its height (a
+    // point straight ahead at the target's elevation shows how far up or down that is).
+    const Vec3 to = target - view_.eye();
+    const float side = dot(to, view_.right());
     drag = Vec2{side >= 0.0f ? turnPixels : -turnPixels, 0.0f};
+    const float elevation = std::atan2(to.y, std::max(0.01f, flat(to).length()));
+    const Vec3 ahead = flatDirection(view_.forward());
+    if (ahead.length() > 0.1f)
+      if (const std::optional<Vec2> level = view_.projected(view_.eye() + (ahead * std::cos(elevation) + Vec3{0.0f, std::sin(elevation), 0.0f}) * 10.0f))
+        drag.y = (level->y - middle.y) * kLookGain;
   }
   drag.x = std::clamp(drag.x, -turnPixels, turnPixels);
   drag.y = std::clamp(drag.y, -turnPixels, turnPixels);
@@ -827,14 +892,13 @@ void Autoplay::releaseAll() {
   lookDown_ = false;
 }
 
-// Tries eight steps of two metres around `from` and keeps the one whose path to `to` is shortest.
+// Tries eight steps of two metres around `from` and keeps the one whose way to `to` along the
+// streets is shortest.
 Vec3 Autoplay::steer(Vec3 from, Vec3 to) {
-  const NavigationSystem* nav = Engine::current().findSystem<NavigationSystem>();
-  const Vec3 straight = flat(to - from).normalized();
-  if (!nav || !nav->hasMesh()) return straight;
+  const Vec3 straight = flatDirection(to - from);
   Vec3 start;
-  if (!nav->nearestPoint(from, start)) return straight;
-  const float here = nav->pathLength(start, to);
+  if (!view_.nearestWalkable(from, start)) return straight;
+  const float here = view_.pathLength(start, to);
   if (here >= 0.0f && here < 4.0f) return straight;
   Vec3 best = straight;
   float bestLength = here >= 0.0f ? here : 1e9f;
@@ -842,18 +906,18 @@ Vec3 Autoplay::steer(Vec3 from, Vec3 to) {
     const float a = static_cast<float>(i) * 0.785398f;
     const Vec3 step{std::cos(a) * 2.0f, 0.0f, std::sin(a) * 2.0f};
     Vec3 point;
-    if (!nav->nearestPoint(start + step, point)) continue;
-    const float reach = nav->pathLength(start, point);
+    if (!view_.nearestWalkable(start + step, point)) continue;
+    const float reach = view_.pathLength(start, point);
     if (reach < 0.0f || reach > 2.8f || flat(point - start).length() < 1.0f) continue;   // Not a straight step
-    const float rest = nav->pathLength(point, to);
-    if (rest >= 0.0f && rest + reach * 0.5f < bestLength) bestLength = rest + reach * 0.5f, best = flat(point - start).normalized();
+    const float rest = view_.pathLength(point, to);
+    if (rest >= 0.0f && rest + reach * 0.5f < bestLength) bestLength = rest + reach * 0.5f, best = flatDirection(point - start);
   }
   return best;
 }
 
 // "Kills: 11/12" in a mission, "Kills: 11" in endless play; nothing when the label is not shown.
 Autoplay::KillCounter Autoplay::readCounter() const {
-  const std::string text = labelText("UI/InGameUI/KillsText");
+  const std::string text = view_.label(ui::kKills);
   KillCounter c;
   c.shown = !text.empty();
   std::size_t i = 0;

@@ -1,11 +1,18 @@
 // The autoplay: a bot that plays the game through the same input a player gives.
 //
-// Each frame, before the engine steps, it looks at what a player could see (the main camera,
-// the positions of visible objects, the texts of labels, which buttons are on screen) and feeds
-// the scripted input: taps on buttons by their on-screen rectangles, W/A/S/D to walk, a drag on
-// the look half of the screen to turn, F to buy. It plans its walk with path queries on the
-// navigation mesh and rays against the walls (the map knowledge a player has) and never reads or
-// changes game state otherwise.
+// Each frame, before the engine steps, it reads a PlayerView (player_view.h), which is all it
+// knows of the game: the labels and buttons on screen, the enemies in the camera's view and in
+// sight or heard close by, the shop items it has seen, and the town as a player remembers it (the
+// ways along the streets, the walls). It feeds the scripted input: taps on buttons by their
+// on-screen rectangles, W/A/S/D to walk, a drag on the look half of the screen to turn, F to buy.
+// What it cannot see it looks around for: it turns toward what it hears, walks to where it last
+// saw an enemy, and otherwise does the rounds of the places the enemies come out of.
+//
+// Two skills play through the same input. The expert turns at once and aims true, and keeps its
+// distance from what comes near. The novice plays as a beginner with a thumb on the glass: it
+// takes 0.4 s to turn toward an enemy it has just noticed, turns no faster than a thumb drags,
+// aims a few degrees off and closes on the mark over a second or so, stops walking to look
+// round, and backs straight off from what comes near instead of running rings round it.
 //
 // From the menu it opens the mission list and taps the newest mission open to it. In play it
 // fights like a careful player: it walks toward enemies that are far, and keeps its distance from
@@ -17,34 +24,37 @@
 // mission-complete pop-up, the revive (a test advertisement) when it goes down, "try again" on
 // game over, and the close button of a test advertisement drawn in the window once its countdown
 // is over. From the pause pop-up it starts a mission again when its gun cannot fire where it
-// stands, and the mission after the bridge (the gates behind it stay shut, far from every shop).
+// stands, when it has gone down four times without a kill (dry and held on the bridge, cornered
+// in a crowd), and the mission after the bridge (the gates behind it stay shut, far from every shop).
 // Once in a run, when no death came by itself, it stands still until it goes down, so that the
 // revive is played too. After mission 10 it plays the endless game for a while; at the end it
 // goes back to the main menu. One line a mission on standard output, a summary at the end. With
 // OB_AUTOPLAY_TRACE set it also writes what it sees every two seconds to standard error.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/player_view.h"
 #include "platform/core/math.h"
-#include "platform/core/object.h"
-#include "weapons/shop_detector.h"
 
 namespace ob {
 class InputSystem;
-class GameObject;
-class Camera;
 }
 
 namespace ob::app {
+
+enum class Skill { Expert, Novice };
+bool parseSkill(const std::string& name, Skill& out);   // "expert", "novice"
 
 class Autoplay {
  public:
   static constexpr float kStuckSeconds = 180.0f;   // Game time without a kill that counts as stuck
 
   // missions: missions to play; endlessSeconds: game time of endless play after mission 10 (0: none).
-  Autoplay(InputSystem& input, int missions, int endlessSeconds = 120);
+  Autoplay(InputSystem& input, int missions, int endlessSeconds = 120, Skill skill = Skill::Expert);
 
   void beforeFrame();                  // Looks at the screen and feeds this frame's input
   bool finished() const { return finished_; }
@@ -56,7 +66,8 @@ class Autoplay {
   enum class Place { Menu, Lobby, Play, Shop, MissionComplete, Down, GameOver, Paused, Advertisement, Elsewhere };
   enum class Buy { None, Money, Video };
   struct Errand {                      // The next thing to buy at the shop
-    Ref<GameObject> item;
+    std::uintptr_t item = 0;           // A shop item it has seen (player_view.h)
+    std::string kind;
     Buy how = Buy::None;
   };
   struct Hud {                         // The labels of the in-game interface, read a few times a second
@@ -67,20 +78,10 @@ class Autoplay {
     std::string gun;
   };
 
-  struct Cached {
-    const char* path = nullptr;
-    Ref<GameObject> object;
-    long long retryAt = 0;
-  };
-
-  GameObject* object(const char* path) const;   // An interface object by path, inactive ones too
-  bool shown(const char* path) const;
-  std::string labelText(const char* path) const;
-  Camera* camera() const;
   Place place() const;
   void menuStep();
   void playStep();
-  void popUpStep(const char* button);
+  void popUpStep(std::string_view button);
   void advertisementStep();
   void shopStep();
   void missionDone();
@@ -91,23 +92,26 @@ class Autoplay {
   void leaveShop();
   void checkFooting(Vec3 eye);
   void checkFiring(Vec3 eye);
-  void seeEnemies(Vec3 eye);           // Refreshes the enemies in view and picks the one to aim at
-  bool inSight(Vec3 eye, const GameObject& enemy) const;
+  void chooseTarget();                 // The enemy to aim at among those seen
+  const SeenEnemy* target() const;
   void fight(Vec3 feet);
+  void search(Vec3 feet);              // Nothing seen: turns to what it hears, looks round, does the rounds
   void runErrand(Vec3 feet, Vec3 eye);
   void handleGun();
   Vec3 kiteDirection(Vec3 feet, Vec3 goal) const;   // goal: the way of an errand, or none
   Errand nextErrand() const;
   void startErrand(Errand errand);
-  GameObject* shopItem(const char* kind, Vec3 from) const;
+  const SeenShopItem* shopItem(const char* kind, Vec3 from) const;
+  int priceOf(const std::string& kind) const;        // As last read on the shop's label; a guess before
+  void readPrice(std::string_view path);
   bool unstick(Vec3 feet);
   void trace(Vec3 eye) const;
 
-  bool tap(const char* path);          // A finger lands on the button's middle this frame, lifts the next
-  bool tapObject(const GameObject* button);
+  bool tap(std::string_view path);     // A finger lands on the button's middle this frame, lifts the next
   void pressKey(int key);              // A key goes down this frame and up the next
   void walk(Vec3 worldDirection);      // Holds the keys nearest that direction in the view
   void look(Vec3 target);              // Drags the look finger toward the target
+  void aimAt(const SeenEnemy& enemy);  // look() with the skill's reaction and aim
   void releaseAll();
   Vec3 steer(Vec3 from, Vec3 to);      // A direction that shortens the path on the mesh
   void goTo(Vec3 feet, Vec3 to);
@@ -122,13 +126,12 @@ class Autoplay {
   KillCounter readCounter() const;     // The kill counter label, read once
 
   InputSystem& input_;
-  mutable std::vector<Cached> cache_;
-  mutable Ref<Camera> camera_;
-  mutable long long cameraAt_ = 0;
+  PlayerView view_;
+  Skill skill_ = Skill::Expert;
+  std::mt19937 random_{20270101u};
   int missionsWanted_ = 10;
   float endlessSeconds_ = 120.0f;
   bool tracing_ = false;               // OB_AUTOPLAY_TRACE: what it sees, every two seconds
-  game::ShopPrices prices_;            // The shop's price table (tuning file)
   int missionsDone_ = 0;
   static constexpr int kBridgeMission = 5;
   int mission_ = 0;                    // The mission tapped in the menu, then counted on
@@ -136,6 +139,7 @@ class Autoplay {
   int missionKills_ = 0;
   int deaths_ = 0;
   int missionDeaths_ = 0;
+  int deathsSinceKill_ = 0;            // Goes down again and again without a kill: starts the mission again
   int lastCounter_ = 0;
   int lastTarget_ = 0;                 // The kill counter's target as last shown (0: none)
   int lastShownKills_ = 0;             // The highest count shown against it
@@ -159,10 +163,15 @@ class Autoplay {
   // What it sees in play.
   std::string objective_;              // The next mission's objective, read on the mission-complete pop-up
   Hud hud_;
-  std::vector<Ref<GameObject>> enemies_;
-  Ref<GameObject> target_;             // The enemy it aims at
-  float nearestDistance_ = 1e9f;
+  std::uintptr_t target_ = 0;          // The enemy it aims at
+  float nearestDistance_ = 1e9f;       // Of the enemies seen or heard
   Vec3 nearestAt_;
+  bool nearestSeen_ = false;
+  Vec3 lastSeenAt_;                    // Where an enemy was last seen or heard
+  float lastSeenTime_ = -1e9f;
+  int haunt_ = -1;                     // The place of the rounds it walks to
+  float scanUntil_ = 0.0f;             // Turning round on the spot until then
+  float nextScan_ = 0.0f;
   Vec3 heading_;                       // The walking direction, chosen a few times a second
   int thinkIn_ = 0;
   Vec3 lastPosition_;
@@ -180,8 +189,16 @@ class Autoplay {
   int magazine_ = 0;                   // The most rounds seen in the current gun's magazine
   std::string lastFund_, lastGun_;
 
+  // The novice's hand.
+  std::uintptr_t noticed_ = 0;         // The enemy it is about to turn to
+  float noticedAt_ = 0.0f;
+  Vec2 aimError_;                      // Degrees off the mark, right and up
+  float pauseUntil_ = 0.0f;            // Stands still to look until then
+  float nextPause_ = 0.0f;
+
   // Shopping.
   Errand errand_;
+  std::vector<std::pair<std::string, int>> prices_;   // "AMMO|Glock" -> 90, as the label showed
   int leaveFrames_ = 0;                // Steps away from the counter after a visit
   Vec3 leaveDirection_;
   int lookAwayFrames_ = 0;             // Looks off the counter so the next item opens the pop-up again
@@ -193,7 +210,7 @@ class Autoplay {
   float errandCheck_ = 0.0f;           // When the progress toward the item was last measured
   float errandDistance_ = 1e9f;
   Vec3 goal_;                          // The way along the mesh to the item
-  Ref<GameObject> avoid_;              // An item it could not get to, left alone until avoidUntil_
+  std::uintptr_t avoid_ = 0;           // An item it could not get to, left alone until avoidUntil_
   float avoidUntil_ = 0.0f;
   float noErrandsUntil_ = 0.0f;
   int damageUpgrades_[4] = {0, 0, 0, 0};   // Bought for each gun, by its rank

@@ -35,7 +35,9 @@ void logSoundRecord() {
 int runAutoplay(const Options& options, Engine& engine, InputSystem& input, Replay& replay) {
   using Clock = std::chrono::steady_clock;
   constexpr float kFrame = 1.0f / 60.0f;
-  Autoplay bot(input, options.autoplayMissions, options.autoplayEndless);
+  Skill skill = Skill::Expert;
+  parseSkill(options.autoplaySkill, skill);
+  Autoplay bot(input, options.autoplayMissions, options.autoplayEndless, skill);
   const bool terminal = isatty(STDERR_FILENO) != 0;
   const Clock::time_point start = Clock::now();
   Clock::time_point lastProgress = start;

@@ -36,6 +36,7 @@ const char* usage() {
          "  --autoplay        a bot plays from the menu, mission after mission, then quits\n"
          "  --autoplay-missions N  missions the bot plays (default 10; implies --autoplay)\n"
          "  --autoplay-endless S   seconds of game time the bot plays on after mission 10 (default 120; 0 none)\n"
+         "  --autoplay-skill K     how the bot plays: expert (default) or novice (implies --autoplay)\n"
          "  --menu-trips N    window: go from the menu into mission 1 and back N times (pause, game over, pause...), then quit\n"
          "  --screenshot-menus DIR  window: write the first frame of each menu shown as DIR/menu-0.png, menu-1.png, ...\n"
          "  --record FILE     record the run's input to FILE, to be played back with --replay\n"
@@ -120,6 +121,11 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!parseInt(v, n) || n < 0 || n > 1000000) return error = "--autoplay-endless takes seconds from 0 to 1000000", false;
       out.autoplay = true;
       out.autoplayEndless = static_cast<int>(n);
+    } else if (arg == "--autoplay-skill") {
+      if (!value(v)) return false;
+      if (v != "expert" && v != "novice") return error = "--autoplay-skill takes expert or novice", false;
+      out.autoplay = true;
+      out.autoplaySkill = std::string(v);
     } else if (arg == "--menu-trips") {
       if (!value(v)) return false;
       if (!parseInt(v, n) || n < 1 || n > 100) return error = "--menu-trips takes a count from 1 to 100", false;

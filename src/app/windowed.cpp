@@ -77,7 +77,11 @@ class WindowedRun {
     engine_.addSystem(&pacer_);  // The game sets its cap from the player's settings
     registerScenes(options_);
     startFirstScene(options_);
-    if (options_.autoplay) bot_ = std::make_unique<Autoplay>(input_, options_.autoplayMissions, options_.autoplayEndless);
+    if (options_.autoplay) {
+      Skill skill = Skill::Expert;
+      parseSkill(options_.autoplaySkill, skill);
+      bot_ = std::make_unique<Autoplay>(input_, options_.autoplayMissions, options_.autoplayEndless, skill);
+    }
     replay_ = std::make_unique<Replay>(options_, engine_, input_, &window_);
     if (options_.menuTrips > 0) trips_ = std::make_unique<MenuTrips>(input_, options_.menuTrips);
     last_ = first_ = lastStats_ = SDL_GetPerformanceCounter();

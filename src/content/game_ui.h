@@ -35,6 +35,25 @@ constexpr std::string_view kOutOfAmmo = "UI/InGameUI/Info/OutOfAmmoText";
 constexpr std::string_view kControlsHint = "UI/InGameUI/ControlsHint";
 constexpr std::string_view kShopItemTitle = "UI/InGameUI/ShopPop/Window/ItemTitleText";
 constexpr std::string_view kShopItemDescription = "UI/InGameUI/ShopPop/Window/ItemDescriptionText";
+constexpr std::string_view kKills = "UI/InGameUI/KillsText";
+constexpr std::string_view kPauseButton = "UI/InGameUI/PauseButton";
+constexpr std::string_view kReloadButton = "UI/InGameUI/ReloadButton";
+constexpr std::string_view kSwitchWeaponButton = "UI/InGameUI/SwitchWeaponButton";
+// The pop-ups and their buttons.
+constexpr std::string_view kPausePop = "UI/InGameUI/PausePop";
+constexpr std::string_view kPauseResume = "UI/InGameUI/PausePop/Window/ResumeButton";
+constexpr std::string_view kPauseRestart = "UI/InGameUI/PausePop/Window/RestartButton";
+constexpr std::string_view kPauseMenu = "UI/InGameUI/PausePop/Window/MenuButton";
+constexpr std::string_view kShopPop = "UI/InGameUI/ShopPop";
+constexpr std::string_view kShopVideoBuy = "UI/InGameUI/ShopPop/Window/VideoBuyButton";
+constexpr std::string_view kShopBack = "UI/InGameUI/ShopPop/Window/BackButton";
+constexpr std::string_view kMissionCompletePop = "UI/InGameUI/MissionCompletePop";
+constexpr std::string_view kMissionObjective = "UI/InGameUI/MissionCompletePop/Window/ObjectiveText";
+constexpr std::string_view kMissionContinue = "UI/InGameUI/MissionCompletePop/Window/ContinueButton";
+constexpr std::string_view kRevivePop = "UI/InGameUI/RevivePop";
+constexpr std::string_view kReviveButton = "UI/InGameUI/RevivePop/Window/ReviveButton";
+constexpr std::string_view kGameOverPop = "UI/InGameUI/GameOverPop";
+constexpr std::string_view kGameOverRestart = "UI/InGameUI/GameOverPop/Window/RestartButton";
 }  // namespace ui_paths
 
 // The walking stick's ring is drawn from kStickRingInner to kStickRingOuter of its half size; at

@@ -319,7 +319,9 @@ void placeAnchors(Builder& b) {
   b.anchor(std::string(anchors::kBridge), {28, kDeckHeight, 39}, 0);
   b.anchor(std::string(anchors::kLabArrow), {-30, 0, 14}, 0);
 
-  const Vec3 street[] = {{-28, 0, -10}, {30, 0, -12}, {2, 0, 10}, {-52, 0, -48}, {52, 0, -48}};
+  // The streets' five lie ahead of the start (north of it), none level with it or behind: a new
+  // player facing the way he starts sees the first waves coming (tuning.md, "Pace").
+  const Vec3 street[] = {{-28, 0, -10}, {30, 0, -12}, {2, 0, 10}, {-50, 0, -16}, {52, 0, -16}};
   const Vec3 lab[] = {{-52, 0, 52}, {-34, 0, 57}, {-12, 0, 54}, {-54, 0, 34}, {-10, 0, 28}};
   const Vec3 bridge[] = {{28, 0, 52}, {24, 0, 55}, {32, 0, 55}, {20, 0, 50}, {36, 0, 50}, {28, 0, 57}};
   for (int i = 0; i < 5; ++i) {

@@ -32,6 +32,7 @@ namespace ob::content {
 
 // Anchor names.
 namespace anchors {
+constexpr std::string_view kAnchorsPath = "Map/Anchors";          // Where the anchors hang
 constexpr std::string_view kPlayerSpawn = "PlayerSpawn";          // Normal start, facing north
 constexpr std::string_view kPlayerSpawnLab = "PlayerSpawnLab";    // Just inside the laboratory door
 constexpr std::string_view kLobbyCamera = "LobbyCamera";          // Overlooks the town from the south-east

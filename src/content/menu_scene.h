@@ -41,6 +41,8 @@ void checkMenuContent(const game::Menu& menu);
 // Names the tests and tools find the menu's parts by.
 namespace menu_names {
 inline constexpr std::string_view kMenu = "Menu";
+inline constexpr std::string_view kMenuUI = "UI/MenuUI";
+inline constexpr std::string_view kMissionPanel = "UI/MissionPanel";
 inline constexpr std::string_view kPlay = "UI/MenuUI/Column/PlayButton";
 inline constexpr std::string_view kSettings = "UI/MenuUI/Column/SettingsButton";
 inline constexpr std::string_view kRateUs = "UI/MenuUI/Column/RateUsButton";

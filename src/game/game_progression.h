@@ -37,6 +37,8 @@ class ShopDetector;
 class WeaponBase;
 class WeaponManager;
 
+inline constexpr std::string_view kLabArrowName = "LabArrow";   // The ground arrow toward the laboratory door, a root object
+
 class GameProgression : public Component, public Singleton<GameProgression> {
  public:
   static constexpr int kMissions = 10;        // Numbered missions; Level 11 is endless play

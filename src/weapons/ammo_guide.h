@@ -21,6 +21,7 @@ namespace ob::game {
 
 class WeaponBase;
 
+inline constexpr std::string_view kAmmoArrowName = "AmmoArrow";   // The ground arrow, a root object
 inline constexpr std::string_view kOutOfAmmoText = "Out of ammo";
 inline constexpr std::string_view kNoAmmoInReachText = "Out of ammo: no ammunition stall within reach";
 

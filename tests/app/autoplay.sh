@@ -6,9 +6,12 @@
 # label "long"), and the final store must be what that play implies: every mission, every gun
 # unlocked, the laboratory open, every new-creature marker, raised enemy strength; a death, a
 # revive through the test advertisement, a purchase with money and one by video all happened.
+# OB_AUTOPLAY_SEED picks the game's seed (default 7); CI plays the long form on three seeds.
 set -u
 exe=$1
 missions=${OB_AUTOPLAY_MISSIONS:-1}
+seed=${OB_AUTOPLAY_SEED:-7}
+skill=${OB_AUTOPLAY_SKILL:-expert}   # The novice's short form is its own case (app.autoplay_novice)
 if [ "${OB_AUTOPLAY_LONG_FORM:-}" == 1 ] && [ -z "${OB_LONG:-}" ]; then echo "skipped: set OB_LONG=1"; exit 77; fi
 fail=0
 say_fail() { echo "FAIL $1"; fail=1; }
@@ -17,7 +20,7 @@ data=$(mktemp -d)
 out=$data/run.txt
 if [ "$missions" == 10 ]; then how=(--autoplay); else how=(--autoplay-missions "$missions"); fi
 start=$(date +%s)
-"$exe" --headless "${how[@]}" --seed 7 --data-dir "$data" >"$out" 2>"$data/err.txt"
+"$exe" --headless "${how[@]}" --autoplay-skill "$skill" --seed "$seed" --data-dir "$data" >"$out" 2>"$data/err.txt"
 status=$?
 grep '^autoplay:' "$out"
 echo "wall time $(( $(date +%s) - start )) s"
@@ -58,5 +61,7 @@ fi
 [ $? == 2 ] && echo "ok   zero-missions-refused" || say_fail "--autoplay-missions 0 was not refused"
 "$exe" --headless --autoplay-endless -5 --data-dir "$data" >/dev/null 2>&1
 [ $? == 2 ] && echo "ok   negative-endless-refused" || say_fail "--autoplay-endless -5 was not refused"
+"$exe" --headless --autoplay-skill wizard --data-dir "$data" >/dev/null 2>&1
+[ $? == 2 ] && echo "ok   unknown-skill-refused" || say_fail "--autoplay-skill wizard was not refused"
 [ $fail == 0 ] && rm -rf "$data"
 exit $fail

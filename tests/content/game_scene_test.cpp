@@ -20,6 +20,7 @@
 #include "content/game_ui.h"
 #include "content/input_bindings.h"
 #include "content/tuning.h"
+#include "content/map.h"
 #include "enemies/chasing.h"
 #include "enemies/enemy_spawner.h"
 #include "enemies/health_manager.h"
@@ -408,6 +409,30 @@ TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {
   EXPECT_EQ(findObject("UI/LobbyUI"), nullptr) << "the lobby interface is off";
   EXPECT_TRUE(navigation.hasMesh());
   EXPECT_NE(findComponent<game::EnemySpawner>(), nullptr) << "the spawner runs";
+}
+
+// The names the interface and the map are read by (the autoplay's player view among the readers)
+// each name an object of the built scene, shown or not: a renamed button or label fails here.
+TEST_F(GameSceneTest, EveryNamedPathNamesAnObjectOfTheScene) {
+  load(1);
+  const auto exists = [](std::string_view path) {
+    const std::size_t slash = path.find('/');
+    for (GameObject* root : rootObjects()) {
+      if (root->name != path.substr(0, slash)) continue;
+      if (slash == std::string_view::npos || root->transform().find(std::string(path.substr(slash + 1)))) return true;
+    }
+    return false;
+  };
+  namespace ui = content::ui_paths;
+  const std::string_view paths[] = {
+      ui::kInGameUI, ui::kLobbyUI, ui::kItemTitle, ui::kShopItemTitle, ui::kKills, ui::kPauseButton, ui::kReloadButton,
+      ui::kSwitchWeaponButton, ui::kPausePop, ui::kPauseResume, ui::kPauseRestart, ui::kPauseMenu, ui::kShopPop,
+      ui::kShopVideoBuy, ui::kShopBack, ui::kMissionCompletePop, ui::kMissionObjective, ui::kMissionContinue, ui::kRevivePop,
+      ui::kReviveButton, ui::kGameOverPop, ui::kGameOverRestart, game::kHealthTextPath, game::FundSystem::kFundTextPath,
+      game::kWeaponNameTextPath, game::kAmmoTextPath, game::kShopNoticeTextPath, game::kAmmoArrowName};
+  for (std::string_view path : paths) EXPECT_TRUE(exists(path)) << path;
+  for (std::string_view anchor : {content::anchors::kBridge, std::string_view("EnemySpawn1"), std::string_view("EnemySpawn5")})
+    EXPECT_TRUE(exists(std::string(content::anchors::kAnchorsPath) + "/" + std::string(anchor))) << anchor;
 }
 
 // Walking at full tilt, along an axis or diagonally, by keys or by a thumb pushed far past the

@@ -144,6 +144,12 @@ TEST_F(MapTest, SpawnPointsAreOnTheMeshAndReachTheStart) {
     EXPECT_NEAR(onMesh.y, p.y, 0.3f) << name;
     EXPECT_TRUE(reaches(start, p)) << name << " is cut off from the start";
   }
+  // The streets' spawn points lie ahead of the start, which faces north: none level with the
+  // player or behind him, so the first waves come from where a new player looks.
+  for (const auto& [name, p] : namedPoints(map.spawnPoints)) {
+    const Vec3 way = Vec3{p.x - start.x, 0, p.z - start.z}.normalized();
+    EXPECT_GT(way.z, 0.5f) << name << " is not ahead of the start";
+  }
   // The streets' spawn points are a walk away, not on top of the player.
   for (const auto& [name, p] : namedPoints(map.spawnPoints)) {
     const float along = nav.pathLength(start, p);

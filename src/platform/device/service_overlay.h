@@ -15,6 +15,7 @@
 // pages wait for the close button (device_services.h).
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
@@ -34,6 +35,10 @@ class Text;
 class ServiceOverlay : public System {
  public:
   static constexpr const char* kRootName = "ServiceOverlay";
+  // The test advertisement's page, its countdown label and its close button.
+  static constexpr std::string_view kAdvertisementPath = "ServiceOverlay/Advertisement";
+  static constexpr std::string_view kAdvertisementCountdownPath = "ServiceOverlay/Advertisement/Countdown";
+  static constexpr std::string_view kAdvertisementClosePath = "ServiceOverlay/Advertisement/Close";
   static constexpr int kSortingOrder = 30000;   // Above every canvas of the game
   static constexpr float kBannerShare = 56.0f / 720.0f;   // The banner strip's height over the screen's: 56 pixels at 720
 
