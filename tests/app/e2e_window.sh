@@ -103,7 +103,9 @@ checks = [
     ("fund-and-level-text", yellow >= 300, "%d yellow pixels" % yellow),
     ("health-text", green >= 300, "%d green pixels" % green),
     ("aiming-cross", min(arms) >= 6 and gap == 0, "strokes of %s light pixels, %d in the middle" % (arms, gap)),
-    ("shaded-world", len(world) >= 200, "%d colours in the middle" % len(world)),
+    # A flat fill gives a handful of colours; a lit wall seen from close by still gives over a
+    # hundred (the bot may stand at one when the screenshot is taken).
+    ("shaded-world", len(world) >= 100, "%d colours in the middle" % len(world)),
 ]
 for name, ok, detail in checks:
     print("%s screenshot-%s (%s)" % ("ok  " if ok else "FAIL", name, detail))
