@@ -10,6 +10,7 @@
 #include "ads/share_script.h"
 #include "content/input_bindings.h"
 #include "content/ui_blocks.h"
+#include "game/game_escape_key.h"
 #include "game/game_manager.h"
 #include "game/game_progression.h"
 #include "game/player_settings.h"
@@ -17,7 +18,6 @@
 #include "game/scene_util.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
-#include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
@@ -442,27 +442,8 @@ void buildLobby(GameObject* canvas, GameUi& out) {
   label(out.lobbyUI, "Loading", "Entering the town...", 30.0f, kInk, {0.5f, 0.5f}, {0.0f, -50.0f}, {900.0f, 40.0f});
 }
 
-// Escape on the desktop presses what a player reaches for: the way back of the pop-up in front,
-// or pause (the rule is game/pop_ups.h). The buttons do the work, so the key and a tap behave alike.
-class EscapeKey : public Component {
- public:
-  Ref<Button> resume;     // The pause pop-up's way back
-  Ref<Button> shopBack;   // The shop's
-  Ref<Button> pause;
-
-  void update() override {
-    if (!Input::keyDown(Key::Escape)) return;
-    const game::OpenPopUps open = game::OpenPopUps::inScene();
-    switch (game::escapeDoes(open)) {
-      case game::EscapeDoes::Pause: return game::press(pause);
-      case game::EscapeDoes::BackOut: return game::press(game::frontPopUp(open) == game::PopUp::Pause ? resume : shopBack);
-      case game::EscapeDoes::Nothing: return;
-    }
-  }
-};
-
 void addEscapeKey(GameObject* ui, const GameUi& out) {
-  EscapeKey* key = ui->addComponent<EscapeKey>();
+  game::GameEscapeKey* key = ui->addComponent<game::GameEscapeKey>();
   key->resume = buttonAt(out.pausePop, "Window/ResumeButton");
   key->shopBack = buttonAt(out.shopPop, "Window/BackButton");
   key->pause = buttonAt(ui, "PauseButton");
