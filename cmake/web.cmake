@@ -40,7 +40,7 @@ function(ob_web_page target)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/content/*.json ${CMAKE_SOURCE_DIR}/src/content/voices/*)
   set(flags -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sFULL_ES3=1 -sALLOW_MEMORY_GROWTH=1
             -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web -lidbfs.js
-            "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString']" -sEXIT_RUNTIME=0
+            "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','ccall']" -sEXIT_RUNTIME=0
             # SDL's audio calls these without asking for them (a file: their names start with $)
             -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
             "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content@/content" "SHELL:--exclude-file *.cpp"
