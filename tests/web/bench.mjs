@@ -2,7 +2,8 @@
 // Debian's headless Chromium, beside the desktop's headless autoplay on the same machine.
 //
 //   node tests/web/bench.mjs [--build DIR] [--native BINARY] [--cpu N] [--missions N]
-//                            [--endless SECONDS] [--loads N] [--only WHAT[,WHAT]]   (scripts/bench-web)
+//                            [--endless SECONDS] [--loads N] [--frame-size WxH] [--only WHAT[,WHAT]]
+//                            (scripts/bench-web)
 //
 //   download  what a player's browser fetches: each file raw, gzip and brotli (goal: under 6 MB
 //             compressed in all)
@@ -28,7 +29,7 @@ import { findChromium, quietSwitches, serve } from './browser.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
 const opts = { build: path.join(repo, 'build-web'), native: path.join(repo, 'build/outbreak'), cpu: 2, missions: 10,
-               endless: 90, loads: 5, only: 'download,load,autoplay,frame,saves' };
+               endless: 240, loads: 5, only: 'download,load,autoplay,frame,saves', 'frame-size': '400x180' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in opts) || process.argv[i + 1] === undefined) {
@@ -55,22 +56,34 @@ function pinnedChromium(cpu) {
 
 // A page of the benchmark's own, beside the game's files: the game with the given arguments, its
 // output lines kept, and the time each frame's callback took on the page's thread.
-function benchPage(args) {
-  return `<!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%;background:#000}
+// With `steady`, the game's clock moves on a sixtieth of a second each frame, whatever the frame
+// took: each frame steps the game once, as at a phone's frame rate (the software renderer here
+// draws far more slowly than a phone's GPU, and a long frame would step the game several times).
+function benchPage(args, steady = false) {
+  return `<!doctype html><html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1"><style>html,body{margin:0;height:100%;background:#000}
 #canvas{position:fixed;inset:0;width:100vw;height:100vh;display:block}</style></head><body>
 <canvas id="canvas" tabindex="-1"></canvas><script>
-const bench = window.bench = { lines: [], frameMs: [], enemies: [], status: -1, firstFrameAt: -1 };
+const bench = window.bench = { lines: [], frameMs: [], frameGaps: [], enemies: [], status: -1, firstFrameAt: -1 };
 Object.defineProperty(window, 'devicePixelRatio', { get: () => 1 });
+const realNow = performance.now.bind(performance);
+bench.now = realNow;
 let frameStart = 0;
+if (${steady}) {
+  let steadyNow = 0;
+  performance.now = () => steadyNow;
+  bench.tick = () => { steadyNow += 1000 / 60; };
+} else {
+  bench.tick = () => {};
+}
 window.Module = {
   canvas: document.getElementById('canvas'),
   arguments: ${JSON.stringify(args)},
   print: (l) => { bench.lines.push(l); const m = /^outbreak: the run ended with status (\\d+)/.exec(l); if (m) bench.status = Number(m[1]); },
   printErr: (l) => bench.lines.push(l),
   preRun: [() => { FS.mkdir('/bench'); }],
-  preMainLoop: () => { frameStart = performance.now(); },
+  preMainLoop: () => { bench.tick(); const now = realNow(); if (frameStart) bench.frameGaps.push(now - frameStart); frameStart = now; },
   postMainLoop: () => {
-    bench.frameMs.push(performance.now() - frameStart);
+    bench.frameMs.push(realNow() - frameStart);
     if (bench.frameMs.length % 30 === 0) bench.enemies.push([bench.frameMs.length, Number(Module.ccall('ob_enemies', 'string', [], []).split(' ')[0])]);
   },
   onExit: (status) => { bench.status = status; },
@@ -91,7 +104,7 @@ const outcome = (lines) => (lines.filter((l) => /^autoplay: (done|stuck|stopped)
 const server = await serve(opts.build, {
   'bench-autoplay.html': benchPage(['--headless', '--seed', String(seed), '--data-dir', '/bench', '--autoplay-missions', String(opts.missions)]),
   'bench-endless.html': benchPage(['--seed', String(seed), '--data-dir', '/bench', '--level', '11', '--scene', '1',
-                                   '--autoplay-endless', String(opts.endless)]),
+                                   '--autoplay-endless', String(opts.endless)], true),
 });
 const base = `http://127.0.0.1:${server.address().port}`;
 console.log(`bench: ${opts.build}, Chromium ${execFileSync(findChromium(), ['--version'], { encoding: 'utf8' }).trim()}, ${os.cpus().length} processors, load ${os.loadavg()[0].toFixed(1)}`);
@@ -168,20 +181,23 @@ try {
   }
 
   if (only.has('frame')) {
-    console.log(`\n== frame (endless play drawn in the browser, ${opts.endless} s of game time, ${phone.viewport.width}x${phone.viewport.height} at one pixel per CSS pixel)`);
+    // A small canvas: the software renderer's pixels are the GPU's work on a phone, and at a
+    // phone's frame rate each frame steps the game once, as it would there.
+    const [w, h] = opts['frame-size'].split('x').map(Number);
+    console.log(`\n== frame (endless play drawn in the browser, ${opts.endless} s of game time, ${w}x${h} at one pixel per CSS pixel, processor ${opts.cpu})`);
     const browser = await chromium.launch({ executablePath: pinnedChromium(opts.cpu), headless: true, args: quietSwitches });
-    const context = await browser.newContext({ ...phone, deviceScaleFactor: 1 });
+    const context = await browser.newContext({ viewport: { width: w, height: h }, deviceScaleFactor: 1, hasTouch: true });
     const page = await context.newPage();
     await page.goto(`${base}/bench-endless.html`, { timeout: 120000 });
     await page.waitForFunction(() => window.bench.status >= 0, null, { timeout: 3600000, polling: 1000 });
-    const { frameMs, enemies, lines } = await page.evaluate(() => window.bench);
+    const { frameMs, enemies, lines, frameGaps } = await page.evaluate(() => window.bench);
     await browser.close();
     const most = Math.max(...enemies.map((e) => e[1]));
     // The frames while the wave is at its largest: nine tenths of the most enemies about, or more.
     const full = [];
     for (const [frame, count] of enemies) if (count >= 0.9 * most) for (let f = frame - 30; f < frame; ++f) if (f > 0) full.push(frameMs[f]);
     const window_ = lines.filter((l) => /^window:/.test(l)).pop() || '';
-    console.log(`${frameMs.length} frames; at most ${most} enemies about; ${full.length} frames with ${Math.ceil(0.9 * most)} or more`);
+    console.log(`${frameMs.length} frames, ${median(frameGaps).toFixed(1)} ms apart (median); at most ${most} enemies about; ${full.length} frames with ${Math.ceil(0.9 * most)} or more`);
     console.log(`CPU per frame then: median ${median(full).toFixed(2)} ms, 95% under ${quantile(full, 0.95).toFixed(2)} ms, slowest ${Math.max(...full).toFixed(2)} ms (every frame: median ${median(frameMs).toFixed(2)} ms)`);
     if (window_) console.log(window_);
     console.log(`goal: under 4 ms with the largest wave: ${verdict(median(full) < 4)} (median; 95% under ${quantile(full, 0.95).toFixed(2)} ms)`);

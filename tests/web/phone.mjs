@@ -204,6 +204,19 @@ try {
     if (page.errors.length) throw new Error('page errors: ' + page.errors.join('; '));
     return note + `, kept as ${path.relative(repo, screenshotFile)}`;
   });
+  // The rest of play on a page drawn at one device pixel per CSS pixel: the software renderer of
+  // a small machine draws a frame at twice that in a second or more, too slowly to aim and turn.
+  await check('play again at one pixel per CSS pixel, from the menu\'s taps', async () => {
+    if (page) await page.close();
+    page = await openGame(context, base, '?pixelratio=1');
+    await waitForLine(page, /^Level 1$/, 60000);
+    await tap(page, playButton);
+    await waitForFrames(page, 3);
+    await tap(page, missionOne);
+    await waitForLine(page, /^ENEMY UPGRADED$/, 180000);
+    await page.waitForFunction(() => Module.ccall('ob_shown', 'number', ['string'], ['UI/InGameUI/Crosshair']) === 1, null, { timeout: 60000 });
+    await waitForFrames(page, 10);
+  });
   await check('the page hidden saves at once and pauses; shown again, the pause pop-up is up', async () => {
     if (!page) throw new Error('no page');
     const setShown = (visible) => page.evaluate((v) => {
@@ -237,25 +250,6 @@ try {
     await tap(page, resumeButton);
     await page.waitForFunction(() => Module.ccall('ob_shown', 'number', ['string'], ['UI/InGameUI/PausePop']) === 0, null, { timeout: 60000 });
     return 'the store began as the page was hidden; the pause pop-up was up on return, and RESUME closed it';
-  });
-  await check('two fingers at once walk with the stick and turn with a drag', async () => {
-    if (!page) throw new Error('no page');
-    const before = await view(page);
-    if (!before) throw new Error('no camera');
-    await touch(page, 'touchStart', [stick, lookFrom]);
-    for (let step = 1; step <= 20; ++step) {   // Stick pushed forward, the other finger dragged right
-      await touch(page, 'touchMove', [{ x: stick.x, y: stick.y - 0.012 * Math.min(step, 8) },
-                                      { x: lookFrom.x + 0.015 * step, y: lookFrom.y }]);
-      await waitForFrames(page, 2);   // Each move in a frame of its own, however slowly the machine draws
-    }
-    await waitForFrames(page, 15);     // Walking on, the stick held
-    const after = await view(page);
-    await touch(page, 'touchEnd', []);
-    const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
-    const turned = Math.acos(Math.max(-1, Math.min(1, before[3] * after[3] + before[4] * after[4] + before[5] * after[5]))) * 180 / Math.PI;
-    if (moved < 0.5) throw new Error(`walked only ${moved.toFixed(2)} m`);
-    if (turned < 5) throw new Error(`turned only ${turned.toFixed(1)} degrees`);
-    return `walked ${moved.toFixed(1)} m, turned ${turned.toFixed(0)} degrees`;
   });
   await check('turned to a zombie with drags, the gun fires at it', async () => {
     if (!page) throw new Error('no page');
@@ -299,6 +293,25 @@ try {
     }
     throw new Error(seen ? `the gun never fired in ${drags} drags toward the nearest zombie` : 'no zombie came');
   });
+  await check('two fingers at once walk with the stick and turn with a drag', async () => {
+    if (!page) throw new Error('no page');
+    const before = await view(page);
+    if (!before) throw new Error('no camera');
+    await touch(page, 'touchStart', [stick, lookFrom]);
+    for (let step = 1; step <= 20; ++step) {   // Stick pushed forward, the other finger dragged right
+      await touch(page, 'touchMove', [{ x: stick.x, y: stick.y - 0.012 * Math.min(step, 8) },
+                                      { x: lookFrom.x + 0.015 * step, y: lookFrom.y }]);
+      await waitForFrames(page, 2);   // Each move in a frame of its own, however slowly the machine draws
+    }
+    await waitForFrames(page, 15);     // Walking on, the stick held
+    const after = await view(page);
+    await touch(page, 'touchEnd', []);
+    const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
+    const turned = Math.acos(Math.max(-1, Math.min(1, before[3] * after[3] + before[4] * after[4] + before[5] * after[5]))) * 180 / Math.PI;
+    if (moved < 0.5) throw new Error(`walked only ${moved.toFixed(2)} m`);
+    if (turned < 5) throw new Error(`turned only ${turned.toFixed(1)} degrees`);
+    return `walked ${moved.toFixed(1)} m, turned ${turned.toFixed(0)} degrees`;
+  });
   await check('a write to the saves reaches IndexedDB by itself, with the next store', async () => {
     if (!page) throw new Error('no page');
     // Counted in stores, not time: the write is in IndexedDB once the first store begun after it
@@ -325,11 +338,22 @@ try {
     if (!/already open/.test(text)) throw new Error(`the message says "${text}"`);
     await second.close();
   });
-  await check('a write made just before the page is closed is kept', async () => {
+  await check('a write made as the page goes (pagehide) is stored at once, and kept', async () => {
     if (!page) throw new Error('no page');
+    // The store must begin in the event itself: a page being closed may get no other turn. (Closing
+    // the tab at once after it, Chromium may end the page before IndexedDB has the transaction,
+    // so the page is closed once the store is done.)
     const marker = `closed at ${Date.now()}`;
-    await page.evaluate((m) => FS.writeFile('/saves/closed-test', m), marker);
-    await page.close();   // As a phone closes a tab: the page is hidden, then goes
+    const state = await page.evaluate(async (m) => {
+      await new Promise((resolve) => { const wait = () => (window.outbreak.unsaved() ? setTimeout(wait, 2) : resolve()); wait(); });
+      FS.writeFile('/saves/closed-test', m);
+      const before = window.outbreak.saveState();
+      window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));
+      return [before, window.outbreak.saveState()];
+    }, marker);
+    if (state[0] !== 'waiting' || state[1] !== 'saving') throw new Error(`the saves were ${state[0]}, then ${state[1]} as the page went`);
+    await page.waitForFunction(() => !window.outbreak.unsaved(), null, { timeout: 60000, polling: 5 });
+    await page.close();
     page = null;
     const again = await context.newPage();
     await again.goto(`${base}/outbreak.html`, { timeout: 180000 });
