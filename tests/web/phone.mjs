@@ -5,10 +5,11 @@
 //
 // Cases: the page loads and the menu's first frame comes; taps on PLAY and MISSION 1 start the
 // mission; play is drawn, with the status panel and the aiming cross (kept as
-// docs/screenshots/phone.png); two fingers walk and turn at once; the gun fires at a zombie the
-// player turns to by dragging; a write to the saves reaches IndexedDB by itself, without waiting
-// for anything but the next sync; hiding the page saves at once and pauses the game (the pause
-// pop-up is up when it is shown again); a second tab is refused; on a fresh profile the bot wins
+// docs/screenshots/phone.png); then, on a page at one pixel per CSS pixel: hiding the page saves
+// at once and pauses the game (the pause pop-up is up when it is shown again, RESUME closes it);
+// the gun fires at a zombie the player turns to by dragging; two fingers walk and turn at once;
+// a write to the saves reaches IndexedDB by itself, with the next store; a second tab is refused;
+// a write as the page goes (pagehide) is stored at once and kept; on a fresh profile the bot wins
 // mission 1 in the browser and "Level" is 2 after a reload and after the browser is started again
 // on that profile (OB_WEB_AUTOPLAY=0 leaves these out). Ends with "N passed, N failed" and a
 // non-zero status on any failure. Chromium is the one on PATH unless OB_CHROMIUM names one.
