@@ -26,6 +26,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <cstring>
+
+#include "app/shown_label.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #endif
@@ -247,6 +250,50 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_view() {
     const ob::Vec3 f = cam->transform().forward();
     std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.4f %.4f %.4f", p.x, p.y, p.z, f.x, f.y, f.z);
   }
+  return text;
+}
+
+namespace {
+// An object by its path from a root ("UI/InGameUI/PausePop"), shown or not; null when there is none.
+ob::GameObject* objectAt(const char* path) {
+  const char* slash = std::strchr(path, '/');
+  ob::GameObject* root = ob::findObject(slash ? std::string_view(path, static_cast<std::size_t>(slash - path)) : std::string_view(path));
+  if (!root || !slash) return root;
+  ob::Transform* found = root->transform().find(slash + 1);
+  return found ? &found->gameObject() : nullptr;
+}
+}  // namespace
+
+// What a player sees of the screen, for the page's tests: whether the object at a path is shown
+// (1 or 0), and a shown label's text (empty when hidden).
+extern "C" EMSCRIPTEN_KEEPALIVE int ob_shown(const char* path) {
+  const ob::GameObject* o = objectAt(path);
+  return o && o->activeInHierarchy() ? 1 : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_label(const char* path) {
+  static std::string text;
+  const ob::Text* t = ob::app::shownLabel(objectAt(path));
+  text = t ? t->text : std::string();
+  return text.c_str();
+}
+
+// The enemies about and the one nearest the main camera: "count x y z" (where the nearest
+// stands), "0" when none is about.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_enemies() {
+  static char text[96] = "";
+  const ob::Camera* cam = ob::Camera::main();
+  const ob::Vec3 eye = cam ? cam->transform().position() : ob::Vec3{};
+  int count = 0;
+  float nearest = 1e9f;
+  ob::Vec3 at{};
+  for (const ob::GameObject* e : ob::findAllWithTag(ob::game::tags::kEnemy)) {
+    if (!e->activeInHierarchy()) continue;
+    ++count;
+    const ob::Vec3 p = e->transform().position();
+    if (const float d = (p - eye).length(); d < nearest) nearest = d, at = p;
+  }
+  if (count > 0) std::snprintf(text, sizeof text, "%d %.3f %.3f %.3f", count, at.x, at.y, at.z);
+  else std::snprintf(text, sizeof text, "0");
   return text;
 }
 #endif

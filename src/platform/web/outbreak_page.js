@@ -15,7 +15,7 @@
   const version = (document.currentScript && document.currentScript.dataset.version) || '';
   const versioned = (file) => (version ? `${file}?v=${version}` : file);
   const savesFolder = '/saves';   // The game's data folder (settings store, log, baked meshes)
-  const saveDelayMs = 100;        // A write reaches IndexedDB within this and one sync (~30 ms)
+  const storeEveryMs = 100;       // At most one store of the saves this often while the page is shown
 
   // What the tests read: frames drawn, when the first came, the saves made, the game's lines.
   const outbreak = window.outbreak = {
@@ -34,7 +34,9 @@
       return { x: x * k, y: y * k, width: w * k, height: h * k };
     },
     saveNow: () => saveNow(),
-    unsaved: () => dirty || syncing,   // Writes not yet in IndexedDB
+    storesBegun: 0,
+    unsaved: () => dirty || inFlight > 0,   // Writes not yet in IndexedDB
+    saveState: () => (dirty ? 'waiting' : inFlight > 0 ? 'saving' : 'idle'),
     // The camera as [x, y, z, forward x, y, z], or null before there is one.
     view: () => {
       const text = Module.UTF8ToString(Module._ob_view());
@@ -64,50 +66,121 @@
   if (params.get('panel')) args.push('--menu-panel', params.get('panel'));
 
   // ---- Saves: the data folder lives in IndexedDB ----
-  // Each write under the folder (SQLite's commits among them) marks it; a sync copies what changed
-  // to IndexedDB soon after, and at once while the page is hidden or being closed.
-  let dirty = false, syncing = false, timer = 0;
-  // The log is kept with the saves but is no save: its lines go along with the next sync.
+  // Each write under the folder (SQLite's commits among them) marks its file. Right after the
+  // frame that wrote (at most one store every storeEveryMs), the marked files are stored in one
+  // IndexedDB transaction: it is begun at once, with the files as they are, however busy the
+  // page's frames keep its thread, and IndexedDB keeps its transactions in the order they were
+  // begun, so a store never waits for the one before it. While the page is hidden or being closed
+  // a store begins at once; a whole sync (FS.syncfs, which walks every key) follows the page being
+  // hidden, and stands in where a store cannot be sure (a folder renamed, a store that failed).
+  let dirty = false, queued = false, timer = 0, inFlight = 0, lastStoreAt = -Infinity;
+  let wholeWanted = false, wholeAfterHidden = false;
+  const marked = new Set();
+  const hidden = () => document.visibilityState === 'hidden';
   function underSaves(path) {
-    return typeof path === 'string' && (path === savesFolder || path.startsWith(savesFolder + '/')) && !path.endsWith('.log');
+    return typeof path === 'string' && (path === savesFolder || path.startsWith(savesFolder + '/'));
+  }
+  function mark(path) {
+    if (!underSaves(path)) return;
+    marked.add(path);
+    if (path.endsWith('.log')) return;   // The log is no save: its lines go with the next store
+    dirty = true;
+    saveSoon();
   }
   function saveSoon() {
-    dirty = true;
-    if (document.visibilityState === 'hidden') queueMicrotask(saveNow);
-    else if (!timer && !syncing) timer = setTimeout(saveNow, saveDelayMs);
+    if (queued || timer) return;
+    const wait = hidden() ? 0 : lastStoreAt + storeEveryMs - performance.now();
+    if (wait > 0) {
+      timer = setTimeout(saveNow, wait);
+    } else {
+      queued = true;   // After the frame's other writes, in the same turn of the page's thread
+      queueMicrotask(saveNow);
+    }
+  }
+  // The marked files as they are now, in one transaction: stored, or deleted where they are gone.
+  function storeMarked(paths, callback) {
+    IDBFS.getDB(savesFolder, (err, db) => {
+      if (err) return callback(err);
+      let transaction;
+      try {
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      } catch (e) {
+        return callback(e);
+      }
+      const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      transaction.oncomplete = () => callback(null);
+      transaction.onabort = () => callback(transaction.error || new Error('the transaction was aborted'));
+      for (const path of paths.sort()) {
+        IDBFS.loadLocalEntry(path, (gone, entry) => { if (gone) store.delete(path); else store.put(entry, path); });
+      }
+    });
   }
   function saveNow() {
     clearTimeout(timer);
     timer = 0;
-    if (!dirty || syncing) return;   // A sync in progress goes again when it ends
+    queued = false;
+    if (!dirty) return;
     dirty = false;
-    syncing = true;
+    lastStoreAt = performance.now();
+    const whole = wholeWanted;
+    wholeWanted = false;
+    const paths = [...marked];
+    marked.clear();
+    ++inFlight;
+    ++outbreak.storesBegun;
     const start = performance.now();
-    FS.syncfs(false, (err) => {
-      syncing = false;
-      if (err) console.warn('outbreak: the saves could not be written to IndexedDB', err);
+    const done = (err) => {
+      --inFlight;
+      if (err) {
+        console.warn('outbreak: the saves could not be written to IndexedDB', err);
+        dirty = wholeWanted = true;   // Tried again, whole
+      }
       outbreak.saves++;
       outbreak.lastSaveMs = performance.now() - start;
-      if (dirty) { if (document.visibilityState === 'hidden') saveNow(); else timer = setTimeout(saveNow, saveDelayMs); }
-    });
+      if (wholeAfterHidden && hidden() && !dirty && inFlight === 0) {
+        wholeAfterHidden = false;
+        dirty = wholeWanted = true;
+      }
+      if (dirty) saveSoon();
+    };
+    if (whole) FS.syncfs(false, done);
+    else storeMarked(paths, done);
   }
   function watchSaves() {
     const watch = (name, pathOf) => {
       const original = FS[name];
       FS[name] = function (...a) {
         const result = original.apply(this, a);
-        if (underSaves(pathOf(...a))) saveSoon();
+        mark(pathOf(...a));
         return result;
       };
     };
     watch('write', (stream) => stream && stream.path);
     watch('ftruncate', (fd) => { const s = FS.getStream(fd); return s && s.path; });
-    for (const name of ['truncate', 'unlink', 'rename', 'mkdir', 'rmdir']) watch(name, (path) => path);
+    for (const name of ['truncate', 'unlink', 'mkdir', 'rmdir']) watch(name, (path) => path);
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, [from, to]);
+      mark(from);
+      mark(to);
+      // A folder moved takes its files with it: only a whole sync knows them all.
+      try { if (underSaves(to) && FS.isDir(FS.stat(to).mode)) wholeWanted = true; } catch (e) {}
+      return result;
+    };
   }
-  // The game saves as it goes to the background (it sees the page hidden); what it wrote goes at
-  // once. A page being closed may never be shown again: whatever is left goes now.
-  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') queueMicrotask(saveNow); });
-  window.addEventListener('pagehide', () => saveNow());
+  // The game saves as it goes to the background (it sees the page hidden): what it wrote goes at
+  // once, and a whole sync after it. A page being closed may never be shown again: whatever is
+  // left goes now, its transaction begun before the page is gone.
+  document.addEventListener('visibilitychange', () => {
+    if (!hidden()) return;
+    wholeAfterHidden = true;
+    dirty = true;
+    saveNow();
+  });
+  window.addEventListener('pagehide', () => {
+    dirty = dirty || marked.size > 0;
+    saveNow();
+  });
 
   // ---- The game ----
   const start = performance.now();
