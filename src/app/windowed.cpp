@@ -97,6 +97,7 @@ class WindowedRun {
     SDL_Event e;
     while (SDL_PollEvent(&e))   // A replay takes the recorded input instead of the window's
       open_ = (replay_->replaying() ? e.type != SDL_QUIT : handleEvent(e, engine_, input_, window_)) && open_;
+    if (!replay_->replaying()) input_.pollControllers();
     const Uint64 now = SDL_GetPerformanceCounter();
     const float dt = static_cast<float>(static_cast<double>(now - last_) / ticksPerSecond_);
     last_ = now;

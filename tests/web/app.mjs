@@ -10,7 +10,7 @@
 // vibration with the switch on and none with it off; going offline turns the revive offer into the
 // network warning, and online it shows the test advertisement; the share button hands a PNG of the
 // screen's size to the Web Share API, or downloads it where there is none; rate us opens the
-// store's web page; a game controller from the browser is plugged in. Ends with "N passed, N failed" and a non-zero status on any failure.
+// store's web page; a game controller from the browser walks, turns and pauses. Ends with "N passed, N failed" and a non-zero status on any failure.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -85,11 +85,17 @@ function phoneStubs() {
   Object.defineProperty(navigator, 'canShare', { get: () => (window.obNoShare ? undefined : canShare), configurable: true });
   window.obOpened = [];
   window.open = (address) => { window.obOpened.push(address); return {}; };
-  // ?pad=1: a standard-mapping controller plugged in (window.obPad: its sticks and buttons).
+  // ?pad=1: a standard-mapping controller plugged in. window.obPad({1: -1}, {9: true}) sets its
+  // axes and buttons by index; its timestamp changes with them, as a browser's Gamepad's does.
   if (/[?&]pad=1/.test(location.search)) {
-    const pad = window.obPad = { id: 'Test Gamepad (STANDARD GAMEPAD)', index: 0, mapping: 'standard', connected: true,
-      timestamp: 1, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
-    navigator.getGamepads = () => { pad.timestamp += 1; return [pad, null, null, null]; };
+    const pad = { id: 'Test Gamepad (STANDARD GAMEPAD)', index: 0, mapping: 'standard', connected: true,
+      timestamp: performance.now(), axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    window.obPad = (axes = {}, buttons = {}) => {
+      for (const [i, v] of Object.entries(axes)) pad.axes[i] = v;
+      for (const [i, down] of Object.entries(buttons)) pad.buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    };
+    navigator.getGamepads = () => [pad, null, null, null];
   }
 }
 
@@ -344,12 +350,37 @@ try {
     return 'one vibration of 400 ms; the warning offline; the rewarded test advertisement online';
   });
 
-  // The browser's gamepad reaches the game as an SDL game controller. Its sticks and buttons do
-  // not yet reach the game from a stubbed navigator.getGamepads in headless Chromium.
-  await check('a game controller from the browser\'s gamepad interface is plugged in', async () => {
+  // The browser's gamepad reaches the game as an SDL game controller, as on the desktop: the left
+  // stick walks, the right stick turns, Start pauses. Each stick is pushed all the way at once.
+  await check('a game controller from the browser\'s gamepad interface moves, turns and pauses', async () => {
     if (page) await page.close();
     page = await openGame(context, base, '?pad=1');
     await waitForLine(page, /^input: game controller ".*" plugged in$/, 5000);
+    await tap(page, playButton);
+    await page.waitForTimeout(800);
+    await tap(page, missionOne);
+    await waitForLine(page, /^ENEMY UPGRADED$/, 30000);
+    const view = () => page.evaluate(() => window.outbreak.view());
+    const start = await view();
+    const hold = async (axes, done, from) => {   // Held until done(from) or 10 s, then let go
+      await page.evaluate((a) => window.obPad(a), axes);
+      await page.waitForFunction(done, from, { timeout: 10000, polling: 50 }).catch(() => {});
+      await page.evaluate((a) => window.obPad(Object.fromEntries(Object.keys(a).map((i) => [i, 0]))), axes);
+      await page.waitForTimeout(300);
+      return view();
+    };
+    const walked = await hold({ 1: -1 }, (s) => { const v = window.outbreak.view(); return Math.hypot(v[0] - s[0], v[2] - s[2]) > 2; }, start);
+    const ahead = (walked[0] - start[0]) * start[3] + (walked[2] - start[2]) * start[5];
+    if (!(ahead > 1)) throw new Error(`the left stick walked ${ahead.toFixed(2)} m ahead`);
+    const turnedView = await hold({ 2: 1 }, (s) => { const v = window.outbreak.view(); return v[3] * s[3] + v[5] * s[5] < 0.8; }, walked);
+    const turned = Math.acos(Math.max(-1, Math.min(1, walked[3] * turnedView[3] + walked[4] * turnedView[4] + walked[5] * turnedView[5]))) * 180 / Math.PI;
+    if (!(turned > 20)) throw new Error(`the right stick turned ${turned.toFixed(1)} degrees`);
+    if (await where(page, 'ResumeButton')) throw new Error('paused before Start');
+    await page.evaluate(() => window.obPad({}, { 9: true }));
+    await page.waitForTimeout(300);
+    await page.evaluate(() => window.obPad({}, { 9: false }));
+    await waitForElement(page, 'ResumeButton', 5000);
+    return `walked ${ahead.toFixed(1)} m ahead, turned ${turned.toFixed(0)} degrees, Start paused`;
   });
 
   await check('no vibration with the switch off', async () => {

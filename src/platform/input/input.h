@@ -162,6 +162,9 @@ class InputSystem : public System {
   // then arrive as SDL_CONTROLLERDEVICEADDED events like those plugged in later. One warning and
   // false when it cannot start. The service closes them and stops the interface when it ends.
   bool startControllers();
+  // Real backend, after each frame's events: brings the controllers' axes up to SDL's state
+  // where its events missed a change (a stick's first push in the browser).
+  void pollControllers();
   // Rumbles every opened controller (both motors at strength 0..1); false when none could.
   bool rumble(float strength, int milliseconds);
 

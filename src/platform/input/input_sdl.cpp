@@ -147,6 +147,25 @@ bool InputSystem::startControllers() {
   return true;
 }
 
+// SDL takes an axis's first report as the stick's resting place and sends no event for it: the
+// browser's backend reports an axis only when it changes, so a stick pushed all the way at once
+// (and held) would reach the game only when it next moved. SDL's own state for the axis is right
+// all along; what the events missed is taken from it.
+void InputSystem::pollControllers() {
+  Impl& s = *impl_;
+  for (const auto& [id, pad] : s.pads) {
+    if (!pad.controller) continue;
+    auto* controller = static_cast<SDL_GameController*>(pad.controller);
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
+      PadAxis axis = PadAxis::None;
+      float value = 0.0f;
+      const Sint16 raw = SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(a));
+      if (padAxisFrom(static_cast<Uint8>(a), raw, axis, value) && value != pad.axes[static_cast<int>(axis)])
+        s.take(InputRecord{.kind = InputRecord::Kind::PadAxis, .id = id, .code = static_cast<int>(axis), .a = {value, 0.0f}});
+    }
+  }
+}
+
 bool InputSystem::rumble(float strength, int milliseconds) {
   const float s = strength > 0.0f ? std::min(strength, 1.0f) : 0.0f;   // NaN: none
   const auto level = static_cast<Uint16>(s * 65535.0f);

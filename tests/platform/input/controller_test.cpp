@@ -2,11 +2,13 @@
 // frame's axes, buttons, keys and the look finger; plugging in and pulling out; rumble.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "input_script.h"
+#include "platform/input/input_record.h"
 #include "support/virtual_pad.h"
 
 namespace ob::test {
@@ -283,6 +285,40 @@ TEST_F(ControllerTest, ScriptedControllerReadsLikeTheSdlOne) {
   input.scriptPadButton(PadButton::LeftShoulder, true);
   frame();
   EXPECT_EQ(describe(), sdlFrames[1]);
+}
+
+// SDL may send no event for an axis's change (its browser backend takes a stick's first report as
+// where the stick rests): polling the controllers takes the change from SDL's state, and only a
+// change, so the events that do come are never doubled.
+TEST_F(ControllerTest, PollingTakesTheAxisChangesSdlSentNoEventFor) {
+  VirtualPad pad;
+  padFrame();
+  InputRecorder recorder{Recording{}};
+  input.setRecorder(&recorder);
+  const auto axisRecords = [&recorder] {
+    const auto& r = recorder.recording().records;
+    return std::count_if(r.begin(), r.end(), [](const InputRecord& x) { return x.kind == InputRecord::Kind::PadAxis; });
+  };
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, kFullUp);
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, kFull);
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_CONTROLLERAXISMOTION);   // Their events lost
+  padFrame();
+  EXPECT_NEAR(Input::axis("Vertical"), 0.0f, kTol) << "no event, no change yet";
+  EXPECT_EQ(Input::touchCount(), 0);
+  input.pollControllers();
+  frame();
+  EXPECT_NEAR(Input::axis("Vertical"), 1.0f, kTol);
+  EXPECT_EQ(Input::touchCount(), 1) << "the right stick's look finger";
+  EXPECT_EQ(axisRecords(), 2);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);   // This one's event comes
+  pumpInto(input);
+  input.pollControllers();
+  input.pollControllers();
+  frame();
+  EXPECT_NEAR(Input::axis("Vertical"), 0.0f, kTol);
+  EXPECT_EQ(axisRecords(), 3) << "the event's change only; the polls found nothing more";
+  input.setRecorder(nullptr);
 }
 
 // Values past the ends are held to them; a value that is no number reads as let go.
