@@ -276,15 +276,15 @@ bool PlayerView::labArrowShown() const {
   return arrow && arrow->activeInHierarchy();
 }
 
-// Only a way that gets there: a path that ends short of `to` (from a patch of ground cut off from
-// the streets, or toward one) is no way at all, however short it is.
 float PlayerView::pathLength(Vec3 from, Vec3 to) const {
   const NavigationSystem* nav = Engine::current().findSystem<NavigationSystem>();
+  return nav && nav->hasMesh() ? nav->pathLength(from, to) : -1.0f;
+}
+
+bool PlayerView::reaches(Vec3 from, Vec3 to) const {
+  const NavigationSystem* nav = Engine::current().findSystem<NavigationSystem>();
   std::vector<Vec3> corners;
-  if (!nav || !nav->hasMesh() || nav->findPath(from, to, corners) != NavPathStatus::Complete) return -1.0f;
-  float length = 0.0f;
-  for (std::size_t i = 1; i < corners.size(); ++i) length += distance(corners[i - 1], corners[i]);
-  return length;
+  return nav && nav->hasMesh() && nav->findPath(from, to, corners) == NavPathStatus::Complete;
 }
 
 bool PlayerView::nearestWalkable(Vec3 point, Vec3& onGround) const {

@@ -96,7 +96,6 @@ TEST_F(PlayerViewTest, RemembersAShopItemSeenOnceAndForgetsOneGoneFromItsPlace) 
   EXPECT_TRUE(view.shopItems().empty());
 }
 
-
 // ---- Ways along the ground ----
 
 // A 20 x 20 m yard with a wall across its middle (open at both ends) and, in its north-east
@@ -106,7 +105,7 @@ struct WayCase {
   Vec3 from;
   Vec3 to;
   bool way;           // A walk gets there
-  float shortest = 0;  // How long that walk is, within these bounds
+  float shortest = 0;  // How long the walk there (or as near as it gets) is, within these bounds
   float longest = 0;
 };
 
@@ -126,16 +125,14 @@ class PlayerViewWayTest : public test::EngineTest, public ::testing::WithParamIn
   }
 };
 
-TEST_P(PlayerViewWayTest, AWayIsOneThatGetsThere) {
+// The trap a step onto cut-off ground sets: the path toward it stops at the wall yet has a
+// length, and from inside, the length toward anywhere is the pen's own, short and going nowhere.
+TEST_P(PlayerViewWayTest, AWalkGetsThereOnlyOverGroundItCanReach) {
   const WayCase& c = GetParam();
+  EXPECT_EQ(view.reaches(c.from, c.to), c.way);
   const float length = view.pathLength(c.from, c.to);
-  if (!c.way) {
-    EXPECT_LT(length, 0.0f) << "a path that stops short is no way";
-    return;
-  }
   EXPECT_GE(length, c.shortest);
   EXPECT_LE(length, c.longest);
-  EXPECT_NEAR(length, nav.pathLength(c.from, c.to), 0.01f) << "the whole way, as the mesh measures it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WayCase{"AcrossOpenGround", {-8, 0, 0}, {1, 0, 0}, true, 8.9f, 9.2f},
                       WayCase{"RoundTheWall", {0, 0, -6}, {0, 0, 0}, true, 11.6f, 15.0f},   // Round its east end
                       WayCase{"WithinThePen", {4, 0, 4}, {6, 0, 6}, true, 2.7f, 3.0f},
-                      WayCase{"IntoThePen", {-8, 0, 8}, {5, 0, 5}, false},    // The mesh's own length stops at the pen's wall
-                      WayCase{"OutOfThePen", {5, 0, 5}, {-8, 0, -8}, false}),  // ...or never leaves it
+                      WayCase{"IntoThePen", {-8, 0, 8}, {5, 0, 5}, false, 10.0f, 13.0f},   // Up to the pen's wall
+                      WayCase{"OutOfThePen", {5, 0, 5}, {-8, 0, -8}, false, 0.0f, 3.5f}),  // Never leaves the pen
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
