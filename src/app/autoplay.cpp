@@ -907,7 +907,9 @@ Vec3 Autoplay::steer(Vec3 from, Vec3 to) {
     const Vec3 step{std::cos(a) * 2.0f, 0.0f, std::sin(a) * 2.0f};
     Vec3 point;
     if (!view_.nearestWalkable(start + step, point)) continue;
-    const float reach = view_.pathLength(start, point);
+    // A step onto ground cut off from here (inside a building's walls) would measure a short way
+    // that goes nowhere: only a step a walk gets to counts.
+    const float reach = view_.reaches(start, point) ? view_.pathLength(start, point) : -1.0f;
     if (reach < 0.0f || reach > 2.8f || flat(point - start).length() < 1.0f) continue;   // Not a straight step
     const float rest = view_.pathLength(point, to);
     if (rest >= 0.0f && rest + reach * 0.5f < bestLength) bestLength = rest + reach * 0.5f, best = flatDirection(point - start);

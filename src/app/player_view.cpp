@@ -281,6 +281,12 @@ float PlayerView::pathLength(Vec3 from, Vec3 to) const {
   return nav && nav->hasMesh() ? nav->pathLength(from, to) : -1.0f;
 }
 
+bool PlayerView::reaches(Vec3 from, Vec3 to) const {
+  const NavigationSystem* nav = Engine::current().findSystem<NavigationSystem>();
+  std::vector<Vec3> corners;
+  return nav && nav->hasMesh() && nav->findPath(from, to, corners) == NavPathStatus::Complete;
+}
+
 bool PlayerView::nearestWalkable(Vec3 point, Vec3& onGround) const {
   const NavigationSystem* nav = Engine::current().findSystem<NavigationSystem>();
   return nav && nav->hasMesh() && nav->nearestPoint(point, onGround);

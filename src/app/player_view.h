@@ -85,7 +85,8 @@ class PlayerView {
   bool labArrowShown() const;                        // The arrow toward the laboratory door shows
 
   // The town as a player remembers it.
-  float pathLength(Vec3 from, Vec3 to) const;        // Along the streets; -1 when there is no way
+  float pathLength(Vec3 from, Vec3 to) const;        // Along the streets, to the nearest place to `to` a walk gets to; -1 when there is no way
+  bool reaches(Vec3 from, Vec3 to) const;            // A walk gets there (not only near it: ground inside a building's walls is cut off)
   bool nearestWalkable(Vec3 point, Vec3& onGround) const;
   float freeAhead(Vec3 feet, Vec3 direction, float reach) const;   // Open ground at knee height
   bool standingLow(Vec3 eye) const;                  // The ground (no enemy) nearer under the eye than it should be

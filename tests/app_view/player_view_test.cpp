@@ -7,10 +7,12 @@
 #include "game/shared_types.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/render.h"
 #include "support/engine_fixture.h"
+#include "../platform/navigation/nav_fixture.h"
 
 namespace ob {
 namespace {
@@ -93,6 +95,54 @@ TEST_F(PlayerViewTest, RemembersAShopItemSeenOnceAndForgetsOneGoneFromItsPlace) 
   for (int i = 0; i < 16; ++i) frame(), view.refresh();
   EXPECT_TRUE(view.shopItems().empty());
 }
+
+// ---- Ways along the ground ----
+
+// A 20 x 20 m yard with a wall across its middle (open at both ends) and, in its north-east
+// corner, a walled pen with no way in: ground a path can start on but never leave.
+struct WayCase {
+  const char* name;
+  Vec3 from;
+  Vec3 to;
+  bool way;           // A walk gets there
+  float shortest = 0;  // How long the walk there (or as near as it gets) is, within these bounds
+  float longest = 0;
+};
+
+class PlayerViewWayTest : public test::EngineTest, public ::testing::WithParamInterface<WayCase> {
+ protected:
+  NavigationSystem nav;
+  app::PlayerView view;
+
+  void SetUp() override {
+    engine.addSystem(&nav);
+    test::Soup soup;
+    soup.floor(-10, -10, 10, 10);
+    soup.box({{-1, 1, -3}, {6, 1, 0.25f}});                                      // The wall across
+    soup.box({{5, 1, 7.25f}, {2.5f, 1, 0.25f}}).box({{5, 1, 2.75f}, {2.5f, 1, 0.25f}});   // The pen
+    soup.box({{2.75f, 1, 5}, {0.25f, 1, 2.5f}}).box({{7.25f, 1, 5}, {0.25f, 1, 2.5f}});
+    ASSERT_TRUE(nav.bake(soup.view(), NavBakeSettings{}));
+  }
+};
+
+// The trap a step onto cut-off ground sets: the path toward it stops at the wall yet has a
+// length, and from inside, the length toward anywhere is the pen's own, short and going nowhere.
+TEST_P(PlayerViewWayTest, AWalkGetsThereOnlyOverGroundItCanReach) {
+  const WayCase& c = GetParam();
+  EXPECT_EQ(view.reaches(c.from, c.to), c.way);
+  const float length = view.pathLength(c.from, c.to);
+  EXPECT_GE(length, c.shortest);
+  EXPECT_LE(length, c.longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PlayerViewWayTest,
+    ::testing::Values(WayCase{"AcrossOpenGround", {-8, 0, 0}, {1, 0, 0}, true, 8.9f, 9.2f},
+                      WayCase{"RoundTheWall", {0, 0, -6}, {0, 0, 0}, true, 11.6f, 15.0f},   // Round its east end
+                      WayCase{"WithinThePen", {4, 0, 4}, {6, 0, 6}, true, 2.7f, 3.0f},
+                      WayCase{"IntoThePen", {-8, 0, 8}, {5, 0, 5}, false, 10.0f, 13.0f},   // Up to the pen's wall
+                      WayCase{"OutOfThePen", {5, 0, 5}, {-8, 0, -8}, false, 0.0f, 3.5f}),  // Never leaves the pen
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ob
