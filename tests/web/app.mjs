@@ -13,11 +13,11 @@
 // store's web page; a game controller from the browser walks, turns and pauses. Ends with "N passed, N failed" and a non-zero status on any failure.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { cases, findChromium, serve } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -39,33 +39,7 @@ function stamp() {   // What the build does after every link (cmake/web_offline.
   return fs.readFileSync(path.join(site, 'outbreak.version'), 'utf8').trim();
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-                '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 const asked = [];   // Every address the server was asked for
-function serve(folder) {
-  const server = http.createServer((req, res) => {
-    asked.push(req.url);
-    const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname).replace(/^\/+/, '');
-    const file = path.join(folder, name || 'outbreak.html');
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  if (process.env.OB_CHROMIUM) return process.env.OB_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (e) { /* next */ }
-  }
-  throw new Error('no chromium on PATH (set OB_CHROMIUM)');
-}
 
 // What the page under test has of the phone, stubbed where headless Chromium has none: the
 // vibration motor, the share sheet (window.obNoShare takes it away), new tabs.
@@ -147,23 +121,11 @@ async function tap(page, at) {
 const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('outbreak-')).sort());
 
 // ---- The cases ----
-const results = [];
 const t0 = Date.now();
 const only = process.env.OB_APP_ONLY ? new RegExp(process.env.OB_APP_ONLY) : null;   // Some cases only, while working on them
-async function check(name, body) {
-  if (only && !only.test(name)) return;
-  const started = Date.now();
-  try {
-    const note = await body();
-    results.push(true);
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
-  } catch (e) {
-    results.push(false);
-    console.log(`FAIL ${name}: ${e.message.split('\n')[0]}`);
-  }
-}
+const { check, failed, finish } = cases(only);
 
-const server = await serve(site);
+const server = await serve(site, {}, (url) => asked.push(url));
 const base = `http://127.0.0.1:${server.address().port}`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'outbreak-app-'));
 let context = null;
@@ -399,14 +361,11 @@ try {
   });
   if (page) await page.close();
 } catch (e) {
-  results.push(false);
-  console.log(`FAIL the browser: ${e.message}`);
+  failed(`the browser: ${e.message}`);
 } finally {
   if (context) await context.close().catch(() => {});
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
   fs.rmSync(site, { recursive: true, force: true });
 }
-const passed = results.filter(Boolean).length;
-console.log(`${passed} passed, ${results.length - passed} failed`);
-process.exit(results.length - passed === 0 && results.length > 0 ? 0 : 1);
+finish();

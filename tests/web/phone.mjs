@@ -22,7 +22,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
-import { findChromium, quietSwitches, serve } from './browser.mjs';
+import { cases, findChromium, quietSwitches, serve } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -144,18 +144,7 @@ function checkDrawn(png) {
 }
 
 // ---- The cases ----
-const results = [];
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    const note = await body();
-    results.push(true);
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
-  } catch (e) {
-    results.push(false);
-    console.log(`FAIL ${name}: ${e.message.split('\n')[0]}`);
-  }
-}
+const { check, failed, finish } = cases();
 
 const server = await serve(buildDir);
 const base = `http://127.0.0.1:${server.address().port}`;
@@ -394,13 +383,10 @@ try {
     });
   }
 } catch (e) {
-  results.push(false);
-  console.log(`FAIL the browser: ${e.message}`);
+  failed(`the browser: ${e.message}`);
 } finally {
   if (context) await context.close().catch(() => {});
   server.close();
   for (const p of profiles) fs.rmSync(p, { recursive: true, force: true });
 }
-const passed = results.filter(Boolean).length;
-console.log(`${passed} passed, ${results.length - passed} failed`);
-process.exit(results.length - passed === 0 && results.length > 0 ? 0 : 1);
+finish();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/file_write.h"
+#include "platform/core/hash.h"
 #include "platform/core/time.h"
 #include "platform/input/input_internal.h"
 
@@ -20,12 +21,8 @@ constexpr std::size_t kMaxFileBytes = 256u << 20;      // Far beyond any real re
 constexpr std::size_t kChecksumBytes = 8;
 constexpr float kMaxScreenPixels = 65536.0f;           // A screen side beyond this is damage
 
-// FNV-1a, 64 bits: catches a flipped or cut byte, which is all it is asked to do.
-std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
+// Catches a flipped or cut byte, which is all it is asked to do.
+std::uint64_t checksum(std::span<const std::uint8_t> bytes) { return fnv1a(kFnv1aBasis, bytes.data(), bytes.size()); }
 
 class Writer {
  public:

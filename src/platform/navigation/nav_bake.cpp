@@ -13,22 +13,15 @@
 
 #include "platform/core/file_read.h"
 #include "platform/core/file_write.h"
+#include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation_internal.h"
 
 namespace ob::nav {
 namespace {
 
-// ---- Hashing (FNV-1a, 64 bits) ----
-constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * kFnvPrime;
-  return h;
-}
-template <class T> std::uint64_t fnvValue(std::uint64_t h, const T& v) { return fnv(h, &v, sizeof v); }
+// ---- Hashing (platform/core/hash.h) ----
+template <class T> std::uint64_t fnvValue(std::uint64_t h, const T& v) { return fnv1a(h, &v, sizeof v); }
 
 // ---- Recast plumbing ----
 class BakeContext : public rcContext {
@@ -218,18 +211,18 @@ const char* tileFault(const unsigned char* data, std::size_t size, const dtNavMe
 }  // namespace
 
 std::uint64_t bakeHash(const NavGeometry& g, const NavBakeSettings& s) {
-  std::uint64_t h = kFnvBasis;
+  std::uint64_t h = kFnv1aBasis;
   h = fnvValue(h, kCacheFormat);
   h = fnvValue(h, DT_NAVMESH_VERSION);
   const float settings[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentMaxSlope, s.cellSize, s.cellHeight};
-  h = fnv(h, settings, sizeof settings);
+  h = fnv1a(h, settings, sizeof settings);
   h = fnvValue(h, static_cast<std::uint64_t>(g.vertices.size()));
   for (const Vec3& v : g.vertices) {
     const float xyz[3] = {v.x, v.y, v.z};
-    h = fnv(h, xyz, sizeof xyz);
+    h = fnv1a(h, xyz, sizeof xyz);
   }
   h = fnvValue(h, static_cast<std::uint64_t>(g.indices.size()));
-  return fnv(h, g.indices.data(), g.indices.size() * sizeof(int));
+  return fnv1a(h, g.indices.data(), g.indices.size() * sizeof(int));
 }
 
 namespace {
@@ -414,7 +407,7 @@ bool saveMesh(const dtNavMesh& mesh, std::uint64_t hash, const std::string& path
     put(out, static_cast<std::uint32_t>(t->dataSize));
     out.insert(out.end(), t->data, t->data + t->dataSize);
   }
-  put(out, fnv(kFnvBasis, out.data(), out.size()));
+  put(out, fnv1a(kFnv1aBasis, out.data(), out.size()));
 
   std::error_code ec;
   const std::filesystem::path target(path);
@@ -445,7 +438,7 @@ LoadResult loadMesh(const std::string& path, std::uint64_t hash, dtNavMesh*& res
   if (bytes.size() < sizeof kMagic + sizeof checksum) return reject("too short");
   const std::size_t body = bytes.size() - sizeof checksum;
   std::memcpy(&checksum, bytes.data() + body, sizeof checksum);
-  if (checksum != fnv(kFnvBasis, bytes.data(), body)) return reject("damaged");
+  if (checksum != fnv1a(kFnv1aBasis, bytes.data(), body)) return reject("damaged");
 
   Reader r(bytes, body);
   char magic[8] = {};

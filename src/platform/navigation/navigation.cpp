@@ -164,40 +164,32 @@ bool NavigationSystem::Impl::bake(const NavGeometry& geometry, const NavBakeSett
   return true;
 }
 
+bool NavigationSystem::Impl::adoptStored(const std::string& file, std::uint64_t hash, NavMeshSource source, int& loads,
+                                         std::chrono::steady_clock::time_point start) {
+  dtNavMesh* stored = nullptr;
+  const nav::LoadResult loaded = nav::loadMesh(file, hash, stored);
+  if (loaded == nav::LoadResult::Rejected) ++stats_.cacheRejects;
+  if (loaded != nav::LoadResult::Loaded) return false;
+  ++loads;
+  NavMeshInfo info;
+  info.source = source;
+  info.hash = hash;
+  info.cacheFile = file;
+  info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+  adopt(stored, info);
+  return true;
+}
+
+// The mesh installed with the game, else the data folder's cache, else a bake kept in the cache.
 bool NavigationSystem::Impl::build(const NavGeometry& geometry, const NavBakeSettings& settings) {
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t hash = nav::bakeHash(geometry, settings);
-  if (!options_.shippedFolder.empty()) {
-    const std::string file = nav::cacheFileName(options_.shippedFolder, hash);
-    dtNavMesh* shipped = nullptr;
-    const nav::LoadResult loaded = nav::loadMesh(file, hash, shipped);
-    if (loaded == nav::LoadResult::Loaded) {
-      ++stats_.shippedLoads;
-      NavMeshInfo info;
-      info.source = NavMeshSource::Shipped;
-      info.hash = hash;
-      info.cacheFile = file;
-      info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
-      adopt(shipped, info);
-      return true;
-    }
-    if (loaded == nav::LoadResult::Rejected) ++stats_.cacheRejects;
-  }
+  if (!options_.shippedFolder.empty() &&
+      adoptStored(nav::cacheFileName(options_.shippedFolder, hash), hash, NavMeshSource::Shipped, stats_.shippedLoads, start))
+    return true;
   if (options_.cacheFolder.empty()) return bake(geometry, settings);
   const std::string file = nav::cacheFileName(options_.cacheFolder, hash);
-  dtNavMesh* cached = nullptr;
-  const nav::LoadResult loaded = nav::loadMesh(file, hash, cached);
-  if (loaded == nav::LoadResult::Loaded) {
-    ++stats_.cacheLoads;
-    NavMeshInfo info;
-    info.source = NavMeshSource::Cache;
-    info.hash = hash;
-    info.cacheFile = file;
-    info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
-    adopt(cached, info);
-    return true;
-  }
-  if (loaded == nav::LoadResult::Rejected) ++stats_.cacheRejects;
+  if (adoptStored(file, hash, NavMeshSource::Cache, stats_.cacheLoads, start)) return true;
   if (!bake(geometry, settings)) return false;
   info_.cacheFile = file;
   if (nav::saveMesh(*mesh_, hash, file)) ++stats_.cacheWrites;

@@ -1,6 +1,7 @@
 // Internals of the navigation service: the Recast bake and the mesh cache file. No promise of
 // stability; only navigation's own .cpp files and its tests include this.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,10 @@ struct NavigationSystem::Impl {
   };
 
   void adopt(dtNavMesh* mesh, const NavMeshInfo& info);   // Takes the mesh, makes the crowd, seats the agents
+  // Adopts the mesh stored for this hash in the folder; false when there is none fit to use (a
+  // damaged or foreign file counts in cacheRejects).
+  bool adoptStored(const std::string& file, std::uint64_t hash, NavMeshSource source, int& loads,
+                   std::chrono::steady_clock::time_point start);
   void makeCrowd(int capacity);
   void registerAgent(NavMeshAgent& a);
   void unregisterAgent(NavMeshAgent& a);

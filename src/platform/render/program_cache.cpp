@@ -6,21 +6,14 @@
 
 #include "platform/core/file_read.h"
 #include "platform/core/file_write.h"
+#include "platform/core/hash.h"
 #include "platform/core/log.h"
 
 namespace ob::detail {
 namespace {
 
 constexpr char kMagic[8] = {'O', 'B', 'S', 'H', 'A', 'D', 'E', 'R'};
-constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::size_t kMaxFileBytes = 64u << 20;   // Far beyond any program's binary
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * kFnvPrime;
-  return h;
-}
 
 template <class T> void put(std::vector<std::uint8_t>& out, const T& v) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
@@ -63,11 +56,11 @@ class Reader {
 }  // namespace
 
 std::uint64_t programSourceHash(std::initializer_list<std::string_view> parts) {
-  std::uint64_t h = fnv(kFnvBasis, &kProgramFileFormat, sizeof kProgramFileFormat);
+  std::uint64_t h = fnv1a(kFnv1aBasis, &kProgramFileFormat, sizeof kProgramFileFormat);
   for (const std::string_view part : parts) {
     const auto size = static_cast<std::uint64_t>(part.size());
-    h = fnv(h, &size, sizeof size);
-    h = fnv(h, part.data(), part.size());
+    h = fnv1a(h, &size, sizeof size);
+    h = fnv1a(h, part.data(), part.size());
   }
   return h;
 }
@@ -84,7 +77,7 @@ std::vector<std::uint8_t> encodeProgram(const ProgramKey& key, const ProgramBina
   putBytes(out, key.driver.data(), key.driver.size());
   put(out, program.format);
   putBytes(out, program.bytes.data(), program.bytes.size());
-  put(out, fnv(kFnvBasis, out.data(), out.size()));
+  put(out, fnv1a(kFnv1aBasis, out.data(), out.size()));
   return out;
 }
 
@@ -96,7 +89,7 @@ bool decodeProgram(const std::vector<std::uint8_t>& file, const ProgramKey& key,
   Reader r(file, body);
   char magic[sizeof kMagic] = {};
   if (!r.get(magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return why = "not a program file", false;
-  if (checksum != fnv(kFnvBasis, file.data(), body)) return why = "damaged", false;
+  if (checksum != fnv1a(kFnv1aBasis, file.data(), body)) return why = "damaged", false;
   std::uint32_t format = 0;
   if (!r.get(format) || format != kProgramFileFormat) return why = "another file format", false;
   std::uint64_t sourceHash = 0;
