@@ -94,7 +94,17 @@ bool RenderSystem::Gpu::build(Program& p, const char* name, const char* vs, cons
   }
   if (!compileAndLink(p, vs, fs, attributes)) return false;
   ++programs.compiled;
-  if (binaries) keep(p, file, key);
+  // A program just kept is drawn with in its kept form, as every later start will draw with it:
+  // a software driver compiles its per-draw variants of a program anew for each form, and keeps
+  // them in its own disk cache only for the form they were made for.
+  if (binaries) {
+    detail::ProgramBinary kept;
+    if (keep(p, file, key, kept)) {
+      const GLuint compiled = p.id;
+      if (linkKept(p, kept)) gl::DeleteProgram(compiled);
+      else p.id = compiled;
+    }
+  }
   return ready(p);
 }
 
@@ -138,19 +148,20 @@ bool RenderSystem::Gpu::compileAndLink(Program& p, const char* vs, const char* f
   return true;
 }
 
-void RenderSystem::Gpu::keep(const Program& p, const std::string& file, const detail::ProgramKey& key) {
+bool RenderSystem::Gpu::keep(const Program& p, const std::string& file, const detail::ProgramKey& key,
+                             detail::ProgramBinary& binary) {
   GLint length = 0;
   gl::GetProgramiv(p.id, GL_PROGRAM_BINARY_LENGTH, &length);
-  if (length <= 0) return;
-  detail::ProgramBinary binary;
+  if (length <= 0) return false;
   binary.bytes.resize(static_cast<std::size_t>(length));
   GLsizei written = 0;
   GLenum format = 0;
   gl::GetProgramBinary(p.id, length, &written, &format, binary.bytes.data());
-  if (gl::GetError() != GL_NO_ERROR || written <= 0) return;
+  if (gl::GetError() != GL_NO_ERROR || written <= 0) return false;
   binary.bytes.resize(static_cast<std::size_t>(written));
   binary.format = format;
   if (detail::saveProgram(file, key, binary)) ++programs.kept;
+  return true;
 }
 
 bool RenderSystem::Gpu::ready(Program& p) {

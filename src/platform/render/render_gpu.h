@@ -160,7 +160,7 @@ struct RenderSystem::Gpu {
   bool build(Program& p, const char* name, const char* vs, const char* fs, std::initializer_list<const char*> attributes);
   bool linkKept(Program& p, const detail::ProgramBinary& kept);   // False: the driver refused it
   bool compileAndLink(Program& p, const char* vs, const char* fs, std::initializer_list<const char*> attributes);
-  void keep(const Program& p, const std::string& file, const detail::ProgramKey& key);
+  bool keep(const Program& p, const std::string& file, const detail::ProgramKey& key, detail::ProgramBinary& binary);
   static bool ready(Program& p);                 // Its uniforms located, its texture unit set
 
   // A vertex array over streaming buffers: world quads (3D positions) or the 2D overlay.
