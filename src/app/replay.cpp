@@ -169,6 +169,7 @@ Replay::~Replay() {
 }
 
 float Replay::frameTime(float seconds) {
+  if (engine_.waitingForLoad()) return seconds;   // The waiting frame keeps the time it was given first
   const std::int64_t frame = Time::frameCount();
   if (recorder_) {
     const float t = std::clamp(seconds, 0.0f, Time::kMaxFrameSeconds);   // As the clock takes it

@@ -17,6 +17,7 @@ NavigationOptions navigationOptions(const std::string& dataFolder) {
   NavigationOptions o;
   o.cacheFolder = dataFolder + "/navmesh";   // Baked meshes, read back on later runs
   o.shippedFolder = builtDataPath("navmesh");  // The town's, made when the game was built
+  o.bakeOnWorker = true;                       // Without one that fits, no frame bakes it
   return o;
 }
 

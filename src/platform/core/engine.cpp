@@ -103,6 +103,8 @@ void Engine::loadSceneNow(int index) {
   }
   doLoadScene(index);
   while (sceneBuilding()) runBuildStep();
+  while (systemsStillLoading()) {
+  }
 }
 
 void Engine::doLoadScene(int index) {
@@ -164,6 +166,11 @@ void Engine::finishBuild() {
 
 void Engine::step(float realSeconds) {
   Clock& c = clock_;
+  if (waiting_) {   // The frame that loaded a scene goes on once the load's work is done
+    if (systemsStillLoading()) return waitingStep();
+    waiting_ = false;
+    return runFrame(waitingFrameSeconds_);
+  }
   const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
   c.realTime += real;
   updateHold();
@@ -171,8 +178,38 @@ void Engine::step(float realSeconds) {
     heldStep(real);
     return;
   }
+  const bool loads = pendingScene_ >= 0 || sceneBuilding();
   if (pendingScene_ >= 0) doLoadScene(pendingScene_);
   else if (sceneBuilding()) runBuildStep();
+  if (loads && systemsStillLoading()) {
+    waiting_ = true;
+    waitingFrameSeconds_ = real;
+    return waitingStep();
+  }
+  runFrame(real);
+}
+
+bool Engine::systemsStillLoading() {
+  bool still = false;
+  for (System* s : systems_) still = s->stillLoading() || still;   // Each asked, so each takes its finished work
+  return still;
+}
+
+// A call of step() while the frame waits for a load's work: the frame as it stands is drawn again.
+void Engine::waitingStep() {
+  Clock& c = clock_;
+  const float unscaled = c.unscaledDelta;
+  const float scaled = c.delta;
+  c.unscaledDelta = 0.0f;
+  c.delta = 0.0f;
+  for (System* s : systems_) s->onDraw();
+  c.unscaledDelta = unscaled;
+  c.delta = scaled;
+}
+
+// One frame after its load, if any (the steps of the top of engine.h from 1 on).
+void Engine::runFrame(float real) {
+  Clock& c = clock_;
   c.frame++;
   c.unscaledDelta = real;
   c.delta = c.unscaledDelta * c.scale;

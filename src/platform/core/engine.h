@@ -28,6 +28,15 @@
 // onHoldChanged first. Components hear of focus and background changes made during the hold
 // only when it ends, and then only where the app stands.
 //
+// The wait. A system may finish a scene's load on a thread of its own (the navigation mesh baked
+// when none was made with the game: System::stillLoading). The frame in which the scene is
+// loaded then stops right after the load and waits for it: each further call of step() only
+// draws the frame again (the loading panel stays on screen) until the work is done, and then runs
+// the rest of that one frame with the frame time it was given. A waiting call counts no frame,
+// moves no clock and reads no input, so the game goes exactly as if the work had been done in
+// the frame itself: replays and recordings do not depend on how long it took. loadSceneNow
+// waits for the work before it returns.
+//
 // What the engine owns, so that two engines one after another (or two tests in one process)
 // start clean: the world of objects, the clock, the seeded random generators, the texture
 // registry, and the state its services keep between frames (serial numbers, "said once"
@@ -69,6 +78,10 @@ class System {
   virtual bool holdsGame() const { return false; }
   virtual bool runsWhileHeld() const { return false; }   // Its onUpdate runs in held frames too
   virtual void onHoldChanged(bool /*held*/) {}   // At the start of the first held frame, and of the first after
+  // The wait (top of this file): true while the scene just loaded waits for work this service
+  // does on a thread of its own. Asked at least once a frame while it waits; the service takes
+  // the finished work on the call that returns false.
+  virtual bool stillLoading() { return false; }
 };
 
 using SceneBuilder = std::function<void()>;   // Creates the scene's objects with createObject()
@@ -127,6 +140,7 @@ class Engine {
 
   void sendAppEvent(AppEvent e);            // Lifecycle: to components' hooks (after a hold), then to systems
   bool gameHeld() const { return held_; }   // This frame is held (top of this file)
+  bool waitingForLoad() const { return waiting_; }   // The frame waits for a load's work (top of this file)
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
   // A scene refused by its builder (refuseScene in scene.h): the engine quits, keeping the reason.
@@ -173,6 +187,9 @@ class Engine {
   void runBuildStep();
   void finishBuild();
   void heldStep(float realSeconds);
+  void runFrame(float realSeconds);
+  bool systemsStillLoading();
+  void waitingStep();
   void updateHold();
   void tellComponents(AppEvent e);
   void warnMissing(const std::type_info& type) const;
@@ -193,6 +210,8 @@ class Engine {
   bool inStep_ = false;                            // One of its steps
   bool quitRequested_ = false;
   bool held_ = false;
+  bool waiting_ = false;                           // The frame waits for a load's work
+  float waitingFrameSeconds_ = 0.0f;               // The real time the waiting frame was given
   AppState app_;
   AppState told_;
   std::string refusal_;

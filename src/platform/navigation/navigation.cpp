@@ -10,6 +10,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 
 #include "platform/core/log.h"
@@ -18,6 +19,11 @@
 namespace ob {
 namespace {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThreads = false;      // A page without threads bakes in the frame
+#else
+constexpr bool kWorkerThreads = true;
+#endif
 constexpr int kQueryNodes = 4096;           // Search nodes of the system's own queries, the most one plan expands
 constexpr float kMaxAgentRadius = 1.0f;     // Sizes the crowd's neighbour grid [metres]
 constexpr float kFarthestSearch = 50.0f;    // Farthest a point is looked for on the mesh [metres]
@@ -150,7 +156,11 @@ NavigationSystem::Impl::~Impl() {
 
 bool NavigationSystem::Impl::bake(const NavGeometry& geometry, const NavBakeSettings& settings) {
   const auto start = std::chrono::steady_clock::now();
-  dtNavMesh* mesh = nav::bakeMesh(geometry, settings);
+  return adoptBaked(nav::bakeMesh(geometry, settings), nav::bakeHash(geometry, settings), start, false);
+}
+
+bool NavigationSystem::Impl::adoptBaked(dtNavMesh* mesh, std::uint64_t hash, std::chrono::steady_clock::time_point start,
+                                        bool keep) {
   if (!mesh) {
     clear();
     return false;
@@ -158,9 +168,12 @@ bool NavigationSystem::Impl::bake(const NavGeometry& geometry, const NavBakeSett
   ++stats_.bakes;
   NavMeshInfo info;
   info.source = NavMeshSource::Baked;
-  info.hash = nav::bakeHash(geometry, settings);
+  info.hash = hash;
   info.bakeSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
   adopt(mesh, info);
+  if (!keep || options_.cacheFolder.empty()) return true;
+  info_.cacheFile = nav::cacheFileName(options_.cacheFolder, hash);
+  if (nav::saveMesh(*mesh_, hash, info_.cacheFile)) ++stats_.cacheWrites;
   return true;
 }
 
@@ -180,23 +193,49 @@ bool NavigationSystem::Impl::adoptStored(const std::string& file, std::uint64_t 
   return true;
 }
 
+bool NavigationSystem::Impl::adoptStoredFor(std::uint64_t hash, std::chrono::steady_clock::time_point start) {
+  if (!options_.shippedFolder.empty() &&
+      adoptStored(nav::cacheFileName(options_.shippedFolder, hash), hash, NavMeshSource::Shipped, stats_.shippedLoads, start))
+    return true;
+  return !options_.cacheFolder.empty() &&
+         adoptStored(nav::cacheFileName(options_.cacheFolder, hash), hash, NavMeshSource::Cache, stats_.cacheLoads, start);
+}
+
 // The mesh installed with the game, else the data folder's cache, else a bake kept in the cache.
 bool NavigationSystem::Impl::build(const NavGeometry& geometry, const NavBakeSettings& settings) {
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t hash = nav::bakeHash(geometry, settings);
-  if (!options_.shippedFolder.empty() &&
-      adoptStored(nav::cacheFileName(options_.shippedFolder, hash), hash, NavMeshSource::Shipped, stats_.shippedLoads, start))
-    return true;
-  if (options_.cacheFolder.empty()) return bake(geometry, settings);
-  const std::string file = nav::cacheFileName(options_.cacheFolder, hash);
-  if (adoptStored(file, hash, NavMeshSource::Cache, stats_.cacheLoads, start)) return true;
-  if (!bake(geometry, settings)) return false;
-  info_.cacheFile = file;
-  if (nav::saveMesh(*mesh_, hash, file)) ++stats_.cacheWrites;
-  return true;
+  return adoptStoredFor(hash, start) || adoptBaked(nav::bakeMesh(geometry, settings), hash, start, true);
+}
+
+// The triangles and settings are the worker's own copies; nothing else is shared with it.
+void NavigationSystem::Impl::bakeOnWorker(std::vector<Vec3> vertices, std::vector<int> indices, std::uint64_t hash) {
+  clear();
+  auto bake = [vertices = std::move(vertices), indices = std::move(indices), settings = options_.bake] {
+    return nav::bakeMesh(NavGeometry{vertices, indices}, settings);
+  };
+  pending_ = std::make_unique<PendingBake>();
+  pending_->hash = hash;
+  pending_->start = std::chrono::steady_clock::now();
+  pending_->mesh = std::async(std::launch::async, std::move(bake));
+}
+
+bool NavigationSystem::Impl::stillBaking() {
+  if (!pending_) return false;
+  if (pending_->mesh.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) return true;
+  const std::unique_ptr<PendingBake> done = std::move(pending_);
+  adoptBaked(done->mesh.get(), done->hash, done->start, true);
+  return false;
+}
+
+void NavigationSystem::Impl::dropPendingBake() {
+  if (!pending_) return;
+  const std::unique_ptr<PendingBake> dropped = std::move(pending_);
+  dtFreeNavMesh(dropped->mesh.get());
 }
 
 void NavigationSystem::Impl::clear() {
+  dropPendingBake();
   unseatAll();
   crowd_.reset();
   query_.reset();
@@ -245,7 +284,12 @@ void NavigationSystem::Impl::onSceneLoaded() {
     log::info("navigation: the scene has no static geometry; no mesh");
     return;
   }
-  build(NavGeometry{vertices, indices}, options_.bake);
+  if (!options_.bakeOnWorker || !kWorkerThreads) {
+    build(NavGeometry{vertices, indices}, options_.bake);
+    return;
+  }
+  const std::uint64_t hash = nav::bakeHash(NavGeometry{vertices, indices}, options_.bake);
+  if (!adoptStoredFor(hash, std::chrono::steady_clock::now())) bakeOnWorker(std::move(vertices), std::move(indices), hash);
 }
 
 // ---- Queries ----
@@ -703,5 +747,6 @@ int NavigationSystem::agentCapacity() const { return impl_->capacity_; }
 void NavigationSystem::onUpdate(float dt) { impl_->onUpdate(dt); }
 void NavigationSystem::onSceneUnloading() { impl_->clear(); }
 void NavigationSystem::onSceneLoaded(int /*index*/) { impl_->onSceneLoaded(); }
+bool NavigationSystem::stillLoading() { return impl_->stillBaking(); }
 
 }  // namespace ob

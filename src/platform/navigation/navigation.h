@@ -14,7 +14,9 @@
 // is ignored with a warning and replaced. Before the cache, the meshes installed with the game
 // (NavigationOptions::shippedFolder, made by the build from the same scene) are looked in the same
 // way: a file there of the same hash is read and nothing is baked; a damaged one is refused with a
-// warning and the cache or a bake takes its place. Triangles of either winding are taken; a surface is
+// warning and the cache or a bake takes its place. With NavigationOptions::bakeOnWorker a bake at a
+// scene's load runs on a worker thread while the load's frame waits for it (the wait in engine.h),
+// so the game still goes as if the mesh had been there at once. Triangles of either winding are taken; a surface is
 // walkable where it is no steeper than agentMaxSlope, has agentHeight of headroom, and lies at
 // least agentRadius from any drop or wall. The tops of obstacles are walkable too, as islands
 // that agents on the ground cannot reach.
@@ -87,6 +89,10 @@ struct NavigationOptions {
   // Meshes made when the game was built and installed with its data, named by hash as the cache's
   // are ("<shippedFolder>/<hash>.bin"); read first, never written. Empty: none.
   std::string shippedFolder = {};
+  // When a scene's load finds no stored mesh that fits, bake it on a thread of its own while the
+  // load's frame waits (System::stillLoading, the wait in engine.h), instead of in the frame.
+  // Without threads (a browser page without them) the bake is done in the frame as before.
+  bool bakeOnWorker = false;
 };
 
 enum class NavMeshSource { None, Baked, Cache, Shipped };
@@ -147,6 +153,7 @@ class NavigationSystem : public System {
   void onUpdate(float dtSeconds) override;
   void onSceneUnloading() override;
   void onSceneLoaded(int index) override;
+  bool stillLoading() override;                       // A bake on the worker (bakeOnWorker) is not done
 
   struct Impl;                                        // Internals (navigation_internal.h)
   Impl& impl() const { return *impl_; }

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ struct NavigationSystem::Impl {
   bool bake(const NavGeometry& geometry, const NavBakeSettings& settings);
   bool build(const NavGeometry& geometry, const NavBakeSettings& settings);
   void clear();
+  bool stillBaking();   // A bake on the worker is not done; takes the mesh when it is
   bool hasMesh() const { return mesh_ != nullptr; }
   bool nearestPoint(Vec3 point, Vec3& onMesh) const;
   float pathLength(Vec3 from, Vec3 to) const;
@@ -75,6 +77,12 @@ struct NavigationSystem::Impl {
   // damaged or foreign file counts in cacheRejects).
   bool adoptStored(const std::string& file, std::uint64_t hash, NavMeshSource source, int& loads,
                    std::chrono::steady_clock::time_point start);
+  // The shipped mesh for this hash, else the cache's; false when neither is there and fit to use.
+  bool adoptStoredFor(std::uint64_t hash, std::chrono::steady_clock::time_point start);
+  // A mesh just baked (null: the bake failed, and there is no mesh), then kept in the cache.
+  bool adoptBaked(dtNavMesh* mesh, std::uint64_t hash, std::chrono::steady_clock::time_point start, bool keep);
+  void bakeOnWorker(std::vector<Vec3> vertices, std::vector<int> indices, std::uint64_t hash);
+  void dropPendingBake();   // Waits for the worker, and throws its mesh away
   void makeCrowd(int capacity);
   void registerAgent(NavMeshAgent& a);
   void unregisterAgent(NavMeshAgent& a);
@@ -109,6 +117,14 @@ struct NavigationSystem::Impl {
   std::vector<unsigned int> planPolys_;       // Scratch path of finishPlan()
   std::size_t planCursor_ = 0;                // Where finishPlans() starts, so every agent gets its turn
   bool warnedOffMesh_ = false;
+  // A bake on the worker thread (NavigationOptions::bakeOnWorker): the mesh it gives, the key it
+  // is kept under, and when the load asked for it.
+  struct PendingBake {
+    std::future<dtNavMesh*> mesh;
+    std::uint64_t hash = 0;
+    std::chrono::steady_clock::time_point start;
+  };
+  std::unique_ptr<PendingBake> pending_;
 };
 
 }  // namespace ob
