@@ -2,9 +2,10 @@
 // it (at the next frame boundary) and every frame is timed (Engine::step, wall clock) from that
 // frame to the first frame of play, the one after the scene has woken.
 //
-//   build/play_load_bench [--data-dir DIR] [--runs N]
+//   build/play_load_bench [--data-dir DIR] [--runs N] [--no-shipped-mesh]
 //
-// The data folder is a fresh one unless given; give the same folder twice to time a start on an
+// --no-shipped-mesh: as a game whose installed mesh does not fit its town (the mesh is baked on
+// the worker while the load's frame waits; each waiting call is a frame drawn). The data folder is a fresh one unless given; give the same folder twice to time a start on an
 // existing one. Each run is a fresh engine over the same folder; the first run of the process is
 // the one a player sees (the sounds are read once a process). The goals: no frame over 33 ms and
 // at most five over 16.7 ms; the exit status is 1 when the first run misses one. The services are
@@ -46,14 +47,16 @@ struct Run {
   const char* mesh = "";
 };
 
-Run timePlay(const std::string& dataDir) {
+Run timePlay(const std::string& dataDir, bool shippedMesh) {
   ob::Engine engine;
   ob::InputSystem input{ob::Vec2{1280.0f, 720.0f}};
   ob::SettingsSystem settings{dataDir};
   ob::UiSystem ui;
   ob::PhysicsSystem physics;
   ob::NavigationSystem navigation{
-      ob::NavigationOptions{.cacheFolder = dataDir + "/navmesh", .shippedFolder = ob::builtDataPath("navmesh")}};
+      ob::NavigationOptions{.cacheFolder = dataDir + "/navmesh",
+                            .shippedFolder = shippedMesh ? ob::builtDataPath("navmesh") : std::string(),
+                            .bakeOnWorker = true}};
   ob::AnimationSystem animation;
   ob::AudioSystem audio{ob::AudioBackend::Headless};
   for (ob::System* s : std::initializer_list<ob::System*>{&input, &settings, &ui, &physics, &navigation, &animation, &audio})
@@ -73,7 +76,7 @@ Run timePlay(const std::string& dataDir) {
     engine.step(kFrame);
     run.frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (woke) break;   // This was the first frame of play
-    woke = !engine.sceneBuilding() && !engine.sceneLoadPending();
+    woke = !engine.sceneBuilding() && !engine.sceneLoadPending() && !engine.waitingForLoad();
   }
   switch (navigation.meshInfo().source) {
     case ob::NavMeshSource::Shipped: run.mesh = "installed with the game"; break;
@@ -89,19 +92,21 @@ Run timePlay(const std::string& dataDir) {
 int main(int argc, char** argv) {
   std::string dataDir;
   int runs = 2;
+  bool shippedMesh = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
     else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--no-shipped-mesh") shippedMesh = false;
     else {
-      std::fprintf(stderr, "usage: play_load_bench [--data-dir DIR] [--runs N]\n");
+      std::fprintf(stderr, "usage: play_load_bench [--data-dir DIR] [--runs N] [--no-shipped-mesh]\n");
       return 2;
     }
   }
   if (dataDir.empty()) dataDir = ob::test::makeTempDir();
   bool firstMet = true;
   for (int r = 0; r < runs; ++r) {
-    const Run run = timePlay(dataDir);
+    const Run run = timePlay(dataDir, shippedMesh);
     const double longest = *std::max_element(run.frames.begin(), run.frames.end());
     const auto over = std::count_if(run.frames.begin(), run.frames.end(), [](double ms) { return ms > kBudgetMs; });
     const bool met = longest <= kLongestMs && over <= kOverBudgetAllowed;

@@ -224,7 +224,9 @@ bool NavigationSystem::Impl::stillBaking() {
   if (!pending_) return false;
   if (pending_->mesh.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) return true;
   const std::unique_ptr<PendingBake> done = std::move(pending_);
-  adoptBaked(done->mesh.get(), done->hash, done->start, true);
+  if (adoptBaked(done->mesh.get(), done->hash, done->start, true))
+    log::info("navigation: no stored mesh fitted the scene; baked one on a worker in %.0f ms while the load waited",
+              info_.bakeSeconds * 1000.0f);
   return false;
 }
 
