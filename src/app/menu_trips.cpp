@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/shown_label.h"
+#include "content/game_ui.h"
+#include "content/menu_scene.h"
+#include "platform/device/service_overlay.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
@@ -17,18 +20,18 @@ constexpr int kLookFinger = 2;
 constexpr int kSettleFrames = 20;    // Frames for a pop-up to grow before its button is tapped
 constexpr int kPlayFrames = 90;      // Frames of play before a pause trip pauses
 
-GameObject* shownObject(const char* path) {
+GameObject* shownObject(std::string_view path) {
   GameObject* o = findObject(path);
   return o && o->activeInHierarchy() ? o : nullptr;
 }
 
-bool shown(const char* path) { return shownObject(path) != nullptr; }
+bool shown(std::string_view path) { return shownObject(path) != nullptr; }
 
 }  // namespace
 
 MenuTrips::MenuTrips(InputSystem& input, int trips) : input_(input), trips_(trips) {}
 
-void MenuTrips::tap(const char* path) {
+void MenuTrips::tap(std::string_view path) {
   const GameObject* o = shownObject(path);
   const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
   if (!rt) return;
@@ -63,32 +66,32 @@ void MenuTrips::beforeFrame() {
     --waitFrames_;
     return;
   }
-  if (shown("ServiceOverlay/Advertisement")) {
-    const Text* countdown = shownLabel(findObject("ServiceOverlay/Advertisement/Countdown"));
+  if (shown(ServiceOverlay::kAdvertisementPath)) {
+    const Text* countdown = shownLabel(findObject(ServiceOverlay::kAdvertisementCountdownPath));
     const std::string text = countdown ? countdown->text : std::string();
-    if (text.rfind("Reward earned", 0) == 0 || text.rfind("Close when", 0) == 0) tap("ServiceOverlay/Advertisement/Close");
+    if (text.rfind("Reward earned", 0) == 0 || text.rfind("Close when", 0) == 0) tap(ServiceOverlay::kAdvertisementClosePath);
     return;
   }
-  if (shown("UI/MenuUI") || shown("UI/MissionPanel")) {
+  if (shown(content::menu_names::kMenuUI) || shown(content::menu_names::kMissionPanel)) {
     releaseLook();
     if (inGame_) ++tripsDone_, inGame_ = false;
     if (tripsDone_ >= trips_) {
       finished_ = ++menuFrames_ > kSettleFrames;
       return;
     }
-    if (!shown("UI/MissionPanel")) return tap("UI/MenuUI/Column/PlayButton");
+    if (!shown(content::menu_names::kMissionPanel)) return tap(content::menu_names::kPlay);
     inGame_ = true;
     playFrames_ = 0;
     return tap("UI/MissionPanel/Window/Missions/Mission1");
   }
   if (!inGame_) return;
   const bool toGameOver = tripsDone_ == 1;
-  if (shown("UI/InGameUI/GameOverPop")) return tap("UI/InGameUI/GameOverPop/Window/MenuButton");
-  if (shown("UI/InGameUI/PausePop")) return tap("UI/InGameUI/PausePop/Window/MenuButton");
-  if (shown("UI/InGameUI/RevivePop")) return releaseLook();   // The offer runs out untaken
-  if (!shown("UI/InGameUI") || shown("UI/LobbyUI")) return;
+  if (shown(content::ui_paths::kGameOverPop)) return tap(content::ui_paths::kGameOverMenu);
+  if (shown(content::ui_paths::kPausePop)) return tap(content::ui_paths::kPauseMenu);
+  if (shown(content::ui_paths::kRevivePop)) return releaseLook();   // The offer runs out untaken
+  if (!shown(content::ui_paths::kInGameUI) || shown(content::ui_paths::kLobbyUI)) return;
   if (toGameOver) return lookAtTheSky();
-  if (++playFrames_ >= kPlayFrames) tap("UI/InGameUI/PauseButton");
+  if (++playFrames_ >= kPlayFrames) tap(content::ui_paths::kPauseButton);
 }
 
 }  // namespace ob::app

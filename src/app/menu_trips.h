@@ -8,6 +8,7 @@
 // closed once its countdown is over. After the last trip it waits a few frames in the menu and
 // is finished. It reads only what is on screen (which interface objects are shown, where).
 #pragma once
+#include <string_view>
 #include "platform/core/math.h"
 
 namespace ob {
@@ -25,7 +26,7 @@ class MenuTrips {
   int tripsDone() const { return tripsDone_; }
 
  private:
-  void tap(const char* path);
+  void tap(std::string_view path);
   void lookAtTheSky();
   void releaseLook();
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/shown_label.h"
+#include "content/game_ui.h"
+#include "game/fund_system.h"
 #include "game/player_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -107,7 +109,7 @@ bool takeStartOptions(const Recording& r, Options& options, std::string& error) 
 }
 
 // A label's text as a player sees it; "-" when it is not on screen.
-std::string shownText(const char* path) {
+std::string shownText(std::string_view path) {
   const Text* t = shownLabel(findObject(path));
   return t ? t->text : "-";
 }
@@ -224,8 +226,8 @@ std::uint64_t Replay::fingerprint() const {
 }
 
 void Replay::noteLabels() {
-  if (std::string k = shownText("UI/InGameUI/KillsText"); k != "-") kills_ = std::move(k);
-  if (std::string f = shownText("UI/InGameUI/CharacterStatus/FundText"); f != "-") fund_ = std::move(f);
+  if (std::string k = shownText(content::ui_paths::kKills); k != "-") kills_ = std::move(k);
+  if (std::string f = shownText(game::FundSystem::kFundTextPath); f != "-") fund_ = std::move(f);
 }
 
 void Replay::save() {

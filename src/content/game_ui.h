@@ -54,6 +54,7 @@ constexpr std::string_view kRevivePop = "UI/InGameUI/RevivePop";
 constexpr std::string_view kReviveButton = "UI/InGameUI/RevivePop/Window/ReviveButton";
 constexpr std::string_view kGameOverPop = "UI/InGameUI/GameOverPop";
 constexpr std::string_view kGameOverRestart = "UI/InGameUI/GameOverPop/Window/RestartButton";
+constexpr std::string_view kGameOverMenu = "UI/InGameUI/GameOverPop/Window/MenuButton";
 }  // namespace ui_paths
 
 // The walking stick's ring is drawn from kStickRingInner to kStickRingOuter of its half size; at
