@@ -94,6 +94,11 @@ class WindowedRun {
   bool frame() {
     if (!open_ || engine_.quitRequested() || replay_->done() || (options_.frames >= 0 && frames_ >= options_.frames))
       return false;
+#ifdef __EMSCRIPTEN__
+    // The browser calls once a display refresh and cannot be slept in: under a frame-rate cap
+    // the refreshes between slots are let pass (the canvas keeps the last frame shown).
+    if (!pacer_.frameDue()) return true;
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e))   // A replay takes the recorded input instead of the window's
       open_ = (replay_->replaying() ? e.type != SDL_QUIT : handleEvent(e, engine_, input_, window_)) && open_;
@@ -126,7 +131,7 @@ class WindowedRun {
     window_.swap();
     if (frames_ == 1) log::info("start: the first frame drawn, %.1f ms after the program started", millisecondsSinceStart());
 #ifndef __EMSCRIPTEN__
-    pacer_.waitForNextFrame();   // The browser paces its frames itself: a wait there would only spin
+    pacer_.waitForNextFrame();   // The browser's loop asked frameDue() at the frame's start instead
 #endif
     return true;
   }

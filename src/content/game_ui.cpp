@@ -18,6 +18,7 @@
 #include "game/scene_util.h"
 #include "game/shared_types.h"
 #include "platform/core/draw2d.h"
+#include "platform/device/device.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
@@ -320,12 +321,13 @@ void buildPauseSettings(GameObject* window, const GameUiTargets& t, game::Settin
   c.button_FrameCap = button(window, "FrameCap", "", {1.0f, 1.0f}, settingSwitchAt(1, -356.0f), kSettingSwitch, kSecondary,
                              t.gameManager, "FrameCapButton");
   GameObject* frameCap = &c.button_FrameCap->gameObject();
-  label(frameCap, "Heading", "FRAME RATE", 16.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -8.0f}, {220.0f, 22.0f});
-  c.text_FrameCap = label(frameCap, "Caption", "", 24.0f, kInk, {0.5f, 0.0f}, {0.0f, 10.0f}, {220.0f, 40.0f});
+  label(frameCap, "Heading", "FRAME RATE", 20.0f, kMutedInk, {0.5f, 1.0f}, {0.0f, -6.0f}, {220.0f, 26.0f});
+  c.text_FrameCap = label(frameCap, "Caption", "", 24.0f, kInk, {0.5f, 0.0f}, {0.0f, 6.0f}, {220.0f, 40.0f});
   c.button_LeftHanded = settingSwitch(window, "LeftHanded", "LEFT-HANDED", "RIGHT-HANDED", settingSwitchAt(0, -452.0f),
                                       t.gameManager, "LeftHandedButton");
   c.button_Fullscreen = settingSwitch(window, "Fullscreen", "FULLSCREEN", "WINDOWED", settingSwitchAt(1, -452.0f),
                                       t.gameManager, "FullscreenButton");
+  c.group_Fullscreen = &c.button_Fullscreen->gameObject();
 }
 
 void buildPause(GameObject* ui, const GameUiTargets& t, GameUi& out) {
@@ -415,13 +417,9 @@ void buildShop(GameObject* ui, const GameUiTargets& t, GameUi& out) {
 }
 
 void buildHint(GameObject* ui) {
-  RectTransform* box = element(ui, "ControlsHint", {0.5f, 1.0f}, {0.0f, -226.0f}, {820.0f, 108.0f});
+  RectTransform* box = element(ui, "ControlsHint", {0.5f, 1.0f}, {0.0f, -226.0f}, {820.0f, 84.0f});
   paint(&box->gameObject(), kChip)->raycastTarget = false;
-  const char* text =
-      "Touch: left stick walks, drag the right side to look\n"
-      "Desktop: WASD walk, mouse looks, Shift runs, Space jumps\n"
-      "Your gun fires by itself while an enemy is in the sights";
-  Text* t = caption(&box->gameObject(), text, 22.0f);
+  Text* t = caption(&box->gameObject(), controlsHint(Device::touchOnly()), 24.0f);
   t->raycastTarget = false;
   TweenColor* fade = t->gameObject().addComponent<TweenColor>();
   fade->from = kInk;
@@ -463,6 +461,12 @@ void buildPopUps(GameObject* ui, const GameUiTargets& t, GameUi& out) {
 }
 
 }  // namespace
+
+std::string controlsHint(bool touchOnly) {
+  const char* controls = touchOnly ? "Left stick walks, drag the right side to look"
+                                   : "WASD walk, the mouse looks, Shift runs, Space jumps";
+  return std::string(controls) + "\nYour gun fires by itself while an enemy is in the sights";
+}
 
 GameUi buildGameUi(const GameUiTargets& targets, bool firstMission) {
   GameUi out;

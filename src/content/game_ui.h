@@ -100,8 +100,13 @@ struct GameUi {
   game::SettingsControls pauseSettings;
 };
 
-// Builds the canvas in the running scene. firstMission adds the controls hint (touch and desktop).
+// Builds the canvas in the running scene. firstMission adds the controls hint (controlsHint).
 GameUi buildGameUi(const GameUiTargets& targets, bool firstMission);
+
+// The first mission's hint under the countdown (kControlsHint): the controls of the device in the
+// player's hands (the on-screen ones on a touch-only device, the keys and mouse elsewhere), then
+// how the gun fires.
+std::string controlsHint(bool touchOnly);
 
 // The markers on the screen's edge that point to where strikes on the player come from.
 void buildDamageIndicator(GameObject* inGameUI);

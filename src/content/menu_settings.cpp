@@ -123,6 +123,7 @@ void buildSettings(GameObject* canvas, game::Menu& menu) {
       sliderRow(p.window, "LookSensitivity", "LOOK SPEED", kSettingsRight, 2, -1.0f, 1.0f, menu, "LookSensitivitySlider");
   frameCapRow(p.window, kSettingsRight, 3, menu);
   c.button_Fullscreen = switchRow(p.window, "Fullscreen", "FULLSCREEN", kSettingsRight, 4, menu, "FullscreenButton");
+  c.group_Fullscreen = &c.button_Fullscreen->transform().parent()->gameObject();
   CloseToMenu* close = p.root->addComponent<CloseToMenu>();
   close->panel = p.root;
   close->menuUI = menu.MenuUI;

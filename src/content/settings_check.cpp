@@ -29,6 +29,7 @@ void checkSettingsControls(const game::SettingsControls& c, std::string_view whe
   if (!c.button_FrameCap || !c.text_FrameCap) contentError(std::string(where) + ": no frame-rate button with its caption");
   checkSwitch(c.button_LeftHanded, where, "left-handed");
   checkSwitch(c.button_Fullscreen, where, "fullscreen");
+  if (!c.group_Fullscreen) contentError(std::string(where) + ": no object holding the fullscreen switch");
 }
 
 }  // namespace ob::content

@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/math.h"
+#include "platform/device/device.h"
 #include "platform/render/render.h"
 #include "platform/settings/settings.h"
 
@@ -40,6 +41,7 @@ void ApplyFrameCap() {
 }
 
 void ApplyFullscreen() {
+  if (!FullscreenOffered()) return;   // The page's full screen is left as the player has it
   if (RenderSystem* render = Engine::current().findSystem<RenderSystem>()) render->setFullscreen(Fullscreen());
 }
 
@@ -58,6 +60,7 @@ int FrameCap() {
 
 bool LeftHanded() { return storedFlag(saved::kLeftHanded); }
 bool Fullscreen() { return storedFlag(saved::kFullscreen); }
+bool FullscreenOffered() { return !Device::touchOnly(); }
 
 void SetLookSensitivity(float slider) {
   if (!std::isnan(slider)) Settings::setFloat(saved::kLookSensitivity, clamp(slider, -1.0f, 1.0f));
@@ -139,6 +142,7 @@ void SettingsControls::Show() const {
   if (text_FrameCap) text_FrameCap->text = PlayerSettings::FrameCapLabel(PlayerSettings::FrameCap());
   PlayerSettings::ShowSwitch(button_LeftHanded, PlayerSettings::LeftHanded());
   PlayerSettings::ShowSwitch(button_Fullscreen, PlayerSettings::Fullscreen());
+  if (group_Fullscreen) group_Fullscreen->setActive(PlayerSettings::FullscreenOffered());
 }
 
 void SettingsControls::LookSensitivitySlider() const {
@@ -167,6 +171,7 @@ void SettingsControls::LeftHandedButton() const {
 }
 
 void SettingsControls::FullscreenButton() const {
+  if (!PlayerSettings::FullscreenOffered()) return;
   PlayerSettings::SetFullscreen(!PlayerSettings::Fullscreen());
   Show();
 }

@@ -8,6 +8,10 @@
 // start of every scene, by Apply(), which is how a stored choice survives a restart. A service
 // that is not running (headless, tests) is skipped.
 //
+// Fullscreen is a desktop window's choice. On a touch-only device (a phone's or tablet's
+// browser) the page goes full screen on the first tap and the phone's own back gesture leaves
+// it, so the switch is not shown and the stored choice is never applied there.
+//
 // The volume sliders sit beside the "Sound" and "Music" switches, which keep their meaning: a
 // switch turned off silences its sounds whatever the slider says.
 //
@@ -34,6 +38,7 @@ float EffectsVolume();
 int FrameCap();                   // 30, 60, or 0 uncapped
 bool LeftHanded();
 bool Fullscreen();
+bool FullscreenOffered();         // False on a touch-only device: the switch is hidden and does nothing
 
 void SetLookSensitivity(float slider);    // Held to -1..1; NaN is ignored
 void SetInvertLook(bool on);
@@ -64,8 +69,9 @@ struct SettingsControls {
   Ref<Text> text_FrameCap;              // Shows the cap chosen
   Ref<Button> button_LeftHanded;        // Child 0 shows left-handed, child 1 standard
   Ref<Button> button_Fullscreen;        // Child 0 shows fullscreen, child 1 windowed
+  Ref<GameObject> group_Fullscreen;     // Hidden where the switch is not offered: the switch with its caption
 
-  void Show() const;                    // Every control shows the stored value (no operation runs)
+  void Show() const;                    // Every control offered shows the stored value (no operation runs)
 
   // The operations the owning component binds by name.
   void LookSensitivitySlider() const;   // The slider's new value

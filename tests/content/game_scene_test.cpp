@@ -34,6 +34,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/data_root.h"
 #include "platform/core/log.h"
+#include "platform/device/device.h"
 #include "platform/device/device_services.h"
 #include "platform/device/service_overlay.h"
 #include "platform/input/input.h"
@@ -396,6 +397,48 @@ INSTANTIATE_TEST_SUITE_P(Screens, GameSceneLayoutTest,
                                            ScreenCase{"Phone19_5by9", {2340.0f, 1080.0f}},
                                            ScreenCase{"LeftHandedPhone", {1920.0f, 1080.0f}, true},
                                            ScreenCase{"LeftHandedDesktop", {1280.0f, 720.0f}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the first mission's hint and the pause pop-up offer follows the device in the player's
+// hands: on a touch-only one (a phone's browser) the hint names the on-screen controls alone and
+// the window switch is not there (the page is full screen); on a desktop, with keys and a mouse,
+// the hint names those and the switch is offered.
+struct DeviceKindCase {
+  const char* name;
+  bool touchOnly;
+  const char* hintHas;       // The controls the hint names ...
+  const char* hintHasNot;    // ... and never the other device's
+  bool windowSwitch;
+};
+void PrintTo(const DeviceKindCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSceneDeviceKindTest : public GameSceneTest, public ::testing::WithParamInterface<DeviceKindCase> {};
+
+TEST_P(GameSceneDeviceKindTest, TheHintAndThePausePopUpOfferThisDevicesControls) {
+  const DeviceKindCase& c = GetParam();
+  DeviceSystem kind{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache", .touchOnly = c.touchOnly}};
+  engine.removeSystem(&outside->device());
+  engine.addSystem(&kind);
+  load(1);
+  advance(0.5f);
+  ASSERT_TRUE(open(content::ui_paths::kControlsHint));
+  const std::string hint = findObject(std::string(content::ui_paths::kControlsHint) + "/Caption")->getComponent<Text>()->text;
+  EXPECT_NE(hint.find(c.hintHas), std::string::npos) << hint;
+  EXPECT_EQ(hint.find(c.hintHasNot), std::string::npos) << hint;
+  EXPECT_NE(hint.find("fires by itself"), std::string::npos) << hint;
+
+  tap("UI/InGameUI/PauseButton");
+  ASSERT_TRUE(open("UI/InGameUI/PausePop"));
+  EXPECT_EQ(open("UI/InGameUI/PausePop/Window/Fullscreen"), c.windowSwitch);
+  EXPECT_TRUE(open("UI/InGameUI/PausePop/Window/LeftHanded")) << "the rest of the settings stay";
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  engine.removeSystem(&kind);
+  engine.addSystem(&outside->device());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GameSceneDeviceKindTest,
+                         ::testing::Values(DeviceKindCase{"PhoneBrowser", true, "Left stick walks", "WASD", false},
+                                           DeviceKindCase{"Desktop", false, "WASD", "stick", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSceneTest, BuildsWithoutContentErrorsOrWarnings) {

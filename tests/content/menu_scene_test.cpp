@@ -270,6 +270,34 @@ INSTANTIATE_TEST_SUITE_P(Settings, MenuSceneSwitchTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A finger pressing a slider's bar and dragging to a point along it stores the value there.
+// The window row of the settings pop-up is the desktop's: a touch-only device (a phone's browser,
+// full screen from the first tap) shows neither the switch nor its caption, and every other row.
+struct MenuDeviceCase {
+  const char* name;
+  bool touchOnly;
+};
+void PrintTo(const MenuDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuSceneDeviceTest : public MenuSceneTest, public ::testing::WithParamInterface<MenuDeviceCase> {};
+
+TEST_P(MenuSceneDeviceTest, TheWindowRowIsOfferedOnTheDesktopOnly) {
+  DeviceSystem kind{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache", .touchOnly = GetParam().touchOnly}};
+  engine.removeSystem(&device);
+  engine.addSystem(&kind);
+  load();
+  tap(names::kSettings);
+  EXPECT_EQ(findObject("UI/SettingPop/Window/FullscreenRow") != nullptr, !GetParam().touchOnly);
+  for (const char* row : {"SoundRow", "InvertLookRow", "LeftHandedRow", "LookSensitivityRow", "FrameCapRow"})
+    EXPECT_NE(findObject(std::string("UI/SettingPop/Window/") + row), nullptr) << row;
+  EXPECT_EQ(log::warningCount(), warningsBefore);
+  engine.removeSystem(&kind);
+  engine.addSystem(&device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MenuSceneDeviceTest,
+                         ::testing::Values(MenuDeviceCase{"PhoneBrowser", true}, MenuDeviceCase{"Desktop", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SliderCase {
   const char* name;
   const char* row;

@@ -17,6 +17,7 @@
 #include "game/player_settings.h"
 #include "game_fixture.h"
 #include "platform/core/frame_pacer.h"
+#include "platform/device/device.h"
 #include "platform/render/render.h"
 
 namespace ob::test {
@@ -130,6 +131,7 @@ class SettingsFlowTest : public GameTest {
     c.text_FrameCap = createObject("FrameCapText", popUp)->addComponent<Text>();
     c.button_LeftHanded = toggle("LeftHanded", popUp, owner, "LeftHandedButton");
     c.button_Fullscreen = toggle("Fullscreen", popUp, owner, "FullscreenButton");
+    c.group_Fullscreen = &c.button_Fullscreen->gameObject();
     return c;
   }
 };
@@ -258,6 +260,43 @@ TEST_F(SettingsFlowTest, AFreshInstallShowsTheDefaults) {
   EXPECT_EQ(pacer.frameRateCap(), 0);
   EXPECT_FALSE(render.fullscreen());
 }
+
+// The window switch is the desktop's: on a touch-only device (a phone's browser, whose page is
+// full screen from the first tap) neither pop-up shows it, a stored choice is never put into
+// effect, and a press that reaches it anyway changes nothing.
+struct WindowSwitchCase {
+  const char* name;
+  bool touchOnly;
+  PopUp popUp;
+};
+void PrintTo(const WindowSwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowSwitchTest : public SettingsFlowTest, public ::testing::WithParamInterface<WindowSwitchCase> {};
+
+TEST_P(WindowSwitchTest, OfferedAndAppliedOnTheDesktopOnly) {
+  const WindowSwitchCase& c = GetParam();
+  DeviceSystem kind{{.headless = true, .dataFolder = dataDir, .cacheFolder = dataDir + "/cache", .touchOnly = c.touchOnly}};
+  engine.removeSystem(&device);
+  engine.addSystem(&kind);
+  setInt(saved::kFullscreen, 1);   // Chosen on a desktop, or by a hand-edited store
+  open(c.popUp);
+  SettingsControls& controls = this->controls(c.popUp);
+  EXPECT_EQ(ps::FullscreenOffered(), !c.touchOnly);
+  EXPECT_EQ(controls.group_Fullscreen->activeSelf(), !c.touchOnly);
+  EXPECT_EQ(render.fullscreen(), !c.touchOnly) << "the stored choice applied at the scene's start";
+  controls.button_Fullscreen->click();
+  EXPECT_EQ(Settings::getInt(saved::kFullscreen), c.touchOnly ? 1 : 0);
+  EXPECT_FALSE(render.fullscreen());
+  engine.removeSystem(&kind);
+  engine.addSystem(&device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WindowSwitchTest,
+                         ::testing::Values(WindowSwitchCase{"DesktopMenu", false, PopUp::Menu},
+                                           WindowSwitchCase{"DesktopPause", false, PopUp::Pause},
+                                           WindowSwitchCase{"PhoneMenu", true, PopUp::Menu},
+                                           WindowSwitchCase{"PhonePause", true, PopUp::Pause}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The volumes on the voices ----
 

@@ -10,7 +10,8 @@
 // vibration with the switch on and none with it off; going offline turns the revive offer into the
 // network warning, and online it shows the test advertisement; the share button hands a PNG of the
 // screen's size to the Web Share API, or downloads it where there is none; rate us opens the
-// store's web page; a game controller from the browser walks, turns and pauses. Ends with "N passed, N failed" and a non-zero status on any failure.
+// store's web page; a game controller from the browser walks, turns and pauses; a phone's
+// settings have no window switch, and QUIT leaves a page that offers the game again. Ends with "N passed, N failed" and a non-zero status on any failure.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -343,6 +344,21 @@ try {
     await page.evaluate(() => window.obPad({}, { 9: false }));
     await waitForElement(page, 'ResumeButton', 5000);
     return `walked ${ahead.toFixed(1)} m ahead, turned ${turned.toFixed(0)} degrees, Start paused`;
+  });
+
+  await check('a phone is offered no window switch, and QUIT leaves a page that offers the game again', async () => {
+    if (page) await page.close();
+    page = await openGame(context, base, '?panel=settings');
+    await waitForElement(page, 'FrameCapRow');
+    if (await where(page, 'FullscreenRow')) throw new Error('the settings offer the window switch on a phone');
+    await page.close();
+    page = await openGame(context, base, '?panel=quit');
+    await tapElement(page, 'QuitPop/Window/YesButton');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('again')).display !== 'none', null, { timeout: 10000 });
+    const said = await page.textContent('#message p');
+    await Promise.all([page.waitForNavigation({ timeout: 60000 }), page.tap('#again')]);
+    await started(page);
+    return `"${said}", and the game again from its button`;
   });
 
   await check('no vibration with the switch off', async () => {

@@ -4,9 +4,10 @@
 //   node tests/web/phone.mjs [BUILD_DIR]      (scripts/test web)
 //
 // Cases: the page loads and the menu's first frame comes; taps on PLAY and MISSION 1 start the
-// mission; play is drawn, with the status panel and the aiming cross (kept as
+// mission; play is drawn, with the status panel, the aiming cross and the touch controls' hint (kept as
 // docs/screenshots/phone.png); then, on a page at one pixel per CSS pixel: hiding the page saves
-// at once and pauses the game (the pause pop-up is up when it is shown again, RESUME closes it);
+// at once and pauses the game (the pause pop-up, without the window switch, is up when it is
+// shown again, RESUME closes it);
 // the gun fires at a zombie the player turns to by dragging; two fingers walk and turn at once;
 // a write to the saves reaches IndexedDB by itself, with the next store; a second tab is refused;
 // a write as the page goes (pagehide) is stored at once and kept; on a fresh profile the bot wins
@@ -186,6 +187,9 @@ try {
     await page.waitForFunction(() => /^HP: \d+/.test(Module.ccall('ob_label', 'string', ['string'], ['UI/InGameUI/CharacterStatus/HealthText'])),
                                null, { timeout: 60000 });
     if (!(await shown(page, 'UI/InGameUI/Crosshair'))) throw new Error('the aiming cross is not shown');
+    // A phone's hint names the on-screen controls and no keys.
+    const hint = await label(page, 'UI/InGameUI/ControlsHint/Caption');
+    if (!/stick/.test(hint) || /WASD|mouse/i.test(hint)) throw new Error(`the hint on a phone says "${hint}"`);
     await waitForFrames(page, 20);   // Settled: the scene, the panel and the cross all drawn
     const shot = await page.screenshot({ scale: 'css' });
     const note = checkDrawn(shot);
@@ -236,6 +240,7 @@ try {
     await setShown(true);
     await waitForFrames(page, 10);
     if (!(await shown(page, 'UI/InGameUI/PausePop'))) throw new Error('the pause pop-up is not up after the page was shown');
+    if (await shown(page, 'UI/InGameUI/PausePop/Window/Fullscreen')) throw new Error('the pause pop-up offers the window switch on a phone');
     // Play goes on from the pop-up's RESUME, tapped.
     await tap(page, resumeButton);
     await page.waitForFunction(() => Module.ccall('ob_shown', 'number', ['string'], ['UI/InGameUI/PausePop']) === 0, null, { timeout: 60000 });

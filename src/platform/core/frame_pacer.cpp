@@ -37,4 +37,23 @@ void FramePacer::waitForNextFrame() {
   frameStart_ = due;
 }
 
+bool FramePacer::frameDue() {
+  const double now = clock_();
+  const double refresh = lastCall_ >= 0.0 ? now - lastCall_ : 0.0;
+  lastCall_ = now;
+  if (cap_ <= 0 || frameStart_ < 0.0) {
+    frameStart_ = now;
+    return true;
+  }
+  const double slot = 1.0 / cap_;
+  const double due = frameStart_ + slot;
+  if (now >= due + slot) {
+    frameStart_ = now;   // Late by a whole slot: start over rather than race to catch up
+    return true;
+  }
+  if (now + 0.5 * refresh < due) return false;   // The next refresh comes nearer the slot's start
+  frameStart_ = due;
+  return true;
+}
+
 }  // namespace ob

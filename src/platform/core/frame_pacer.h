@@ -12,6 +12,13 @@
 // Without a cap (0, the default) it never sleeps. A new cap counts from the start of the frame
 // in which it was set. The clock and the sleep are given, so the pacing is tested on a clock
 // of its own, never on wall time. The pacer has no frame hooks: only the loop drives it.
+//
+// A loop that cannot sleep, because the display calls it once a refresh (the browser's frame
+// loop), asks frameDue() at each call instead and makes a frame only when it says so: a call is
+// due when the next slot begins nearer to it than to the call after it (the refreshes are taken
+// to come as far apart as the last two calls), so a cap below the refresh rate draws every
+// second or third refresh and holds the cap on average. The schedule, the starting over after a
+// stall and the first frame are as for waitForNextFrame(); use one or the other in a loop.
 #pragma once
 #include <functional>
 
@@ -30,12 +37,14 @@ class FramePacer : public System {
   void setFrameRateCap(int framesPerSecond);   // Frames a second, > 0; 0 or less: uncapped
   int frameRateCap() const { return cap_; }
   void waitForNextFrame();                     // Once a frame, after the frame is shown
+  bool frameDue();                             // Once a display refresh: whether to make a frame now
 
  private:
   Clock clock_;
   Sleep sleep_;
   int cap_ = 0;
   double frameStart_ = -1.0;                   // Clock time the current frame's slot began; negative before the first frame
+  double lastCall_ = -1.0;                     // frameDue: clock time of the previous call; negative before the first
 };
 
 }  // namespace ob

@@ -48,6 +48,13 @@ EM_JS(int, ob_web_open, (const char* address), {
   try { tab.opener = null; } catch (e) {}   // The page opened knows nothing of the game's
   return 1;
 });
+// A finger and no finer pointer (a mouse, a touchpad, a pen) anywhere on the device.
+EM_JS(int, ob_web_touch_only, (), {
+  if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return 0;
+  const coarse = window.matchMedia('(any-pointer: coarse)').matches;
+  const fine = window.matchMedia('(any-pointer: fine)').matches;
+  return coarse && !fine ? 1 : 0;
+});
 #endif
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -101,6 +108,15 @@ bool DeviceSystem::networkReachable() const {
   if (services::text(services::kForceOffline) == "1") return false;
   if (options_.headless && options_.networkAssumedUp) return true;
   return anyNetworkInterfaceUp();
+}
+
+bool DeviceSystem::touchOnly() const {
+  if (options_.headless) return options_.touchOnly;
+#ifdef __EMSCRIPTEN__
+  return ob_web_touch_only() != 0;
+#else
+  return false;   // The desktop build: a window with a mouse and keyboard
+#endif
 }
 
 bool DeviceSystem::openUrl(std::string_view address) {
@@ -257,6 +273,7 @@ namespace ob::Device {
 
 void vibrate() { deviceOrFallback().vibrate(); }
 bool networkReachable() { return deviceOrFallback().networkReachable(); }
+bool touchOnly() { return deviceOrFallback().touchOnly(); }
 bool openUrl(std::string_view address) { return deviceOrFallback().openUrl(address); }
 void quit() { deviceOrFallback().quit(); }
 std::string temporaryCachePath() { return deviceOrFallback().temporaryCachePath(); }

@@ -1,5 +1,6 @@
 // The device: vibration, network reachability, opening an address, quitting, the temporary
-// cache folder and writing files; and the two analytics services.
+// cache folder and writing files, and whether the player has only a touch screen to play with;
+// and the two analytics services.
 //
 // Game code calls the free functions below (ob::Device, ob::Analytics). They act through the
 // DeviceSystem plugged into the running engine; with none plugged in they act as a headless
@@ -31,6 +32,10 @@ struct DeviceOptions {
   // Headless only: the address schemes something on the pretend device opens (tests). With a
   // window the system is asked (on a Linux desktop, the handler xdg-mime names for the scheme).
   std::vector<std::string> openableSchemes = {"https", "market"};
+  // Headless only: the pretend device is a phone or tablet, a touch screen with no mouse (tests).
+  // With a window the system is asked: the desktop build has a mouse and keyboard; in a browser,
+  // the page's pointers tell (a finger and nothing finer).
+  bool touchOnly = false;
 };
 
 class DeviceSystem : public System {
@@ -47,6 +52,7 @@ class DeviceSystem : public System {
   // The operations behind ob::Device and ob::Analytics.
   void vibrate();
   bool networkReachable() const;
+  bool touchOnly() const;
   bool openUrl(std::string_view address);
   void quit();
   std::string temporaryCachePath();
@@ -88,6 +94,10 @@ namespace ob::Device {
 
 void vibrate();                          // The phone's vibration in a browser that has it, else rumble on a connected controller, else a log line
 bool networkReachable();                 // Real network state; false when "Device.ForceOffline" is "1"
+// True when the player's only pointer is a finger: a phone or tablet, where the on-screen
+// controls are the only controls and full screen is the page's (asked for on the first tap). False on the desktop and in a
+// browser with a mouse or touchpad beside a touch screen, where keys and a mouse are to hand.
+bool touchOnly();
 // Browser or store; refused (false, a warning) unless isSafeAddress, and false with a warning
 // when nothing on the device opens the address's scheme (a desktop has no store for "market:").
 bool openUrl(std::string_view address);

@@ -219,12 +219,24 @@
     outbreak.lines.push(line);
     if (outbreak.lines.length > 4000) outbreak.lines.splice(0, 2000);
   }
+  // The run over (the menu's QUIT, or the game stopping): a page cannot close itself, so it says
+  // so and offers the game again, out of full screen, rather than leaving a black screen.
   function ended(line) {
     const m = /^outbreak: the run ended with status (\d+)/.exec(line);
     if (!m) return;
     outbreak.status = Number(m[1]);
     saveNow();
+    showMessage(outbreak.status === 0 ? 'You left the town. The dead will still be here when you come back.'
+                                      : `The game stopped (status ${outbreak.status}).`);
+    document.getElementById('again').style.display = 'block';
+    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
   }
+  // The game again: the lock given back first, so the page loaded next is not refused as a second game.
+  let releaseLock = null, lockGone = Promise.resolve();
+  document.getElementById('again').addEventListener('click', () => {
+    if (releaseLock) releaseLock();
+    lockGone.finally(() => location.reload());
+  });
 
 
   // ---- Offline: the service worker keeps this build's files (outbreak_sw.js) ----
@@ -320,14 +332,14 @@
   } else if (navigator.locks) {
     // One game per site at a time, as the desktop game refuses a second one on its data folder:
     // the saves are the site's, and two games writing them would lose one's progress.
-    navigator.locks.request('outbreak-game', { ifAvailable: true }, (lock) => {
+    lockGone = navigator.locks.request('outbreak-game', { ifAvailable: true }, (lock) => {
       if (!lock) {
         showMessage('Outbreak is already open in another tab or window. Close it there to play here.');
         outbreak.refused = true;
         return undefined;
       }
       load();
-      return new Promise(() => {});   // Held until the page goes
+      return new Promise((release) => { releaseLock = release; });   // Held until the page goes or the game starts again
     });
   } else {
     load();

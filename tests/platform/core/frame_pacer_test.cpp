@@ -2,6 +2,7 @@
 // sleeps move forward.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -110,6 +111,53 @@ TEST(FramePacerTest, ACapChangeRulesTheNextFrame) {
   EXPECT_EQ(loop.sleeps.size(), sleepsBefore);
   EXPECT_NEAR(loop.spacing(9), 0.004, 1e-9);
 }
+
+// A loop the display calls once a refresh (a browser's) makes a frame only on the refreshes the
+// pacer calls due: a cap below the refresh rate holds on average, a cap at or above it (or none)
+// draws every refresh, and a refresh that comes a little early or late changes nothing.
+struct RefreshCase {
+  const char* name;
+  double refreshRate;      // Display refreshes a second
+  double jitter;           // Every other refresh comes this much late, the next as much early, seconds
+  int cap;
+  int expectedFrames;      // Frames made in two seconds of refreshes
+};
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
+
+class RefreshLoopTest : public ::testing::TestWithParam<RefreshCase> {};
+
+TEST_P(RefreshLoopTest, FramesAreMadeOnTheRefreshesTheCapAllows) {
+  const RefreshCase& c = GetParam();
+  double now = 100.0;
+  FramePacer pacer{[&now] { return now; }, [](double) { ADD_FAILURE() << "a refresh loop never sleeps"; }};
+  pacer.setFrameRateCap(c.cap);
+  const int refreshes = static_cast<int>(2.0 * c.refreshRate);
+  int frames = 0;
+  double longestGap = 0.0, lastFrame = now;
+  for (int i = 0; i < refreshes; ++i) {
+    now = 100.0 + i / c.refreshRate + (i % 2 == 0 ? c.jitter : -c.jitter);
+    if (!pacer.frameDue()) continue;
+    ++frames;
+    if (frames > 1) longestGap = std::max(longestGap, now - lastFrame);
+    lastFrame = now;
+  }
+  EXPECT_NEAR(frames, c.expectedFrames, 1);
+  const double slot = c.cap > 0 ? 1.0 / c.cap : 0.0;
+  EXPECT_LE(longestGap, std::max(slot, 1.0 / c.refreshRate) + 1.0 / c.refreshRate) << "no refresh skipped beyond the cap's need";
+}
+
+const RefreshCase kRefreshCases[] = {
+    {"ThirtyOnASixtyHertzScreen", 60.0, 0.0, 30, 60},
+    {"ThirtyOnASixtyHertzScreenWithJitter", 60.0, 0.0015, 30, 60},
+    {"SixtyOnASixtyHertzScreen", 60.0, 0.0, 60, 120},
+    {"SixtyOnASixtyHertzScreenWithJitter", 60.0, 0.0015, 60, 120},
+    {"SixtyOnAHundredTwentyHertzScreen", 120.0, 0.0, 60, 120},
+    {"ThirtyOnAHundredTwentyHertzScreen", 120.0, 0.0, 30, 60},
+    {"SixtyOnAHundredFortyFourHertzScreen", 144.0, 0.0, 60, 120},
+    {"UncappedDrawsEveryRefresh", 60.0, 0.0, 0, 120},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshLoopTest, ::testing::ValuesIn(kRefreshCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FramePacerTest, TheFirstFrameIsNeverHeldBack) {
   PacedLoop loop;
