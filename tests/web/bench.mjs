@@ -114,7 +114,9 @@ try {
     console.log('\n== download (what the page fetches)');
     let raw = 0, gz = 0, br = 0;
     console.log('file                      raw MB   gzip MB  brotli MB');
-    const files = fs.readdirSync(opts.build).filter((f) => /^outbreak[^/]*\.(html|js|wasm|data)$/.test(f) || /\.(webmanifest)$/.test(f));
+    // The page's files; not the build's own tools beside them (the icon's, the data's), run under node.
+    const tools = /^outbreak_(icon|data)\./;
+    const files = fs.readdirSync(opts.build).filter((f) => !tools.test(f) && (/^outbreak[^/]*\.(html|js|wasm|data)$/.test(f) || /\.(webmanifest)$/.test(f)));
     for (const f of files.sort()) {
       const data = fs.readFileSync(path.join(opts.build, f));
       const g = zlib.gzipSync(data, { level: 9 }).length;

@@ -236,6 +236,20 @@ void NavigationSystem::Impl::makeCrowd(int capacity) {
   slots_.assign(static_cast<std::size_t>(capacity), nullptr);
 }
 
+namespace {
+// Where the scene's mesh came from and what it cost the frame that loaded it.
+void logMesh(const NavMeshInfo& info) {
+  const auto hash = static_cast<unsigned long long>(info.hash);
+  const double ms = 1000.0 * info.bakeSeconds;
+  if (info.source == NavMeshSource::Baked)
+    log::info("navigation: the scene's mesh %016llx baked in %.1f ms, %d polygons%s%s", hash, ms, info.polygons,
+              info.cacheFile.empty() ? "" : "; kept in ", info.cacheFile.c_str());
+  else
+    log::info("navigation: the scene's mesh %016llx read in %.1f ms from %s (%s), %d polygons", hash, ms, info.cacheFile.c_str(),
+              info.source == NavMeshSource::Shipped ? "shipped with the game" : "the cache", info.polygons);
+}
+}  // namespace
+
 void NavigationSystem::Impl::onSceneLoaded() {
   std::vector<Vec3> vertices;
   std::vector<int> indices;
@@ -245,8 +259,9 @@ void NavigationSystem::Impl::onSceneLoaded() {
     log::info("navigation: the scene has no static geometry; no mesh");
     return;
   }
-  build(NavGeometry{vertices, indices}, options_.bake);
+  if (build(NavGeometry{vertices, indices}, options_.bake)) logMesh(info_);
 }
+
 
 // ---- Queries ----
 
