@@ -262,7 +262,6 @@ void NavigationSystem::Impl::onSceneLoaded() {
   if (build(NavGeometry{vertices, indices}, options_.bake)) logMesh(info_);
 }
 
-
 // ---- Queries ----
 
 bool NavigationSystem::Impl::findNearest(Vec3 p, unsigned int& ref, Vec3& onMesh) const {
