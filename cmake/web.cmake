@@ -34,7 +34,8 @@ set(DETOUR_CROWD_LIB ${OB_WEB_PREFIX}/lib/libDetourCrowd.a)
 set(RECAST_INCLUDE ${OB_WEB_PREFIX}/include/recastnavigation)
 set(STB_INCLUDE ${OB_WEB_PREFIX}/include/stb)
 
-# The page: the game, its data packed beside it, and our own outbreak.html.
+# The page: the game, its data packed beside it (the town's navigation mesh among it), and our own
+# outbreak.html.
 function(ob_web_page target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/content/*.json ${CMAKE_SOURCE_DIR}/src/content/voices/*)
@@ -45,6 +46,10 @@ function(ob_web_page target)
             -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json
             "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content@/content" "SHELL:--exclude-file *.cpp"
             "SHELL:--exclude-file *.h" "SHELL:--exclude-file *.md")
+  # The town's navigation mesh, made by the build's own tool (outbreak_built_data), where the
+  # page's game looks for it (builtDataPath("navmesh")): the first play reads it and bakes nothing.
+  list(APPEND flags "SHELL:--preload-file ${OB_BUILT_DATA}/navmesh@/content/navmesh")
+  list(APPEND content_files ${OB_BUILT_DATA}/made.stamp)
   # The game's two faces, where the desktop finds them (fonts-dejavu-core).
   foreach(face DejaVuSans DejaVuSans-Bold)
     set(font /usr/share/fonts/truetype/dejavu/${face}.ttf)

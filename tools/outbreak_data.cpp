@@ -2,17 +2,23 @@
 // navigation mesh (baked from the game scene as the game builds it, and kept under its hash as the
 // game's own cache keeps it) and every synthesised sound and music loop (one WAV file a clip).
 //
-//   outbreak_data OUT_DIR   writes OUT_DIR/navmesh/<hash>.bin and OUT_DIR/sounds/<name>.wav
+//   outbreak_data [--navmesh-only] [--content DIR] OUT_DIR
+//       writes OUT_DIR/navmesh/<hash>.bin and OUT_DIR/sounds/<name>.wav
+//   --navmesh-only   the mesh and no sounds (the browser's page makes its sounds as it loads: the
+//                    rendered set would add megabytes to its download)
+//   --content DIR    the game's data (tuning, scenes) is in DIR, for a tool run where it would not
+//                    find it by itself (the browser build's, under node)
 //
-// The build runs it into <build>/data, which the game reads from its build folder and which is
-// installed beside the rest of the data (platform/core/data_root.h: builtDataRoot).
+// The desktop build runs it into <build>/data, which the game reads from its build folder and
+// which is installed beside the rest of the data (platform/core/data_root.h: builtDataRoot). The
+// browser build runs its own under node, so that the mesh is named by the hash of the triangles
+// as the browser's own maths makes them, into the build's data/navmesh, packed into the page's
+// data at the path the page's game reads it from.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-
-#include <unistd.h>
 
 #include "content/game_scene.h"
 #include "content/input_bindings.h"
@@ -20,6 +26,7 @@
 #include "game/shared_types.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
+#include "platform/core/data_root.h"
 #include "platform/core/engine.h"
 #include "platform/core/world_internal.h"
 #include "platform/device/device_services.h"
@@ -46,11 +53,11 @@ void clearMeshes(const fs::path& folder) {
     if (entry.path().extension() == ".bin") fs::remove(entry.path(), ec);
 }
 
-// The game scene built on the services the game runs, in a data folder of its own, and the mesh
-// the navigation service bakes from it when it has loaded, written into meshFolder.
-bool bakeTownMesh(const fs::path& meshFolder, std::string& error) {
+// The game scene built on the services the game runs, in a data folder of its own (scratch, made
+// and removed here), and the mesh the navigation service bakes from it when it has loaded,
+// written into meshFolder.
+bool bakeTownMesh(const fs::path& meshFolder, const fs::path& scratch, std::string& error) {
   std::error_code ec;
-  const fs::path scratch = fs::temp_directory_path(ec) / ("outbreak_data." + std::to_string(::getpid()));
   fs::remove_all(scratch, ec);
   fs::create_directories(scratch, ec);
   bool baked = false;
@@ -81,11 +88,27 @@ bool bakeTownMesh(const fs::path& meshFolder, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: outbreak_data OUT_DIR");
-  const fs::path out = argv[1];
+  const std::string usage = "usage: outbreak_data [--navmesh-only] [--content DIR] OUT_DIR";
+  bool sounds = true;
+  std::string content;
+  std::string outArg;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--navmesh-only") sounds = false;
+    else if (arg == "--content" && i + 1 < argc) content = argv[++i];
+    else if (arg.starts_with("-") || !outArg.empty()) return fail(usage);
+    else outArg = arg;
+  }
+  if (outArg.empty()) return fail(usage);
+  if (!content.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(content, ec)) return fail("no game data in " + content);
+    ob::setDataRoot(content);
+  }
+  const fs::path out = outArg;
   std::string error;
-  if (!ob::content::writeSounds(ob::content::makeSounds(), (out / "sounds").string(), error)) return fail("sounds: " + error);
+  if (sounds && !ob::content::writeSounds(ob::content::makeSounds(), (out / "sounds").string(), error)) return fail("sounds: " + error);
   clearMeshes(out / "navmesh");
-  if (!bakeTownMesh(out / "navmesh", error)) return fail("navigation mesh: " + error);
+  if (!bakeTownMesh(out / "navmesh", out / "scratch", error)) return fail("navigation mesh: " + error);
   return 0;
 }

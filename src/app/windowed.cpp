@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "app/shown_label.h"
+#include "platform/navigation/navigation.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #endif
@@ -300,6 +301,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_enemies() {
   }
   if (count > 0) std::snprintf(text, sizeof text, "%d %.3f %.3f %.3f", count, at.x, at.y, at.z);
   else std::snprintf(text, sizeof text, "0");
+  return text;
+}
+
+// Where the scene's navigation mesh came from, for the page's tests: "source bakes shipped cached"
+// (source: none, baked, cache or shipped; then the meshes baked, read from those shipped with the
+// game and read from the cache since the start); empty without the navigation service.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ob_navigation() {
+  static char text[64] = "";
+  text[0] = '\0';
+  const ob::Engine* engine = ob::Engine::currentOrNull();
+  const ob::NavigationSystem* nav = engine ? engine->findSystem<ob::NavigationSystem>() : nullptr;
+  if (!nav) return text;
+  static constexpr const char* kSources[] = {"none", "baked", "cache", "shipped"};
+  const ob::NavStats& stats = nav->stats();
+  std::snprintf(text, sizeof text, "%s %d %d %d", kSources[static_cast<int>(nav->meshInfo().source)], stats.bakes,
+                stats.shippedLoads, stats.cacheLoads);
   return text;
 }
 #endif

@@ -9,6 +9,10 @@
 //             compressed in all)
 //   load      the page loaded from the local server, fresh each time, until the menu's first
 //             frame (goal: within 3 s), --loads times
+//   play      a new player's first play: on a fresh browser context, taps on PLAY and MISSION 1
+//             until the spawner starts; where the town's navigation mesh came from and what it
+//             took (goal: read with the page's data, never baked), and the longest frame
+//             callback from the tap to play, --loads times
 //   autoplay  the whole game's autoplay (missions 1 to N from a fresh store) headless: the
 //             desktop binary, then the same game in the browser, each pinned to processor N;
 //             the browser's speed against the desktop's (goal: at least 40 %)
@@ -29,7 +33,7 @@ import { findChromium, quietSwitches, serve } from './browser.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
 const opts = { build: path.join(repo, 'build-web'), native: path.join(repo, 'build/outbreak'), cpu: 2, missions: 10,
-               endless: 240, loads: 5, only: 'download,load,autoplay,frame,saves', 'frame-size': '400x180' };
+               endless: 240, loads: 5, only: 'download,load,play,autoplay,frame,saves', 'frame-size': '400x180' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in opts) || process.argv[i + 1] === undefined) {
@@ -42,6 +46,8 @@ opts.build = path.resolve(opts.build);
 const only = new Set(opts.only.split(','));
 const seed = 7;
 const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
+const playButton = { x: 0.171, y: 0.415 };   // The menu's, as fractions of the screen (as phone.mjs)
+const missionOne = { x: 0.300, y: 0.408 };
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
 const quantile = (a, q) => { const s = [...a].sort((x, y) => x - y); return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN; };
 const mb = (bytes) => (bytes / 1e6).toFixed(2);
@@ -114,7 +120,9 @@ try {
     console.log('\n== download (what the page fetches)');
     let raw = 0, gz = 0, br = 0;
     console.log('file                      raw MB   gzip MB  brotli MB');
-    const files = fs.readdirSync(opts.build).filter((f) => /^outbreak[^/]*\.(html|js|wasm|data)$/.test(f) || /\.(webmanifest)$/.test(f));
+    // The page's files; not the build's own tools beside them (the icon's, the data's), run under node.
+    const tools = /^outbreak_(icon|data)\./;
+    const files = fs.readdirSync(opts.build).filter((f) => !tools.test(f) && (/^outbreak[^/]*\.(html|js|wasm|data)$/.test(f) || /\.(webmanifest)$/.test(f)));
     for (const f of files.sort()) {
       const data = fs.readFileSync(path.join(opts.build, f));
       const g = zlib.gzipSync(data, { level: 9 }).length;
@@ -146,6 +154,46 @@ try {
     await browser.close();
     console.log(`the menu's first frame after ${times.map((t) => (t / 1000).toFixed(2)).join(', ')} s (median ${(median(times) / 1000).toFixed(2)} s)`);
     console.log(`goal: within 3 s: ${verdict(Math.max(...times) < 3000)} (slowest ${(Math.max(...times) / 1000).toFixed(2)} s)`);
+  }
+
+  if (only.has('play')) {
+    console.log('\n== play (a new player\'s first play: PLAY and MISSION 1 tapped on a fresh browser context, one pixel per CSS pixel)');
+    const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: quietSwitches });
+    const meshes = [], longest = [];
+    let read = true;
+    for (let i = 0; i < opts.loads; ++i) {
+      const context = await browser.newContext({ ...phone, deviceScaleFactor: 1 });
+      const page = await context.newPage();
+      // The time each of the page's frame callbacks takes (the game's frame among them).
+      await page.addInitScript(() => {
+        window.callbackMs = [];
+        const raf = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (cb) => raf((t) => { const s = performance.now(); cb(t); window.callbackMs.push(performance.now() - s); });
+      });
+      await page.goto(`${base}/outbreak.html?pixelratio=1`, { timeout: 120000 });
+      await page.waitForFunction(() => window.outbreak && window.outbreak.ready && window.outbreak.lines.includes('Level 1'), null, { timeout: 120000 });
+      const tap = (at) => page.touchscreen.tap(Math.round(at.x * phone.viewport.width), Math.round(at.y * phone.viewport.height));
+      await tap(playButton);
+      const frame = await page.evaluate(() => window.outbreak.frames);
+      await page.waitForFunction((f) => window.outbreak.frames >= f + 3, frame, { timeout: 60000 });   // The missions pop-up
+      const from = await page.evaluate(() => window.callbackMs.length);
+      await tap(missionOne);
+      await page.waitForFunction(() => window.outbreak.lines.includes('ENEMY UPGRADED'), null, { timeout: 180000 });
+      const { said, source, ms } = await page.evaluate((from) => ({
+        said: window.outbreak.lines.filter((l) => /^navigation: the scene's mesh /.test(l)).pop() || '(nothing said of the mesh)',
+        source: Module.ccall('ob_navigation', 'string', [], []).split(' ')[0],
+        ms: window.callbackMs.slice(from),
+      }), from);
+      await context.close();
+      read = read && source === 'shipped';
+      const m = / (baked|read) in ([\d.]+) ms/.exec(said);
+      meshes.push(m ? `${m[1]} in ${m[2]} ms` : said);
+      longest.push(Math.max(...ms));
+    }
+    await browser.close();
+    console.log(`the town's mesh: ${meshes.join(', ')}`);
+    console.log(`the longest frame callback from the tap to play: ${longest.map((t) => t.toFixed(0)).join(', ')} ms (median ${median(longest).toFixed(0)} ms)`);
+    console.log(`goal: the mesh read with the page's data, never baked: ${verdict(read)}`);
   }
 
   if (only.has('autoplay')) {

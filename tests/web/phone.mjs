@@ -4,7 +4,8 @@
 //   node tests/web/phone.mjs [BUILD_DIR]      (scripts/test web)
 //
 // Cases: the page loads and the menu's first frame comes; taps on PLAY and MISSION 1 start the
-// mission; play is drawn, with the status panel, the aiming cross and the touch controls' hint (kept as
+// mission, on the town's navigation mesh packed with the page (read, not baked); play is drawn,
+// with the status panel, the aiming cross and the touch controls' hint (kept as
 // docs/screenshots/phone.png); then, on a page at one pixel per CSS pixel: hiding the page saves
 // at once and pauses the game (the pause pop-up, without the window switch, is up when it is
 // shown again, RESUME closes it);
@@ -181,6 +182,17 @@ try {
     await tap(page, missionOne);
     await waitForLine(page, /^ENEMY UPGRADED$/, 180000);   // The game scene's spawner has started
     return `sound ${soundBefore} before the first tap, ${soundAfter} after it`;
+  });
+  await check('the first play reads the town\'s navigation mesh packed with the page, and bakes none', async () => {
+    if (!page) throw new Error('no page');
+    // A fresh profile: nothing in the saves' cache, so only the page's data can spare the bake.
+    const [source, bakes, shipped, cached] = (await page.evaluate(() => Module.ccall('ob_navigation', 'string', [], []))).split(' ');
+    const said = (await lines(page)).filter((l) => /^navigation: the scene's mesh /.test(l));
+    if (source !== 'shipped' || bakes !== '0' || shipped !== '1' || cached !== '0')
+      throw new Error(`the mesh is ${source} (${bakes} baked, ${shipped} shipped read, ${cached} cached read): ${said.join(' | ')}`);
+    if (said.length !== 1 || !/ read in [\d.]+ ms from \/content\/navmesh\/[0-9a-f]{16}\.bin \(shipped with the game\)/.test(said[0]))
+      throw new Error(`the game said: ${said.join(' | ') || 'nothing of its mesh'}`);
+    return said[0].replace(/^navigation: /, '');
   });
   await check('play is drawn: a lit scene with the status panel and the aiming cross', async () => {
     if (!page) throw new Error('no page');

@@ -129,6 +129,18 @@ void fillParams(const NavMeshAgent& a, bool avoid, Neighbourhood around, dtCrowd
   p.queryFilterType = 0;
 }
 
+
+// Where the scene's mesh came from and what it cost the frame that loaded it.
+void logMesh(const NavMeshInfo& info) {
+  const auto hash = static_cast<unsigned long long>(info.hash);
+  const double ms = 1000.0 * info.bakeSeconds;
+  if (info.source == NavMeshSource::Baked)
+    log::info("navigation: the scene's mesh %016llx baked in %.1f ms, %d polygons%s%s", hash, ms, info.polygons,
+              info.cacheFile.empty() ? "" : "; kept in ", info.cacheFile.c_str());
+  else
+    log::info("navigation: the scene's mesh %016llx read in %.1f ms from %s (%s), %d polygons", hash, ms, info.cacheFile.c_str(),
+              info.source == NavMeshSource::Shipped ? "shipped with the game" : "the cache", info.polygons);
+}
 }  // namespace
 
 void NavigationSystem::Impl::Deleters::operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
@@ -224,9 +236,7 @@ bool NavigationSystem::Impl::stillBaking() {
   if (!pending_) return false;
   if (pending_->mesh.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) return true;
   const std::unique_ptr<PendingBake> done = std::move(pending_);
-  if (adoptBaked(done->mesh.get(), done->hash, done->start, true))
-    log::info("navigation: no stored mesh fitted the scene; baked one on a worker in %.0f ms while the load waited",
-              info_.bakeSeconds * 1000.0f);
+  if (adoptBaked(done->mesh.get(), done->hash, done->start, true)) logMesh(info_);   // Baked on the worker while the load waited
   return false;
 }
 
@@ -277,6 +287,7 @@ void NavigationSystem::Impl::makeCrowd(int capacity) {
   slots_.assign(static_cast<std::size_t>(capacity), nullptr);
 }
 
+
 void NavigationSystem::Impl::onSceneLoaded() {
   std::vector<Vec3> vertices;
   std::vector<int> indices;
@@ -287,11 +298,12 @@ void NavigationSystem::Impl::onSceneLoaded() {
     return;
   }
   if (!options_.bakeOnWorker || !kWorkerThreads) {
-    build(NavGeometry{vertices, indices}, options_.bake);
+    if (build(NavGeometry{vertices, indices}, options_.bake)) logMesh(info_);
     return;
   }
   const std::uint64_t hash = nav::bakeHash(NavGeometry{vertices, indices}, options_.bake);
-  if (!adoptStoredFor(hash, std::chrono::steady_clock::now())) bakeOnWorker(std::move(vertices), std::move(indices), hash);
+  if (adoptStoredFor(hash, std::chrono::steady_clock::now())) logMesh(info_);
+  else bakeOnWorker(std::move(vertices), std::move(indices), hash);
 }
 
 // ---- Queries ----
