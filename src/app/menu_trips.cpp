@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/shown_label.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
@@ -33,6 +35,7 @@ void MenuTrips::tap(const char* path) {
   const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
   if (!rt) return;
   input_.scriptTouchDown(kTapFinger, rt->screenRect().center());
+  log::info("menu trips: tapped %s in frame %lld", path, Time::frameCount() + 1);   // The frame the finger is down in
   fingerUpIn_ = 1;
   waitFrames_ = kSettleFrames;
 }

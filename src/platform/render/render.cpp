@@ -126,6 +126,8 @@ void RenderSystem::onDraw() {
   Gpu& g = *gpu_;
   g.drawCalls = 0;
   g.drawSeconds = 0.0;
+  g.uploadSeconds = 0.0;
+  g.meshUploads = g.textureUploads = 0;
   g.instancing = instancing_;
   // The whole window starts black, so parts no camera covers are never stale.
   gl::Disable(GL_SCISSOR_TEST);
@@ -138,6 +140,9 @@ void RenderSystem::onDraw() {
   report_.overlayCommands = g.drawOverlay(overlay, screen_);
   report_.drawCalls = g.drawCalls;
   report_.driverDrawMilliseconds = 1000.0 * g.drawSeconds;
+  report_.uploadMilliseconds = 1000.0 * g.uploadSeconds;
+  report_.meshUploads = g.meshUploads;
+  report_.textureUploads = g.textureUploads;
   gl::BindVertexArray(0);
   if (++g.frames % 120 == 0) {
     g.sweepMeshes();

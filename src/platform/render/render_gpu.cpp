@@ -202,6 +202,7 @@ void RenderSystem::Gpu::freeMesh(MeshUpload& m) {
 RenderSystem::Gpu::MeshUpload& RenderSystem::Gpu::upload(const MeshPtr& mesh) {
   auto it = meshes.find(mesh->id());
   if (it != meshes.end()) return it->second;
+  const auto t0 = std::chrono::steady_clock::now();
   MeshUpload m;
   m.source = mesh;
   m.count = static_cast<GLsizei>(mesh->indices.size());
@@ -234,6 +235,8 @@ RenderSystem::Gpu::MeshUpload& RenderSystem::Gpu::upload(const MeshPtr& mesh) {
     gl::VertexAttribDivisor(kFirstInstanceAttribute + i, 1);
   }
   gl::BindVertexArray(0);
+  ++meshUploads;
+  uploadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return meshes.emplace(mesh->id(), m).first->second;
 }
 
@@ -260,6 +263,7 @@ void RenderSystem::Gpu::sweepTextures() {
 }
 
 void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
+  const auto t0 = std::chrono::steady_clock::now();
   const Image2D* image = textureImage(id);
   if (!image || image->width <= 0 || image->height <= 0) {
     id = 0;
@@ -285,6 +289,8 @@ void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     t.version = version;
     t.repeat = !repeat;   // Forces the wrap mode below
+    ++textureUploads;
+    uploadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   if (t.repeat != repeat) {
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

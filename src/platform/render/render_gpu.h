@@ -131,6 +131,9 @@ struct RenderSystem::Gpu {
   bool instancing = true;
   int drawCalls = 0;
   double drawSeconds = 0.0;   // Inside the draw calls themselves
+  double uploadSeconds = 0.0;   // Making meshes and textures OpenGL's
+  int meshUploads = 0;
+  int textureUploads = 0;
   long long frames = 0;
 
   // Runs one drawing command (a draw or a clear), timing the driver's share: a software renderer
