@@ -300,6 +300,24 @@ void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
   }
 }
 
+bool RenderSystem::Gpu::textureCurrent(TextureId id) const {
+  const auto it = textures.find(id);
+  return it != textures.end() && it->second.version == textureVersion(id);
+}
+
+void RenderSystem::Gpu::uploadAhead(const std::vector<const MeshRenderer*>& waking, double budgetSeconds) {
+  const auto began = std::chrono::steady_clock::now();
+  const int before = meshUploads + textureUploads;
+  for (const MeshRenderer* r : waking) {
+    if (meshUploads + textureUploads > before &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= budgetSeconds)
+      return;
+    upload(r->mesh);
+    // As a draw binds it (drawMeshes), so the draw finds it as it left it.
+    if (const TextureId t = r->material.texture; !textureCurrent(t) && textureImage(t)) bindTexture(t, true);
+  }
+}
+
 void RenderSystem::Gpu::setFog(const Program& p, Vec3 eye) {
   gl::Uniform3f(p.eye, eye.x, eye.y, eye.z);
   gl::Uniform1i(p.fog, renderSettings().fog ? 1 : 0);

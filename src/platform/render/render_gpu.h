@@ -18,6 +18,7 @@
 #include "platform/render/render_internal.h"
 
 namespace ob {
+class MeshRenderer;
 namespace detail {
 struct QuadVertex {
   Vec3 position;
@@ -179,6 +180,12 @@ struct RenderSystem::Gpu {
 
   // Binds a registry texture on unit 0, uploading it first if it is new or changed.
   void bindTexture(TextureId id, bool repeat);
+  bool textureCurrent(TextureId id) const;   // Uploaded, and not changed since
+
+  // Uploads the meshes and textures of renderers not drawn yet (a scene still being built), in
+  // order, until the budget is spent (after at least one upload); what is uploaded already is
+  // passed over. The frames that then draw them find them uploaded: the same picture, sooner.
+  void uploadAhead(const std::vector<const MeshRenderer*>& waking, double budgetSeconds);
   void setFog(const Program& p, Vec3 eye);
   void setBlend(bool additive);
 
