@@ -265,10 +265,12 @@ void RenderSystem::Gpu::sweepTextures() {
 void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
   const auto t0 = std::chrono::steady_clock::now();
   const Image2D* image = textureImage(id);
-  if (!image || image->width <= 0 || image->height <= 0) {
-    id = 0;
-    image = textureImage(0);
-  }
+  if (!image || image->width <= 0 || image->height <= 0) id = 0;
+  // Plain white is uploaded 3 x 3, a size that is not a power of two like the interface's pictures:
+  // a software driver makes a shader variant per kind of texture it samples, and a 1 x 1 white
+  // quad (the dimming behind a pop-up) would otherwise cost its first frame one of its own.
+  static const Image2D kPlainWhite{3, 3, std::vector<std::uint8_t>(3 * 3 * 4, 255)};
+  if (id == 0) image = &kPlainWhite;
   TextureUpload& t = textures[id];
   const int version = textureVersion(id);
   if (t.id == 0) gl::GenTextures(1, &t.id);
