@@ -29,6 +29,7 @@ struct Options {
   int autoplayEndless = 120;   // Seconds of game time it plays on after mission 10; 0 none
   int menuTrips = 0;           // Window: round trips from the menu into a game and back, then quit (menu_trips.h); 0 none
   std::string menuShots;       // Window: write the first drawn frame of every menu as <dir>/menu-<n>.png, n from 0
+  std::string frameLog;        // Window: write every frame's times here, a line a frame (windowed.cpp); empty: none
   // Not an option: how a replayed run's full-screen advertisements ended (kAdPages...); empty as
   // this run's backend has them end (headless they close themselves, in a window the player does).
   std::string adPages;

@@ -7,6 +7,8 @@
 #include "content/game_ui.h"
 #include "content/menu_scene.h"
 #include "platform/device/service_overlay.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
@@ -36,6 +38,7 @@ void MenuTrips::tap(std::string_view path) {
   const RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
   if (!rt) return;
   input_.scriptTouchDown(kTapFinger, rt->screenRect().center());
+  log::info("menu trips: tapped %.*s in frame %lld", static_cast<int>(path.size()), path.data(), Time::frameCount() + 1);   // The frame the finger is down in
   fingerUpIn_ = 1;
   waitFrames_ = kSettleFrames;
 }

@@ -39,6 +39,7 @@ const char* usage() {
          "  --autoplay-skill K     how the bot plays: expert (default) or novice (implies --autoplay)\n"
          "  --menu-trips N    window: go from the menu into mission 1 and back N times (pause, game over, pause...), then quit\n"
          "  --screenshot-menus DIR  window: write the first frame of each menu shown as DIR/menu-0.png, menu-1.png, ...\n"
+         "  --frame-log FILE  window: write each frame's times to FILE (CSV: the frame, its parts, what it uploaded)\n"
          "  --record FILE     record the run's input to FILE, to be played back with --replay\n"
          "  --replay FILE     play a recording back (headless or in the window) instead of taking input\n"
          "  --help            this text\n";
@@ -134,6 +135,10 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       if (v.empty()) return error = "--screenshot-menus needs a folder", false;
       out.menuShots = std::string(v);
+    } else if (arg == "--frame-log") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--frame-log needs a file name", false;
+      out.frameLog = std::string(v);
     } else if (arg == "--size") {
       if (!value(v)) return false;
       const std::size_t x = v.find('x');
@@ -148,8 +153,8 @@ bool parseArgs(int argc, char** argv, Options& out, std::string& error) {
       return false;
     }
   }
-  if ((out.menuTrips > 0 || !out.menuShots.empty()) && out.headless)
-    return error = "--menu-trips and --screenshot-menus are for the window", false;
+  if ((out.menuTrips > 0 || !out.menuShots.empty() || !out.frameLog.empty()) && out.headless)
+    return error = "--menu-trips, --screenshot-menus and --frame-log are for the window", false;
   if (out.menuTrips > 0 && (out.autoplay || !out.replay.empty()))
     return error = "--menu-trips gives the input itself: it takes neither --autoplay nor --replay", false;
   if (!out.replay.empty() && (!out.record.empty() || out.autoplay))

@@ -19,6 +19,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/render/capture.h"
 #include "platform/render/window.h"
 #include "game/shared_types.h"
@@ -88,6 +89,11 @@ class WindowedRun {
     }
     replay_ = std::make_unique<Replay>(options_, engine_, input_, &window_);
     if (options_.menuTrips > 0) trips_ = std::make_unique<MenuTrips>(input_, options_.menuTrips);
+    if (!options_.frameLog.empty()) {
+      frameLog_ = std::fopen(options_.frameLog.c_str(), "w");
+      if (frameLog_) std::fputs(kFrameLogHeader, frameLog_);
+      else log::warning("window: cannot write the frame log %s", options_.frameLog.c_str());
+    }
     last_ = first_ = lastStats_ = SDL_GetPerformanceCounter();
   }
 
@@ -100,6 +106,7 @@ class WindowedRun {
     // the refreshes between slots are let pass (the canvas keeps the last frame shown).
     if (!pacer_.frameDue()) return true;
 #endif
+    const Uint64 began = SDL_GetPerformanceCounter();
     SDL_Event e;
     while (SDL_PollEvent(&e))   // A replay takes the recorded input instead of the window's
       open_ = (replay_->replaying() ? e.type != SDL_QUIT : handleEvent(e, engine_, input_, window_)) && open_;
@@ -111,7 +118,10 @@ class WindowedRun {
     if (bot_) bot_->beforeFrame();
     if (trips_) trips_->beforeFrame();
     const bool loading = frames_ == 0 || engine_.sceneLoadPending();   // This frame is a scene's first
+    const bool building = engine_.sceneLoadPending() || engine_.sceneBuilding();   // It loads or builds a scene
+    const Uint64 stepBegan = SDL_GetPerformanceCounter();
     engine_.step(replay_->frameTime(dt));
+    const Uint64 stepEnded = SDL_GetPerformanceCounter();
     ++frames_;
     if (!options_.menuShots.empty() && loading && engine_.activeScene() == game::kMenuScene)
       screenshotOk_ = writePng(options_.menuShots + "/menu-" + std::to_string(menusShot_++) + ".png", captureFrame()) && screenshotOk_;
@@ -128,17 +138,22 @@ class WindowedRun {
       screenshotOk_ = writePng(options_.screenshot, captureFrame());
       screenshotTaken_ = true;
     }
-    busySeconds_ += static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond_;
+    const Uint64 swapBegan = SDL_GetPerformanceCounter();
+    busySeconds_ += static_cast<double>(swapBegan - now) / ticksPerSecond_;
     window_.swap();
+    const Uint64 swapEnded = SDL_GetPerformanceCounter();
     if (frames_ == 1) log::info("start: the first frame drawn, %.1f ms after the program started", millisecondsSinceStart());
 #ifndef __EMSCRIPTEN__
     pacer_.waitForNextFrame();   // The browser's loop asked frameDue() at the frame's start instead
 #endif
+    if (frameLog_) logFrame(building, began, stepBegan, stepEnded, swapBegan, swapEnded);
     return true;
   }
 
   // After the last frame: the summary, and the exit status.
   int finish() {
+    if (frameLog_) std::fclose(frameLog_);
+    frameLog_ = nullptr;
     // No frame at all: the picture as it stands, as the headless run writes it.
     if (frames_ == 0 && !options_.screenshot.empty()) screenshotOk_ = writePng(options_.screenshot, captureFrame());
     const double loopSeconds = static_cast<double>(SDL_GetPerformanceCounter() - first_) / ticksPerSecond_;
@@ -162,6 +177,21 @@ class WindowedRun {
   }
 
  private:
+  // A line of the frame log for the frame just shown: the engine's frame number and scene, whether
+  // it loaded or built a scene, its wall time (events to the end of the pacer's wait), the work
+  // before the swap, of it the engine's step and of that the renderer's draw phase (and of that
+  // the uploads and the draw calls), then the buffer swap, where a software renderer fills the
+  // pixels, and how many meshes and textures the frame uploaded.
+  static constexpr const char* kFrameLogHeader =
+      "frame,scene,building,wall_ms,work_ms,step_ms,draw_ms,upload_ms,gl_draw_ms,swap_ms,mesh_uploads,texture_uploads\n";
+  void logFrame(bool building, Uint64 began, Uint64 stepBegan, Uint64 stepEnded, Uint64 swapBegan, Uint64 swapEnded) {
+    const auto ms = [this](Uint64 from, Uint64 to) { return 1000.0 * static_cast<double>(to - from) / ticksPerSecond_; };
+    const FrameReport& r = services_.render().lastFrame();
+    std::fprintf(frameLog_, "%lld,%d,%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d,%d\n", Time::frameCount(), engine_.activeScene(),
+                 building ? 1 : 0, ms(began, SDL_GetPerformanceCounter()), ms(began, swapBegan), ms(stepBegan, stepEnded), r.submitMilliseconds,
+                 r.uploadMilliseconds, r.driverDrawMilliseconds, ms(swapBegan, swapEnded), r.meshUploads, r.textureUploads);
+  }
+
   const Options options_;
   Window& window_;
   Engine engine_;
@@ -181,6 +211,7 @@ class WindowedRun {
   bool screenshotOk_ = true;
   bool screenshotTaken_ = false;   // --screenshot-at takes it once, in the middle of the run
   bool open_ = true;
+  std::FILE* frameLog_ = nullptr;
 };
 
 #ifdef __EMSCRIPTEN__

@@ -424,14 +424,17 @@ struct GameLoad {
 using Load = std::shared_ptr<GameLoad>;
 
 // A dark screen with the game's name and a bar that fills as the steps run; it goes once the
-// scene is awake.
+// scene is awake, from that frame's picture already: the first frame of the awake town is drawn
+// without a full screen over it.
 class LoadingPanel : public Component {
  public:
   Ref<Image> bar;
   void update() override {
     const float done = sceneBuildProgress();
     if (bar) bar->fillAmount = std::max(0.02f, done);
-    if (done >= 1.0f) destroy(&gameObject());
+    if (done < 1.0f) return;
+    gameObject().setActive(false);
+    destroy(&gameObject());
   }
 };
 

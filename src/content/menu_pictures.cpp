@@ -24,28 +24,42 @@ std::string pictureName(const char* kind, std::initializer_list<float> values) {
   return name;
 }
 
+// One pixel of a rounded box w x h with corner radius r: the row's colour, blended towards the
+// border near the edge, its alpha the pixel's coverage. True when the pixel is the row's colour
+// itself (fully covered, no border in it), as every pixel nearer the middle of its row then is.
+bool boxPixel(int x, int y, int w, int h, float r, float border, const BoxStyle& s, Color row, std::uint8_t* p) {
+  // Signed distance to the rounded rectangle's edge (negative inside), pixels.
+  const float px = std::abs(static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) - (0.5f * static_cast<float>(w) - r);
+  const float py = std::abs(static_cast<float>(y) + 0.5f - 0.5f * static_cast<float>(h)) - (0.5f * static_cast<float>(h) - r);
+  const float outside = std::sqrt(std::max(px, 0.0f) * std::max(px, 0.0f) + std::max(py, 0.0f) * std::max(py, 0.0f));
+  const float d = outside + std::min(std::max(px, py), 0.0f) - r;
+  const float coverage = clamp01(0.5f - d);
+  const float towardBorder = border > 0.0f ? clamp01(d + border + 0.5f) : 0.0f;
+  const Color c = border > 0.0f ? lerp(row, s.border, towardBorder) : row;
+  p[0] = byte(c.r);
+  p[1] = byte(c.g);
+  p[2] = byte(c.b);
+  p[3] = byte(c.a * coverage);
+  return coverage >= 1.0f && towardBorder <= 0.0f;
+}
+
 // A rounded box with a vertical gradient and a border, at twice the canvas size so it stays crisp
-// on a 1080-line phone.
+// on a 1080-line phone. Each row is worked out pixel by pixel from both ends only until the
+// edge's shading is behind: the distance to the edge only falls towards the middle of a row, so
+// the rest of the row is its plain colour.
 Image2D drawBox(int w, int h, float r, const BoxStyle& s) {
   Image2D img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
   const float border = s.borderPx * 2.0f;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      // Signed distance to the rounded rectangle's edge (negative inside), pixels.
-      const float px = std::abs(static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) - (0.5f * static_cast<float>(w) - r);
-      const float py = std::abs(static_cast<float>(y) + 0.5f - 0.5f * static_cast<float>(h)) - (0.5f * static_cast<float>(h) - r);
-      const float outside = std::sqrt(std::max(px, 0.0f) * std::max(px, 0.0f) + std::max(py, 0.0f) * std::max(py, 0.0f));
-      const float d = outside + std::min(std::max(px, py), 0.0f) - r;
-      const float coverage = clamp01(0.5f - d);
-      const float t = static_cast<float>(y) / static_cast<float>(h - 1);
-      Color c = lerp(s.top, s.bottom, t);
-      if (border > 0.0f) c = lerp(c, s.border, clamp01(d + border + 0.5f));
-      std::uint8_t* p = &img.rgba[static_cast<std::size_t>((y * w + x) * 4)];
-      p[0] = byte(c.r);
-      p[1] = byte(c.g);
-      p[2] = byte(c.b);
-      p[3] = byte(c.a * coverage);
-    }
+  for (int y = 0; y < h; ++y) {
+    const float t = static_cast<float>(y) / static_cast<float>(h - 1);
+    const Color row = lerp(s.top, s.bottom, t);
+    std::uint8_t* line = &img.rgba[static_cast<std::size_t>(y * w * 4)];
+    int left = 0;   // Pixels shaded from each end
+    while (left < w - left && !boxPixel(left, y, w, h, r, border, s, row, line + left * 4)) ++left;
+    for (int x = w - 1; x >= w - left && x >= left; --x) boxPixel(x, y, w, h, r, border, s, row, line + x * 4);
+    const std::uint8_t plain[4] = {byte(row.r), byte(row.g), byte(row.b), byte(row.a)};
+    for (int x = left; x < w - left; ++x) std::copy(plain, plain + 4, line + x * 4);
+  }
   return img;
 }
 

@@ -135,6 +135,9 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
   bool isActiveAndEnabled() const;
+  // Awake has run: false only before its object first activates, or while the scene build that
+  // made it is still going on (buildInLaterFrame).
+  bool awoken() const { return awoken_; }
 
   // Hooks (see the lifecycle at the top of this file).
   virtual void awake() {}

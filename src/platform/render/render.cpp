@@ -28,6 +28,10 @@ using detail::CameraView;
 using detail::Drawables;
 using detail::MeshItem;
 
+// What a frame may spend, after its own drawing, uploading what a scene still being built will
+// draw (at least one mesh or texture a frame).
+constexpr double kUploadAheadSeconds = 0.002;
+
 }  // namespace
 
 // ---- The system ----
@@ -103,6 +107,7 @@ void RenderSystem::onDraw() {
   report_ = {};
   plan.count = 0;
   for (Camera* cam : Camera::allCameras()) {
+    if (!cam->awoken()) continue;   // A camera of a scene still being built shows nothing yet
     if (plan.views.size() <= plan.count) plan.views.emplace_back();
     CameraView& v = plan.views[plan.count++];
     detail::planCamera(*cam, plan.drawables, v);
@@ -126,6 +131,8 @@ void RenderSystem::onDraw() {
   Gpu& g = *gpu_;
   g.drawCalls = 0;
   g.drawSeconds = 0.0;
+  g.uploadSeconds = 0.0;
+  g.meshUploads = g.textureUploads = 0;
   g.instancing = instancing_;
   // The whole window starts black, so parts no camera covers are never stale.
   gl::Disable(GL_SCISSOR_TEST);
@@ -136,8 +143,12 @@ void RenderSystem::onDraw() {
   for (std::size_t i = 0; i < plan.count; ++i) g.drawCamera(plan.views[i], screen_);
   gl::Disable(GL_SCISSOR_TEST);
   report_.overlayCommands = g.drawOverlay(overlay, screen_);
+  g.uploadAhead(plan.drawables.waking, kUploadAheadSeconds);
   report_.drawCalls = g.drawCalls;
   report_.driverDrawMilliseconds = 1000.0 * g.drawSeconds;
+  report_.uploadMilliseconds = 1000.0 * g.uploadSeconds;
+  report_.meshUploads = g.meshUploads;
+  report_.textureUploads = g.textureUploads;
   gl::BindVertexArray(0);
   if (++g.frames % 120 == 0) {
     g.sweepMeshes();
@@ -169,7 +180,7 @@ RgbImage RenderSystem::capture() const {
   }
   // Headless: what the cameras' clears would leave, each over its viewport in draw order.
   for (const Camera* cam : Camera::allCameras()) {
-    if (cam->clearFlags != ClearFlags::SolidColor) continue;
+    if (!cam->awoken() || cam->clearFlags != ClearFlags::SolidColor) continue;
     const Rect r = cam->pixelRect();
     const auto byte = [](float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f + 0.5f); };
     const std::uint8_t c[3] = {byte(cam->backgroundColor.r), byte(cam->backgroundColor.g), byte(cam->backgroundColor.b)};

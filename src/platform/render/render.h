@@ -52,6 +52,11 @@ struct FrameReport {
   long long triangles = 0;          // Triangles of those instances, quads and the overlay
   double submitMilliseconds = 0.0;  // CPU time of the draw phase: planning and handing the frame to OpenGL
   double driverDrawMilliseconds = 0.0;   // Of that, inside OpenGL's draws and clears (a software renderer shades and fills there)
+  // Of submitMilliseconds, handing new meshes and textures to OpenGL (a texture drawn on first
+  // use is drawn then), and how many were handed over.
+  double uploadMilliseconds = 0.0;
+  int meshUploads = 0;
+  int textureUploads = 0;
 };
 
 // How the window's shader programs were made when the renderer started: loaded from the programs

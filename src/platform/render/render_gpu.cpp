@@ -202,6 +202,7 @@ void RenderSystem::Gpu::freeMesh(MeshUpload& m) {
 RenderSystem::Gpu::MeshUpload& RenderSystem::Gpu::upload(const MeshPtr& mesh) {
   auto it = meshes.find(mesh->id());
   if (it != meshes.end()) return it->second;
+  const auto t0 = std::chrono::steady_clock::now();
   MeshUpload m;
   m.source = mesh;
   m.count = static_cast<GLsizei>(mesh->indices.size());
@@ -234,6 +235,8 @@ RenderSystem::Gpu::MeshUpload& RenderSystem::Gpu::upload(const MeshPtr& mesh) {
     gl::VertexAttribDivisor(kFirstInstanceAttribute + i, 1);
   }
   gl::BindVertexArray(0);
+  ++meshUploads;
+  uploadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return meshes.emplace(mesh->id(), m).first->second;
 }
 
@@ -260,11 +263,14 @@ void RenderSystem::Gpu::sweepTextures() {
 }
 
 void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
+  const auto t0 = std::chrono::steady_clock::now();
   const Image2D* image = textureImage(id);
-  if (!image || image->width <= 0 || image->height <= 0) {
-    id = 0;
-    image = textureImage(0);
-  }
+  if (!image || image->width <= 0 || image->height <= 0) id = 0;
+  // Plain white is uploaded 3 x 3, a size that is not a power of two like the interface's pictures:
+  // a software driver makes a shader variant per kind of texture it samples, and a 1 x 1 white
+  // quad (the dimming behind a pop-up) would otherwise cost its first frame one of its own.
+  static const Image2D kPlainWhite{3, 3, std::vector<std::uint8_t>(3 * 3 * 4, 255)};
+  if (id == 0) image = &kPlainWhite;
   TextureUpload& t = textures[id];
   const int version = textureVersion(id);
   if (t.id == 0) gl::GenTextures(1, &t.id);
@@ -285,12 +291,32 @@ void RenderSystem::Gpu::bindTexture(TextureId id, bool repeat) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     t.version = version;
     t.repeat = !repeat;   // Forces the wrap mode below
+    ++textureUploads;
+    uploadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   if (t.repeat != repeat) {
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     t.repeat = repeat;
+  }
+}
+
+bool RenderSystem::Gpu::textureCurrent(TextureId id) const {
+  const auto it = textures.find(id);
+  return it != textures.end() && it->second.version == textureVersion(id);
+}
+
+void RenderSystem::Gpu::uploadAhead(const std::vector<const MeshRenderer*>& waking, double budgetSeconds) {
+  const auto began = std::chrono::steady_clock::now();
+  const int before = meshUploads + textureUploads;
+  for (const MeshRenderer* r : waking) {
+    if (meshUploads + textureUploads > before &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= budgetSeconds)
+      return;
+    upload(r->mesh);
+    // As a draw binds it (drawMeshes), so the draw finds it as it left it.
+    if (const TextureId t = r->material.texture; !textureCurrent(t) && textureImage(t)) bindTexture(t, true);
   }
 }
 

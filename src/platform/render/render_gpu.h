@@ -18,6 +18,7 @@
 #include "platform/render/render_internal.h"
 
 namespace ob {
+class MeshRenderer;
 namespace detail {
 struct QuadVertex {
   Vec3 position;
@@ -131,6 +132,9 @@ struct RenderSystem::Gpu {
   bool instancing = true;
   int drawCalls = 0;
   double drawSeconds = 0.0;   // Inside the draw calls themselves
+  double uploadSeconds = 0.0;   // Making meshes and textures OpenGL's
+  int meshUploads = 0;
+  int textureUploads = 0;
   long long frames = 0;
 
   // Runs one drawing command (a draw or a clear), timing the driver's share: a software renderer
@@ -176,6 +180,12 @@ struct RenderSystem::Gpu {
 
   // Binds a registry texture on unit 0, uploading it first if it is new or changed.
   void bindTexture(TextureId id, bool repeat);
+  bool textureCurrent(TextureId id) const;   // Uploaded, and not changed since
+
+  // Uploads the meshes and textures of renderers not drawn yet (a scene still being built), in
+  // order, until the budget is spent (after at least one upload); what is uploaded already is
+  // passed over. The frames that then draw them find them uploaded: the same picture, sooner.
+  void uploadAhead(const std::vector<const MeshRenderer*>& waking, double budgetSeconds);
   void setFog(const Program& p, Vec3 eye);
   void setBlend(bool additive);
 

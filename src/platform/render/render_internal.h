@@ -57,6 +57,9 @@ struct Drawables {
   std::vector<Billboard*> billboards;
   std::vector<ParticleSystem*> effects;
   std::vector<SpriteRenderer*> sprites;
+  // Mesh renderers of a scene still being built (not yet awoken): not drawn, but their meshes and
+  // textures are handed to OpenGL ahead of the frame that first draws them.
+  std::vector<const MeshRenderer*> waking;
 };
 
 // One blended thing to draw, ordered by sorting order, then farthest first.

@@ -136,14 +136,21 @@ DrawnKind drawnKind(Component& c, Drawables& d) {
   return it->second;
 }
 
-// Gathers what an active object and its active children draw.
+// Gathers what an active object and its active children draw. What a scene build has made but
+// not yet awoken is not drawn: only its mesh renderers are noted, to be uploaded ahead.
 void gatherFrom(GameObject& o, const WorldPose& parent, Drawables& d) {
   if (!o.alive() || !o.activeInHierarchy()) return;
   const WorldPose pose = childPose(parent, o.transform());
   for (const auto& c : o.components()) {
     if (!c->alive() || !c->enabled()) continue;
     Component* comp = c.get();
-    switch (drawnKind(*comp, d)) {
+    const DrawnKind kind = drawnKind(*comp, d);
+    if (!comp->awoken()) {
+      if (auto* m = static_cast<MeshRenderer*>(comp); kind == DrawnKind::Mesh && m->mesh && !m->mesh->indices.empty())
+        d.waking.push_back(m);
+      continue;
+    }
+    switch (kind) {
       case DrawnKind::Mesh:
         if (auto* m = static_cast<MeshRenderer*>(comp); m->mesh && !m->mesh->indices.empty()) meshItem(*m, pose, d.meshes.emplace_back());
         break;
@@ -175,6 +182,7 @@ void gather(Drawables& d) {
   d.billboards.clear();
   d.effects.clear();
   d.sprites.clear();
+  d.waking.clear();
   const WorldPose origin;
   for (const auto& o : ob::detail::sceneObjects())
     if (o && !o->transform().parent()) gatherFrom(*o, origin, d);

@@ -21,6 +21,7 @@
 #include "platform/render/particles.h"
 #include "platform/render/render.h"
 #include "platform/render/window.h"
+#include "platform/core/scene.h"
 #include "platform/ui/sprite.h"
 #include "support/engine_fixture.h"
 
@@ -500,6 +501,59 @@ TEST_P(RenderSamePictureTest, EveryPixelAgreesWithFewerDrawCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderSamePictureTest, ::testing::ValuesIn(kSamePictureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pixels of two frames that differ by more than 2 in a channel.
+int differingPixels(const RgbImage& a, const RgbImage& b) {
+  int differing = 0;
+  for (std::size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3) {
+    bool differs = false;
+    for (std::size_t c = 0; c < 3; ++c) differs = differs || std::abs(a.rgb[i + c] - b.rgb[i + c]) > 2;
+    differing += differs ? 1 : 0;
+  }
+  return differing;
+}
+
+// A scene built over frames: while its steps run nothing of it is drawn, but its meshes and
+// textures are uploaded in those frames; the first frame that draws it uploads nothing, and shows
+// the same picture as the scene built at once, uploading everything in the frame that draws it.
+TEST_F(GlSceneTest, AScenesUploadsSpreadOverItsLoadingFramesDrawTheSamePicture) {
+  constexpr int kSpread = 5, kAtOnce = 6;
+  engine.registerScene(kSpread, [] {
+    buildInLaterFrame([] { crowd(); });
+    for (int i = 0; i < 3; ++i) buildInLaterFrame([] {});
+  });
+  engine.registerScene(kAtOnce, [] { crowd(); });
+  engine.loadScene(kSpread);
+  int uploadedWhileBuilding = 0;
+  int framesBuilding = 0;
+  for (int i = 0; i < 10 && (engine.sceneLoadPending() || engine.sceneBuilding()); ++i) {
+    frame();
+    if (!engine.sceneBuilding()) break;   // The scene woke in this frame
+    ++framesBuilding;
+    EXPECT_EQ(render->lastFrame().drawCalls, 0) << "nothing of a scene still being built is drawn";
+    EXPECT_EQ(render->lastFrame().instances, 0);
+    uploadedWhileBuilding += render->lastFrame().meshUploads + render->lastFrame().textureUploads;
+  }
+  ASSERT_FALSE(engine.sceneBuilding());
+  EXPECT_GE(framesBuilding, 3);
+  EXPECT_EQ(uploadedWhileBuilding, 3 + 1 + 1 + 1) << "the three shapes, the glass pane, the checked texture and plain white";
+  EXPECT_GT(render->lastFrame().drawCalls, 0) << "the frame the scene wakes in draws it";
+  EXPECT_EQ(render->lastFrame().meshUploads, 0);
+  EXPECT_EQ(render->lastFrame().textureUploads, 0);
+  const RgbImage spread = captureFrame();
+
+  // The same scene built at once, by a renderer that has uploaded nothing yet.
+  engine.removeSystem(render.get());
+  render = std::make_unique<RenderSystem>(*sharedWindow());
+  engine.addSystem(render.get());
+  engine.loadSceneNow(kAtOnce);
+  frame();
+  EXPECT_EQ(render->lastFrame().meshUploads, 3 + 1);
+  EXPECT_EQ(render->lastFrame().textureUploads, 1 + 1) << "the checked texture and plain white";
+  const RgbImage atOnce = captureFrame();
+  ASSERT_EQ(spread.rgb.size(), atOnce.rgb.size());
+  EXPECT_EQ(differingPixels(spread, atOnce), 0) << "pixels that differ by more than 2 in a channel";
+}
 
 }  // namespace
 }  // namespace ob
