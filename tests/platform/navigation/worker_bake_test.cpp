@@ -13,6 +13,12 @@
 namespace ob {
 namespace {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;   // A page without threads bakes in the frame: nothing waits
+#else
+constexpr bool kThreads = true;
+#endif
+
 // Sets off for the far side of the wall on its first frame.
 class Traveller : public Component {
  public:
@@ -83,7 +89,7 @@ TEST_F(WorkerBakeTest, TheWalkIsTheSameWhereverTheMeshComesFrom) {
                         Case{"read from the cache the worker's bake was kept in", NavMeshSource::Cache, false}}) {
     const Journey j = walk(worker);
     EXPECT_EQ(worker.meshInfo().source, c.source) << c.name;
-    EXPECT_EQ(j.waitingCalls > 0, c.waits) << c.name;
+    EXPECT_EQ(j.waitingCalls > 0, c.waits && kThreads) << c.name;
     EXPECT_EQ(j.steps, baseline.steps) << c.name << ": the walk went otherwise";
   }
   EXPECT_EQ(worker.stats().bakes, 1);
@@ -91,6 +97,7 @@ TEST_F(WorkerBakeTest, TheWalkIsTheSameWhereverTheMeshComesFrom) {
 }
 
 TEST_F(WorkerBakeTest, TheServiceGoneMidBakeLeavesNothingWaiting) {
+  if (!kThreads) GTEST_SKIP() << "no worker threads here";
   auto nav = std::make_unique<NavigationSystem>(NavigationOptions{.bakeOnWorker = true});
   engine.addSystem(nav.get());
   loadScene(1);
