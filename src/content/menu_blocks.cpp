@@ -7,7 +7,9 @@ namespace ob::content::menu_ui {
 
 Image* box(GameObject* o, Vec2 size, float radius, const BoxStyle& style) {
   Image* image = o->addComponent<Image>();
-  image->sprite = Sprite::fromTexture(boxTexture(size, radius, style));
+  const BoxPicture picture = boxPicture(size, radius, style);
+  image->sprite = Sprite::fromTexture(picture.texture);
+  image->slicedEndPixels = picture.endPixels;
   return image;
 }
 

@@ -34,8 +34,14 @@ inline BoxStyle styleOf(Look look) {
   return {};
 }
 
-// A rounded box with a vertical gradient and a border, of that canvas size and corner radius.
-TextureId boxTexture(Vec2 size, float radius, const BoxStyle& s);
+// A rounded box with a vertical gradient and a border, of that canvas size and corner radius:
+// its picture, and the columns at each end an Image keeps as they are (Image::slicedEndPixels;
+// 0: the picture is the box's full width).
+struct BoxPicture {
+  TextureId texture = 0;
+  float endPixels = 0.0f;
+};
+BoxPicture boxPicture(Vec2 size, float radius, const BoxStyle& s);
 // Darkens the screen's edges and bottom, so the interface reads over the street.
 TextureId vignetteTexture();
 

@@ -43,22 +43,27 @@ bool boxPixel(int x, int y, int w, int h, float r, float border, const BoxStyle&
   return coverage >= 1.0f && towardBorder <= 0.0f;
 }
 
+// Columns kept at each end of a box's picture: past them every row is its plain colour (or, at
+// the top and bottom rows, the same shade all along), as far as the corner's curve and the border
+// reach in from the sides.
+int boxEndColumns(float r, float border) { return static_cast<int>(std::ceil(std::max(r, border) + border)) + 2; }
+
 // A rounded box with a vertical gradient and a border, at twice the canvas size so it stays crisp
-// on a 1080-line phone. Each row is worked out pixel by pixel from both ends only until the
-// edge's shading is behind: the distance to the edge only falls towards the middle of a row, so
-// the rest of the row is its plain colour.
-Image2D drawBox(int w, int h, float r, const BoxStyle& s) {
+// on a 1080-line phone, its columns from: the box of the full width's first `ends` columns, two
+// of its middle and its last `ends` (all of them when the box is too narrow to leave a middle).
+Image2D drawBox(int fullWidth, int h, float r, int ends, const BoxStyle& s) {
+  const bool sliced = 2 * ends + 2 < fullWidth;
+  const int w = sliced ? 2 * ends + 2 : fullWidth;
   Image2D img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
   const float border = s.borderPx * 2.0f;
   for (int y = 0; y < h; ++y) {
     const float t = static_cast<float>(y) / static_cast<float>(h - 1);
     const Color row = lerp(s.top, s.bottom, t);
     std::uint8_t* line = &img.rgba[static_cast<std::size_t>(y * w * 4)];
-    int left = 0;   // Pixels shaded from each end
-    while (left < w - left && !boxPixel(left, y, w, h, r, border, s, row, line + left * 4)) ++left;
-    for (int x = w - 1; x >= w - left && x >= left; --x) boxPixel(x, y, w, h, r, border, s, row, line + x * 4);
-    const std::uint8_t plain[4] = {byte(row.r), byte(row.g), byte(row.b), byte(row.a)};
-    for (int x = left; x < w - left; ++x) std::copy(plain, plain + 4, line + x * 4);
+    for (int x = 0; x < w; ++x) {
+      const int fromFull = !sliced || x < ends ? x : x >= w - ends ? fullWidth - (w - x) : fullWidth / 2;
+      boxPixel(fromFull, y, fullWidth, h, r, border, s, row, line + x * 4);
+    }
   }
   return img;
 }
@@ -66,16 +71,22 @@ Image2D drawBox(int w, int h, float r, const BoxStyle& s) {
 }  // namespace
 
 // A box's picture, kept for the run (sharedTexture): the menu is built again on every return to
-// it. Drawn the first time a frame shows it, so the pop-ups' boxes wait until a pop-up opens.
-TextureId boxTexture(Vec2 size, float radius, const BoxStyle& s) {
-  const int w = std::max(4, static_cast<int>(size.x * 2.0f));
+// it. Drawn the first time a frame shows it, so the pop-ups' boxes wait until a pop-up opens. A
+// box wider than its two ends is drawn from a narrow picture stretched across its middle
+// (Image::slicedEndPixels): the same pixels, and boxes of one height and look share it.
+BoxPicture boxPicture(Vec2 size, float radius, const BoxStyle& s) {
+  const int fullWidth = std::max(4, static_cast<int>(size.x * 2.0f));
   const int h = std::max(4, static_cast<int>(size.y * 2.0f));
-  const float r = std::min(radius * 2.0f, 0.5f * static_cast<float>(std::min(w, h)));
+  const float r = std::min(radius * 2.0f, 0.5f * static_cast<float>(std::min(fullWidth, h)));
+  const int ends = boxEndColumns(r, s.borderPx * 2.0f);
+  const bool sliced = 2 * ends + 2 < fullWidth;
+  const int w = sliced ? 2 * ends + 2 : fullWidth;
   const std::string name = pictureName(
       "menu box", {static_cast<float>(w), static_cast<float>(h), std::floor(r), s.top.r, s.top.g, s.top.b, s.top.a,
                    s.bottom.r, s.bottom.g, s.bottom.b, s.bottom.a, s.border.r, s.border.g, s.border.b, s.border.a,
                    s.borderPx});
-  return sharedTexture(name, w, h, [w, h, r, s] { return drawBox(w, h, r, s); });
+  const TextureId texture = sharedTexture(name, w, h, [fullWidth, h, r, ends, s] { return drawBox(fullWidth, h, r, ends, s); });
+  return {texture, sliced ? static_cast<float>(ends) : 0.0f};
 }
 
 TextureId vignetteTexture() {

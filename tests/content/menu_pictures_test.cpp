@@ -1,5 +1,6 @@
-// The menu's box pictures: a row's plain middle is filled at once rather than shaded pixel by
-// pixel, and the picture is the same, byte for byte, as shading every pixel gives.
+// The menu's box pictures: a wide box is drawn from a narrow picture of its ends and two middle
+// columns, stretched across its middle; put back to the full width it is the same, byte for
+// byte, as shading every pixel of the box gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,15 +66,37 @@ TEST(MenuPicturesTest, ABoxIsTheSamePictureAsEveryPixelShadedOnItsOwn) {
   Engine engine;
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Image2D* drawn = textureImage(boxTexture(c.size, c.radius, c.style));
+    const BoxPicture picture = boxPicture(c.size, c.radius, c.style);
+    const Image2D* drawn = textureImage(picture.texture);
     ASSERT_NE(drawn, nullptr);
     const Image2D expected = everyPixelShaded(c.size, c.radius, c.style);
-    ASSERT_EQ(drawn->width, expected.width);
     ASSERT_EQ(drawn->height, expected.height);
-    const auto differ = std::mismatch(drawn->rgba.begin(), drawn->rgba.end(), expected.rgba.begin());
-    EXPECT_TRUE(differ.first == drawn->rgba.end())
-        << "first byte that differs: " << (differ.first - drawn->rgba.begin()) << " of " << drawn->rgba.size();
+    const int ends = static_cast<int>(picture.endPixels);
+    if (ends == 0) ASSERT_EQ(drawn->width, expected.width) << "a box too narrow to slice keeps its full width";
+    else ASSERT_EQ(drawn->width, 2 * ends + 2);
+    // The picture stretched back to the full width: the ends as they are, the middle its column.
+    const int w = expected.width;
+    std::vector<std::uint8_t> stretched(expected.rgba.size());
+    for (int y = 0; y < expected.height; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int from = ends == 0 || x < ends ? x : x >= w - ends ? drawn->width - (w - x) : ends;
+        std::copy_n(&drawn->rgba[static_cast<std::size_t>((y * drawn->width + from) * 4)], 4,
+                    &stretched[static_cast<std::size_t>((y * w + x) * 4)]);
+      }
+    const auto differ = std::mismatch(stretched.begin(), stretched.end(), expected.rgba.begin());
+    EXPECT_TRUE(differ.first == stretched.end())
+        << "first byte that differs: pixel " << (differ.first - stretched.begin()) / 4 % w << ", row "
+        << (differ.first - stretched.begin()) / 4 / w << " of " << w << " x " << expected.height;
   }
+}
+
+TEST(MenuPicturesTest, BoxesOfOneHeightAndLookShareTheirPicture) {
+  Engine engine;
+  const BoxPicture wide = boxPicture({940.0f, 120.0f}, 18.0f, styleOf(Look::Secondary));
+  const BoxPicture narrower = boxPicture({300.0f, 120.0f}, 18.0f, styleOf(Look::Secondary));
+  EXPECT_EQ(wide.texture, narrower.texture);
+  EXPECT_NE(wide.texture, boxPicture({300.0f, 121.0f}, 18.0f, styleOf(Look::Secondary)).texture);
+  EXPECT_NE(wide.texture, boxPicture({300.0f, 120.0f}, 18.0f, styleOf(Look::Primary)).texture);
 }
 
 }  // namespace

@@ -108,6 +108,29 @@ std::vector<UiQuad> imageGeometry(Rect rect, const Sprite& sprite, FillMethod me
   return {quadOf(rect, rect, sprite)};
 }
 
+std::vector<UiQuad> slicedAcrossGeometry(Rect rect, const Sprite& sprite, float endPixels) {
+  if (rect.width <= 0.0f || rect.height <= 0.0f) return {};
+  if (endPixels <= 0.0f || sprite.empty() || 2.0f * endPixels >= sprite.pixelSize.x) return {quadOf(rect, rect, sprite)};
+  const float end = std::min(endPixels * rect.height / sprite.pixelSize.y, 0.5f * rect.width);   // Canvas units
+  const float uEnd = endPixels / sprite.pixelSize.x * sprite.uv.width;
+  struct Part {
+    float x, width, u, uWidth;
+  };
+  const Part parts[3] = {{rect.x, end, sprite.uv.x, uEnd},
+                         {rect.x + end, rect.width - 2.0f * end, sprite.uv.x + uEnd, sprite.uv.width - 2.0f * uEnd},
+                         {rect.x + rect.width - end, end, sprite.uv.x + sprite.uv.width - uEnd, uEnd}};
+  std::vector<UiQuad> out;
+  for (const Part& p : parts) {
+    if (p.width <= 0.0f) continue;
+    Sprite part = sprite;
+    part.uv.x = p.u;
+    part.uv.width = p.uWidth;
+    const Rect member{p.x, rect.y, p.width, rect.height};
+    out.push_back(quadOf(member, member, part));
+  }
+  return out;
+}
+
 Rect fitAspect(Rect rect, Vec2 pixelSize) {
   if (pixelSize.x <= 0.0f || pixelSize.y <= 0.0f || rect.width <= 0.0f || rect.height <= 0.0f) return rect;
   const float s = std::min(rect.width / pixelSize.x, rect.height / pixelSize.y);
@@ -124,7 +147,10 @@ void Image::draw(DrawList2D& list, Rect rect, const Affine2& toScreen) const {
   const Color c = drawColor();
   if (c.a <= 0.0f) return;
   const Rect area = preserveAspect && !sprite.empty() ? fitAspect(rect, sprite.pixelSize) : rect;
-  for (const UiQuad& q : imageGeometry(area, sprite, fillMethod, fillAmount, fillOrigin, fillClockwise)) {
+  const std::vector<UiQuad> quads = slicedEndPixels > 0.0f && fillMethod == FillMethod::None
+                                        ? slicedAcrossGeometry(area, sprite, slicedEndPixels)
+                                        : imageGeometry(area, sprite, fillMethod, fillAmount, fillOrigin, fillClockwise);
+  for (const UiQuad& q : quads) {
     Vec2 corners[4];
     for (int i = 0; i < 4; ++i) corners[i] = toScreen.apply(q.corners[i]);
     list.addQuad(corners, q.uvs, c, sprite.texture);

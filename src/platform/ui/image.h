@@ -54,6 +54,13 @@ struct UiQuad {
 std::vector<UiQuad> imageGeometry(Rect rect, const Sprite& sprite, FillMethod method, float fillAmount,
                                   int fillOrigin = 0, bool clockwise = true);
 
+// The quads that draw a sprite into rect in three parts across: its first and last endPixels
+// columns at the picture's own scale (its height fitted to the rectangle's, the ends never wider
+// than half the rectangle), the columns between stretched over the rest. A picture whose middle
+// columns are all alike (a rounded box with a vertical gradient) is then drawn from a narrow
+// texture exactly as from one of the full width. endPixels 0 or less: one quad, as imageGeometry.
+std::vector<UiQuad> slicedAcrossGeometry(Rect rect, const Sprite& sprite, float endPixels);
+
 // The rectangle a sprite of that pixel size fills when its aspect ratio is kept, centred in rect.
 Rect fitAspect(Rect rect, Vec2 pixelSize);
 
@@ -65,6 +72,9 @@ class Image : public Graphic {
   int fillOrigin = 0;                     // Where the fill starts; meaning per method (above)
   bool fillClockwise = true;              // Radial sweep direction
   bool preserveAspect = false;            // Fit the sprite's aspect ratio inside the rectangle
+  // Drawn in three parts across (slicedAcrossGeometry) when above 0 and without a fill: the
+  // sprite's pixels kept at each end.
+  float slicedEndPixels = 0.0f;
 
   void setNativeSize();                   // Size the RectTransform to the sprite's pixel size (canvas units)
   void draw(DrawList2D& list, Rect rect, const Affine2& toScreen) const override;
