@@ -146,8 +146,8 @@ void gatherFrom(GameObject& o, const WorldPose& parent, Drawables& d) {
     Component* comp = c.get();
     const DrawnKind kind = drawnKind(*comp, d);
     if (!comp->awoken()) {
-      if (auto* m = static_cast<MeshRenderer*>(comp); kind == DrawnKind::Mesh && m->mesh && !m->mesh->indices.empty())
-        d.waking.push_back(m);
+      if (kind == DrawnKind::Mesh)
+        if (const auto* m = static_cast<MeshRenderer*>(comp); m->mesh && !m->mesh->indices.empty()) d.waking.push_back(m);
       continue;
     }
     switch (kind) {
