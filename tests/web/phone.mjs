@@ -56,7 +56,8 @@ async function openGame(context, base, query = '') {
   page.on('pageerror', (e) => page.errors.push(e.message));
   const loaded = Date.now();
   await page.goto(`${base}/outbreak.html${query}`, { timeout: 180000 });
-  await page.waitForFunction(() => window.outbreak && window.outbreak.ready, null, { timeout: 300000 });
+  await page.waitForFunction(() => window.outbreak && (window.outbreak.ready || window.outbreak.refused), null, { timeout: 300000 });
+  if (await page.evaluate(() => window.outbreak.refused)) throw new Error('the page was refused as a second game');
   page.loadMs = Date.now() - loaded;
   return page;
 }

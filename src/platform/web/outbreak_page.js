@@ -332,15 +332,18 @@
   } else if (navigator.locks) {
     // One game per site at a time, as the desktop game refuses a second one on its data folder:
     // the saves are the site's, and two games writing them would lose one's progress.
-    lockGone = navigator.locks.request('outbreak-game', { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        showMessage('Outbreak is already open in another tab or window. Close it there to play here.');
-        outbreak.refused = true;
-        return undefined;
-      }
+    // A page reloaded or opened again may start a moment before the page it replaces has let go
+    // of the lock: it waits a few seconds for it before it says another game is open.
+    const refuse = () => {
+      showMessage('Outbreak is already open in another tab or window. Close it there to play here.');
+      outbreak.refused = true;
+    };
+    const waited = window.AbortSignal && AbortSignal.timeout ? { signal: AbortSignal.timeout(3000) } : { ifAvailable: true };
+    lockGone = navigator.locks.request('outbreak-game', waited, (lock) => {
+      if (!lock) return refuse();
       load();
       return new Promise((release) => { releaseLock = release; });   // Held until the page goes or the game starts again
-    });
+    }).catch(refuse);
   } else {
     load();
   }
