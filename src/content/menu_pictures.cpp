@@ -25,9 +25,8 @@ std::string pictureName(const char* kind, std::initializer_list<float> values) {
 }
 
 // One pixel of a rounded box w x h with corner radius r: the row's colour, blended towards the
-// border near the edge, its alpha the pixel's coverage. True when the pixel is the row's colour
-// itself (fully covered, no border in it), as every pixel nearer the middle of its row then is.
-bool boxPixel(int x, int y, int w, int h, float r, float border, const BoxStyle& s, Color row, std::uint8_t* p) {
+// border near the edge, its alpha the pixel's coverage.
+void boxPixel(int x, int y, int w, int h, float r, float border, const BoxStyle& s, Color row, std::uint8_t* p) {
   // Signed distance to the rounded rectangle's edge (negative inside), pixels.
   const float px = std::abs(static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) - (0.5f * static_cast<float>(w) - r);
   const float py = std::abs(static_cast<float>(y) + 0.5f - 0.5f * static_cast<float>(h)) - (0.5f * static_cast<float>(h) - r);
@@ -40,7 +39,6 @@ bool boxPixel(int x, int y, int w, int h, float r, float border, const BoxStyle&
   p[1] = byte(c.g);
   p[2] = byte(c.b);
   p[3] = byte(c.a * coverage);
-  return coverage >= 1.0f && towardBorder <= 0.0f;
 }
 
 // Columns kept at each end of a box's picture: past them every row is its plain colour (or, at
@@ -49,11 +47,10 @@ bool boxPixel(int x, int y, int w, int h, float r, float border, const BoxStyle&
 int boxEndColumns(float r, float border) { return static_cast<int>(std::ceil(std::max(r, border) + border)) + 2; }
 
 // A rounded box with a vertical gradient and a border, at twice the canvas size so it stays crisp
-// on a 1080-line phone, its columns from: the box of the full width's first `ends` columns, two
-// of its middle and its last `ends` (all of them when the box is too narrow to leave a middle).
-Image2D drawBox(int fullWidth, int h, float r, int ends, const BoxStyle& s) {
-  const bool sliced = 2 * ends + 2 < fullWidth;
-  const int w = sliced ? 2 * ends + 2 : fullWidth;
+// on a 1080-line phone, w of its columns: the box of the full width's first `ends` columns, two of
+// its middle and its last `ends` (w is 2 * ends + 2), or all of them (w is the full width).
+Image2D drawBox(int fullWidth, int w, int h, float r, int ends, const BoxStyle& s) {
+  const bool sliced = w < fullWidth;
   Image2D img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
   const float border = s.borderPx * 2.0f;
   for (int y = 0; y < h; ++y) {
@@ -85,7 +82,7 @@ BoxPicture boxPicture(Vec2 size, float radius, const BoxStyle& s) {
       "menu box", {static_cast<float>(w), static_cast<float>(h), std::floor(r), s.top.r, s.top.g, s.top.b, s.top.a,
                    s.bottom.r, s.bottom.g, s.bottom.b, s.bottom.a, s.border.r, s.border.g, s.border.b, s.border.a,
                    s.borderPx});
-  const TextureId texture = sharedTexture(name, w, h, [fullWidth, h, r, ends, s] { return drawBox(fullWidth, h, r, ends, s); });
+  const TextureId texture = sharedTexture(name, w, h, [fullWidth, w, h, r, ends, s] { return drawBox(fullWidth, w, h, r, ends, s); });
   return {texture, sliced ? static_cast<float>(ends) : 0.0f};
 }
 

@@ -17,7 +17,7 @@ struct TextureEntry {
 };
 
 struct TextureRegistry {
-  std::map<TextureId, TextureEntry> entries{{0, TextureEntry{Image2D{1, 1, {255, 255, 255, 255}}, 1, TextureLifetime::Engine}}};
+  std::map<TextureId, TextureEntry> entries{{0, TextureEntry{Image2D{1, 1, {255, 255, 255, 255}}, 1, TextureLifetime::Engine, {}}}};
   TextureId next = 1;
   std::map<std::string, TextureId, std::less<>> shared;   // sharedTexture's names
 };
@@ -29,7 +29,7 @@ std::map<TextureId, TextureEntry>& registry() { return detail::engineState<Textu
 TextureId registerTexture(Image2D image, TextureLifetime lifetime) {
   TextureRegistry& r = detail::engineState<TextureRegistry>();
   const TextureId id = r.next++;
-  r.entries[id] = TextureEntry{std::move(image), 1, lifetime};
+  r.entries[id] = TextureEntry{std::move(image), 1, lifetime, {}};
   return id;
 }
 

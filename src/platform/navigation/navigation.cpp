@@ -297,13 +297,13 @@ void NavigationSystem::Impl::onSceneLoaded() {
     log::info("navigation: the scene has no static geometry; no mesh");
     return;
   }
-  if (!options_.bakeOnWorker || !kWorkerThreads) {
-    if (build(NavGeometry{vertices, indices}, options_.bake)) logMesh(info_);
-    return;
-  }
-  const std::uint64_t hash = nav::bakeHash(NavGeometry{vertices, indices}, options_.bake);
-  if (adoptStoredFor(hash, std::chrono::steady_clock::now())) logMesh(info_);
-  else bakeOnWorker(std::move(vertices), std::move(indices), hash);
+  // As build() does, but a bake goes to the worker where there is one.
+  const auto start = std::chrono::steady_clock::now();
+  const NavGeometry geometry{vertices, indices};
+  const std::uint64_t hash = nav::bakeHash(geometry, options_.bake);
+  if (adoptStoredFor(hash, start)) return logMesh(info_);
+  if (options_.bakeOnWorker && kWorkerThreads) return bakeOnWorker(std::move(vertices), std::move(indices), hash);
+  if (adoptBaked(nav::bakeMesh(geometry, options_.bake), hash, start, true)) logMesh(info_);
 }
 
 // ---- Queries ----

@@ -98,7 +98,7 @@ TEST_F(WorkerBakeTest, TheWalkIsTheSameWhereverTheMeshComesFrom) {
 
 TEST_F(WorkerBakeTest, TheServiceGoneMidBakeLeavesNothingWaiting) {
   if (!kThreads) GTEST_SKIP() << "no worker threads here";
-  auto nav = std::make_unique<NavigationSystem>(NavigationOptions{.bakeOnWorker = true});
+  auto nav = std::make_unique<NavigationSystem>(NavigationOptions{.cacheFolder = {}, .bakeOnWorker = true});
   engine.addSystem(nav.get());
   loadScene(1);
   for (int f = 0; f < 10 && !engine.waitingForLoad(); ++f) frame();
